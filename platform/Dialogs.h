@@ -1,0 +1,67 @@
+// The one seam through which every message box and dialog of the program
+// is shown. The application installs its Qt implementation once; tests
+// install a scripted one that answers. Without one installed, boxes answer
+// their default (OK / No / Cancel) and file dialogs are cancelled.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
+
+// Buttons of a box, as bits.
+enum TMsgDlgBtn : unsigned {
+    mbYes = 1u << 0,
+    mbNo = 1u << 1,
+    mbOK = 1u << 2,
+    mbCancel = 1u << 3,
+};
+
+// The button that closed a box.
+enum TModalResult : int {
+    mrNone = 0,
+    mrOk = 1,
+    mrCancel = 2,
+    mrYes = 6,
+    mrNo = 7,
+};
+
+struct FileDialogRequest {
+    std::string Title;
+    std::string Filter;      // "Description|*.ext|..." pairs
+    std::string DefaultExt;  // appended when a typed name has none (save dialog)
+    std::string FileName;    // in: offered name; out: the chosen path
+    std::string InitialDir;
+};
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    // A modal message box. An empty caption means the application's title.
+    virtual TModalResult MessageBox(std::string_view caption, std::string_view text,
+                                    TMsgDlgType type, unsigned buttons) = 0;
+    // True with request.FileName set when the user chose a file.
+    virtual bool OpenFile(FileDialogRequest& request) = 0;
+    virtual bool SaveFile(FileDialogRequest& request) = 0;
+    // True with folder set when the user chose a folder.
+    virtual bool ChooseFolder(std::string_view prompt, std::string& folder) = 0;
+};
+
+// The installed seam (never null: a silent default when none is installed).
+Dialogs& CurrentDialogs();
+// Installs `dialogs` (not owned; nullptr restores the default); returns the
+// previous one.
+Dialogs* InstallDialogs(Dialogs* dialogs);
+
+// The application's title, the caption of boxes shown with an empty caption.
+const std::string& ApplicationTitle();
+void SetApplicationTitle(std::string title);
+
+// Shorthands over CurrentDialogs().
+void ShowMessage(std::string_view text);  // application title, OK
+void ShowErrorBox(std::string_view text); // the application's error box
+
+} // namespace platform

@@ -1,0 +1,119 @@
+#include "platform/DateTime.h"
+#include "platform/Errors.h"
+#include "platform/File.h"
+#include "platform/FileFacts.h"
+#include "platform/FixedString.h"
+#include "platform/Path.h"
+#include "platform/Win1252.h"
+
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <unistd.h>
+
+using namespace platform;
+
+TEST(Path, NameAndFolderParts)
+{
+    struct Case { const char* path; const char* name; const char* folder; const char* ext; };
+    const Case cases[] = {
+        {"/music/a.mp3", "a.mp3", "/music/", ".mp3"},
+        {"/a.b/c", "c", "/a.b/", ""},
+        {"/", "", "/", ""},
+        {"plain", "plain", "", ""},
+        {"/x/.hidden", ".hidden", "/x/", ".hidden"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(ExtractFileName(c.path), c.name);
+        EXPECT_EQ(ExtractFilePath(c.path), c.folder);
+        EXPECT_EQ(ExtractFileExt(c.path), c.ext);
+    }
+}
+
+TEST(Path, ExpandFileNameIsLexical)
+{
+    struct Case { const char* in; const char* out; };
+    const Case cases[] = {
+        {"/a/./b/../c", "/a/c"},
+        {"//a//b/", "/a/b/"},
+        {"/..", "/"},
+        {"/a/b/../../..", "/"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ExpandFileName(c.in), c.out) << c.in;
+    char cwd[4096];
+    ASSERT_TRUE(getcwd(cwd, sizeof cwd));
+    EXPECT_EQ(ExpandFileName("x.mp3"), std::string(cwd == std::string("/") ? "" : cwd) + "/x.mp3");
+}
+
+TEST(Path, FolderIsNoFile)
+{
+    testsupport::TempDir dir;
+    testsupport::WriteFile(dir / "f", "x");
+    EXPECT_TRUE(FileExists(dir / "f"));
+    EXPECT_FALSE(FileExists(dir.Path().string()));
+    EXPECT_TRUE(DirectoryExists(dir.Path().string()));
+    EXPECT_FALSE(FileExists(dir / "missing"));
+}
+
+TEST(Win1252, RoundTripsEveryDefinedByte)
+{
+    for (int b = 1; b < 256; ++b) {
+        const std::string one(1, static_cast<char>(b));
+        EXPECT_EQ(Utf8ToWin1252(Win1252ToUtf8(one)), one) << b;
+    }
+    EXPECT_EQ(Win1252ToUtf8("\x80\xE9"), "\u20AC\u00E9");
+    EXPECT_EQ(Utf8ToWin1252("\u4E2D a \xFF"), "? a ?");
+    EXPECT_EQ(Utf8Length("\u20ACab\u00E9"), 4u);
+    EXPECT_EQ(Utf8Left("\u20ACab", 1), "\u20AC");
+    EXPECT_EQ(UpToFirstZero(std::string_view("ab\0cd", 5)), "ab");
+}
+
+TEST(FixedString, CutsOnAssignAndKeepsZeroBytes)
+{
+    String04 y = std::string_view("\0\0\0\0\0", 5);
+    EXPECT_EQ(y.size(), 4u);
+    String30 t = std::string(40, 'x');
+    EXPECT_EQ(t.size(), 30u);
+}
+
+TEST(DateTime, DosStampsAreClampedAndDecoded)
+{
+    setenv("TZ", "UTC", 1);
+    tzset();
+    EXPECT_EQ(UnixToDosDateTime(0), (0 << 25 | 1 << 21 | 1 << 16)); // 1980-01-01
+    const std::int32_t stamp = UnixToDosDateTime(1000000000);      // 2001-09-09 01:46:40
+    int y, m, d, h, n, s, ms;
+    DecodeDate(DosDateTimeToDateTime(stamp), y, m, d);
+    DecodeTime(DosDateTimeToDateTime(stamp), h, n, s, ms);
+    EXPECT_EQ(std::vector<int>({y, m, d, h, n, s}), std::vector<int>({2001, 9, 9, 1, 46, 40}));
+    EXPECT_DOUBLE_EQ(EncodeDate(1899, 12, 30), 0.0);
+    EXPECT_EQ(FormatTimeHMS(EncodeTime(18, 12, 15)), "18:12:15");
+}
+
+TEST(File, ErrorsCarryCodesAndTexts)
+{
+    File f;
+    EXPECT_EQ(f.Open("/nonexistent/x", File::Mode::Read), ENOENT);
+    EXPECT_STREQ(EInOutError(ENOENT).what(), "File not found");
+    EXPECT_STREQ(EFOpenError("a.m3u").what(), "Cannot open file a.m3u");
+    EXPECT_STREQ(EListError(-1).what(), "List index out of bounds (-1)");
+    EXPECT_STREQ(EMaskError("*.[mp3", 6).what(), "'*.[mp3' is an invalid mask at (6)");
+}
+
+TEST(FileFacts, AttributesFollowTheMapping)
+{
+    testsupport::TempDir dir;
+    testsupport::WriteFile(dir / ".h", "x");
+    struct stat st;
+    ASSERT_EQ(stat((dir / ".h").c_str(), &st), 0);
+    EXPECT_EQ(AttributesOf(".h", st), faHidden | faArchive);
+    chmod((dir / ".h").c_str(), 0444);
+    ASSERT_EQ(stat((dir / ".h").c_str(), &st), 0);
+    EXPECT_TRUE(AttributesOf("h", st) & faReadOnly);
+    ASSERT_EQ(stat(dir.Path().c_str(), &st), 0);
+    EXPECT_EQ(AttributesOf("d", st) & (faDirectory | faArchive), faDirectory);
+}

@@ -1,0 +1,25 @@
+# Sourced by run.sh and test.sh: installs the Debian packages a step needs,
+# only those missing, with sudo when not root. Does nothing when all are there.
+
+TRACKMILL_BUILD_PACKAGES="cmake g++ make pkgconf libgtest-dev libgmock-dev libbenchmark-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev libpulse-dev libxcb1-dev fonts-liberation qt6-qpa-plugins"
+# Real peers and services the tests start: encoders, independent readers,
+# a session bus, X server with a window manager, PulseAudio and a player.
+TRACKMILL_TEST_PACKAGES="lame twolame python3-mutagen mpg123 dbus dbus-daemon xvfb xauth openbox
+  pulseaudio pulseaudio-utils audacious xdg-utils x11-utils"
+TRACKMILL_RUN_PACKAGES="xvfb xauth lame dbus xdg-utils"
+
+trackmill_ensure_packages() {
+  local missing=() p
+  for p in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$p")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}

@@ -23,3 +23,5 @@ trackmill_ensure_packages() {
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
+# Benchmarks only (run by hand): TagLib as the peer reader.
+TRACKMILL_BENCH_PACKAGES="libtag1-dev"

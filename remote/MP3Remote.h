@@ -1,0 +1,94 @@
+// TMP3Remote: the remote control of a separately installed player. It finds,
+// starts and closes the player and sends it commands and queries, all as the
+// player's window messages through a TPlayerLink.
+#pragma once
+
+#include "remote/PlayerLink.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TMP3Remote {
+public:
+    using TNotifyEvent = std::function<void(TMP3Remote& Sender)>;
+
+    // Drives the real player (session D-Bus, X11); nothing is contacted
+    // before the first call.
+    TMP3Remote();
+    // Drives the given link (tests pass a TRecordingLink).
+    explicit TMP3Remote(std::unique_ptr<TPlayerLink> link);
+    ~TMP3Remote();
+    TMP3Remote(const TMP3Remote&) = delete;
+    TMP3Remote& operator=(const TMP3Remote&) = delete;
+
+    // The player's main window: null at creation, set only by FindWinamp.
+    // Every message is sent to it.
+    const TWindowHandle& AmpWindow() const { return FAmpWindow; }
+    // Whether the window last found answered the version query.
+    bool AmpFound() const { return FAmpFound; }
+    // Fired by every FindWinamp that finds an answering window.
+    TNotifyEvent OnAmpFound;
+
+    // Reference list of player versions and their version replies (27 lines
+    // "Version 1.55 = 0x1551" ...). Writing copies the given lines.
+    const std::vector<std::string>& AmpVersions() const { return FAmpVersions; }
+    void setAmpVersions(const std::vector<std::string>& lines) { FAmpVersions = lines; }
+
+    // The folder of the registered player program, computed on every read
+    // ("Error!" when nothing is registered). Writing has no effect.
+    std::string WinampDir() const;
+    void setWinampDir(std::string_view) {}
+
+    // Finding and launching.
+    bool StartWinamp();
+    bool FindWinamp();
+    bool CheckRunning();
+    std::int32_t GetVersion();
+    void CloseWinamp();
+    // Opens the file with its associated program (up to its first zero byte);
+    // shows "Error ExploreWeb" and gives false when the shell refuses.
+    bool PlayFile(std::string_view fileName);
+
+    // Commands (WM_COMMAND, no reply).
+    void ToggleAlwaysOnTop();
+    void ToggleEqualizer();
+    void TogglePlaylistEditor();
+    void Play();
+    void Pause();
+    void Stop();
+    void Seek5s(bool Forward);
+
+    // Always-on-top state of the player's window.
+    bool IsStayOnTop();
+    void SetStayOnTop(bool Value);
+
+    // Hands the player a file name, one byte per message, then 0; the player
+    // adds the file to its playlist.
+    void SendPlaylistFile(std::string_view fileName);
+    // Play position of the current track in milliseconds.
+    std::int32_t GetPosition();
+    // 0 restore, 1 minimise without activating, 2 maximise; others nothing.
+    void ShowAmpWindow(std::uint8_t Mode);
+
+    TPlayerLink& Link() { return *FLink; }
+
+private:
+    void Command(TWParam id);
+
+    std::unique_ptr<TPlayerLink> FLink;
+    TWindowHandle FAmpWindow;
+    bool FAmpFound = false;
+    std::vector<std::string> FAmpVersions;
+};
+
+// The program path of a registered open command: cut before the first "%1",
+// every double quote dropped, nothing trimmed.
+std::string StripOpenCommand(std::string_view command);
+
+// Milliseconds as text: style 0 "HH:MM:SS.ZZZ", 1 "M:SS.ZZZ", 2 "M:SS",
+// 3 "S.ZZZ", with "-" before negative values; any other style gives "".
+std::string FormatMilliseconds(std::int32_t Milliseconds, std::uint8_t Style);

@@ -46,7 +46,7 @@ std::string UnescapeUdev(std::string_view s)
 {
     std::string out;
     for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\\' && i + 3 < s.size() + 0 && s[i + 1] == 'x') {
+        if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] == 'x') {
             const std::string hex(s.substr(i + 2, 2));
             char* end = nullptr;
             const long v = std::strtol(hex.c_str(), &end, 16);

@@ -1,0 +1,36 @@
+// The freedesktop MIME database in place of the registry's open commands:
+// the default handler of a MIME type and its Exec line, turned into a
+// registry-style command line such as  "/usr/bin/audacious" "%1".
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Desktop-file id of the default handler (`xdg-mime query default TYPE`),
+// "" when there is none.
+std::string DefaultHandlerOf(std::string_view mimeType);
+
+// Replaces DefaultHandlerOf for tests; an empty function restores it.
+std::function<std::string(std::string_view)> SetMimeQueryHook(std::function<std::string(std::string_view)> hook);
+
+// The Exec line of the desktop entry `desktopId`, searched in
+// $XDG_DATA_HOME/applications and each $XDG_DATA_DIRS/applications; "" when
+// not found.
+std::string DesktopEntryExec(std::string_view desktopId);
+
+// An Exec line as a registry-style command: the program resolved to its full
+// path on PATH and quoted, the field codes %f %F %u %U as "%1", other field
+// codes dropped, other arguments kept ("%%" is a percent sign).
+std::string RegistryStyleCommand(std::string_view execLine);
+
+// The registry-style open command of the default handler of `mimeType`, ""
+// when there is none. A desktop entry of this program itself is never taken.
+std::string OpenCommandFor(std::string_view mimeType);
+
+// Replaces OpenCommandFor for tests; an empty function restores it.
+std::function<std::string(std::string_view)> SetOpenCommandHook(std::function<std::string(std::string_view)> hook);
+
+} // namespace platform

@@ -1,0 +1,41 @@
+// Starting other programs: never through a shell, always with the
+// arguments as they are.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// Starts `program` (a path; a bare name is looked up on PATH) with `args`,
+// in a session of its own, standard streams on /dev/null. Returns its
+// process id, -1 when it could not be started. The child is reaped in the
+// background when it ends.
+pid_t SpawnDetached(const std::string& program, const std::vector<std::string>& args);
+
+// Runs `program` with `args` and returns what it wrote to standard output,
+// or nothing when it could not be started, failed (non-zero exit) or did not
+// end within `timeoutMs` (it is killed then).
+std::optional<std::string> RunCapture(const std::string& program, const std::vector<std::string>& args,
+                                      int timeoutMs = 2000);
+
+// The full path of an executable `program` on PATH; a name with a '/' is
+// returned as it is when it is executable; "" when none is found.
+std::string FindOnPath(std::string_view program);
+
+// Opens a file or an address with its associated program: xdg-open with the
+// target as one argument, started detached and waited for at most 500 ms.
+// The result follows the shell's codes: more than 32 for success (42, also
+// when the handler is still running), 2 file not found, 31 no association,
+// otherwise xdg-open's exit status; 0 when xdg-open cannot be started.
+int ShellOpen(const std::string& target);
+
+// Replaces ShellOpen for tests; an empty function restores the real one.
+std::function<int(const std::string&)> SetShellOpenHook(std::function<int(const std::string&)> hook);
+
+} // namespace platform

@@ -16,7 +16,6 @@ fi
 # Until the window exists: the inspector on a sample it makes.
 sample="${TMPDIR:-/tmp}/trackmill-sample.mp3"
 if [ ! -f "$sample" ]; then
-  sox_ok=0
   head -c 441000 /dev/zero | lame -r -s 44.1 --bitwidth 16 -m j -b 128 --quiet \
     --tt "Sample" --ta "Trackmill" --tl "Demo" --ty 2026 --tg 12 --id3v1-only - "$sample"
 fi

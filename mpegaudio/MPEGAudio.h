@@ -1,0 +1,100 @@
+// TMPEGAudio, the analyser of one MPEG audio file: assigning its file name
+// loads the file (absolute path, file facts, first frame, ID3v1 tag) into
+// the record Info. It also writes and removes ID3v1 tags, names the genre,
+// gives the playing time, and expands a text template with the record's
+// values (FormatText, see TemplateEngine.cpp).
+//
+// Every operation opens and closes its file within the call. A load pumps
+// messages (platform::PumpMessages) during the frame search; a load, WriteTag
+// or RemoveTag of the same object started from inside the pump returns
+// ELoadInProgress at once and changes nothing.
+#pragma once
+
+#include "mpegaudio/MPEGHeader.h"
+#include "mpegaudio/MPEGInfo.h"
+#include "platform/DateTime.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace mpegaudio {
+
+// 80 genre names, numbered 0 to 79 ("Blues" .. "Hard Rock").
+extern const std::array<std::string_view, 80> GenreNames;
+
+// Result of ReadData, WriteTag and RemoveTag besides 0, -1 (no such file)
+// and the errno of a refused open: the object is already loading (EBUSY).
+constexpr std::int32_t ELoadInProgress = 16;
+
+// The ID3v1 block: the last 128 bytes of a file, beginning with "TAG".
+constexpr std::size_t TagSize = 128;
+
+class TMPEGAudio {
+public:
+    TMPEGAudio() = default; // every field zero or empty, not the ResetData defaults
+    TMPEGAudio(const TMPEGAudio&) = delete;
+    TMPEGAudio& operator=(const TMPEGAudio&) = delete;
+
+    TMPEGInfo Info;                          // the record of the loaded file
+    std::int32_t SearchLimit = 0;            // frame search limit, 0 = none
+    platform::TDateTime FileDateTime = 0;    // Info.FileDate as a date-time
+    std::int32_t FirstFramePos = 0;          // offset of the accepted first frame
+    std::string Template;                    // text template (UTF-8)
+    std::string FormattedText;               // last expansion of Template (UTF-8)
+
+    // The record's path.
+    const std::string& FileName() const { return Info.FileName.str(); }
+    // Stores the path and runs ReadData (loads the file); returns its result.
+    std::int32_t setFileName(std::string_view path);
+
+    // Loads the file named by FileName(): 0 when it was opened (also when it
+    // holds no valid frame), -1 when no file exists there (a folder is no
+    // file), otherwise the errno of the refused open. Read errors after the
+    // open raise platform::EInOutError.
+    std::int32_t ReadData();
+    // The record's defaults: "BAD", "[notag]", Year four blanks, Genre 255,
+    // everything else 0 or empty (FileName too). Refreshes FormattedText.
+    void ResetData();
+    // True only after a load that accepted a frame.
+    bool IsValid() const;
+
+    // Writes the record's tag fields as the file's ID3v1 block (replacing
+    // the existing one in place, or appending one) and reloads. Only the
+    // last 128 bytes are ever written; the audio before them is never
+    // touched, and a failed write leaves the file as it was (or without its
+    // old tag), never shorter than its audio. Result codes as ReadData.
+    std::int32_t WriteTag();
+    // Cuts one ID3v1 block from the end of the file and reloads.
+    std::int32_t RemoveTag();
+
+    // Tag setters: Windows-1252 bytes, cut to 30 (Year: 4) bytes. Each
+    // refreshes FormattedText. Title has no setter: assign Info.Title.
+    void SetArtist(std::string_view text);
+    void SetAlbum(std::string_view text);
+    void SetComment(std::string_view text);
+    void SetYear(std::string_view text);
+    void SetGenre(std::uint8_t genre);
+
+    // GenreNames[Genre] for 0..79, otherwise "Unknown".
+    std::string GenreText() const;
+    // Duration as a time of day (hours may pass 23).
+    platform::TDateTime DurationTime() const;
+
+    // Expands a template with the record's values; changes nothing.
+    std::string FormatText(std::string_view templ) const;
+    // Expands one item given with its two percent signs ("%TITLE,L,20%").
+    std::string FormatItem(std::string_view item) const;
+
+    // True while a load, WriteTag or RemoveTag of this object is running
+    // (so a caller inside the pump can run its request again afterwards).
+    bool Loading() const { return FLoading; }
+
+private:
+    std::int32_t Load();
+    void RefreshFormattedText();
+    bool FLoading = false;
+};
+
+} // namespace mpegaudio

@@ -1,0 +1,21 @@
+// Pieces of the text template engine shared by TMPEGAudio::FormatText and
+// FormatItem: tidying of item fields and the layout of a value in a column.
+// All texts are UTF-8; widths count characters.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace mpegaudio {
+
+// Cut at the first zero byte, drop trailing zero bytes and blanks, drop
+// leading blanks; with `upper`, letters a to z become upper case.
+std::string TidyField(std::string_view text, bool upper);
+
+// Lays `value` out in `width` characters: 'L' value then fill, 'R' fill then
+// value, 'C' centred (the smaller half of the fill before), each cutting a
+// longer value to its first `width` characters; 'T' the value unchanged.
+// `fill` is one UTF-8 character.
+std::string LayOut(std::string_view value, char alignment, int width, std::string_view fill);
+
+} // namespace mpegaudio

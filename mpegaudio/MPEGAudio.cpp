@@ -1,0 +1,252 @@
+#include "mpegaudio/MPEGAudio.h"
+
+#include "mpegaudio/FrameSearch.h"
+#include "mpegaudio/ID3v1.h"
+#include "platform/Errors.h"
+#include "platform/File.h"
+#include "platform/FileFacts.h"
+#include "platform/Path.h"
+#include "platform/Win1252.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace mpegaudio {
+
+const std::array<std::string_view, 80> GenreNames = {
+    "Blues", "Classic Rock", "Country", "Dance", "Disco", "Funk", "Grunge", "Hip-Hop",
+    "Jazz", "Metal", "New Age", "Oldies", "Other", "Pop", "R&B", "Rap",
+    "Reggae", "Rock", "Techno", "Industrial", "Alternative", "Ska", "Death Metal", "Pranks",
+    "Soundtrack", "Euro-Techno", "Ambient", "Trip-Hop", "Vocal", "Jazz+Funk", "Fusion", "Trance",
+    "Classical", "Instrumental", "Acid", "House", "Game", "Sound Clip", "Gospel", "Noise",
+    "AlternRock", "Bass", "Soul", "Punk", "Space", "Meditative", "Instrumental Pop", "Instrumental Rock",
+    "Ethnic", "Gothic", "Darkwave", "Techno-Industrial", "Electronic", "Pop-Folk", "Eurodance", "Dream",
+    "Southern Rock", "Comedy", "Cult", "Gangsta", "Top 40", "Christian Rap", "Pop/Funk", "Jungle",
+    "Native American", "Cabaret", "New Wave", "Psychadelic", "Rave", "Showtunes", "Trailer", "Lo-Fi",
+    "Tribal", "Acid Punk", "Acid Jazz", "Polka", "Retro", "Musical", "Rock & Roll", "Hard Rock",
+};
+
+namespace {
+
+constexpr std::string_view kNoTag = "[notag]";
+
+// Marks the object busy for the length of one operation.
+class LoadGuard {
+public:
+    explicit LoadGuard(bool& flag) : FFlag(flag) { FFlag = true; }
+    ~LoadGuard() { FFlag = false; }
+    LoadGuard(const LoadGuard&) = delete;
+    LoadGuard& operator=(const LoadGuard&) = delete;
+
+private:
+    bool& FFlag;
+};
+
+// A file name as a tag text: its UTF-8 converted to Windows-1252, so that
+// the 30-byte cut counts characters and never splits one.
+std::string NameAsTagText(std::string_view utf8Name)
+{
+    return platform::Utf8ToWin1252(utf8Name);
+}
+
+// The label cut to at most 20 bytes without splitting a UTF-8 character.
+std::string_view CutUtf8Bytes(std::string_view text, std::size_t bytes)
+{
+    if (text.size() <= bytes)
+        return text;
+    std::size_t n = bytes;
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+        --n;
+    return text.substr(0, n);
+}
+
+} // namespace
+
+std::int32_t TMPEGAudio::setFileName(std::string_view path)
+{
+    if (FLoading)
+        return ELoadInProgress;
+    Info.FileName = path;
+    return ReadData();
+}
+
+void TMPEGAudio::ResetData()
+{
+    Info = TMPEGInfo{};
+    Info.Header = "BAD";
+    Info.Title = kNoTag;
+    Info.Artist = kNoTag;
+    Info.Album = kNoTag;
+    Info.Year = "    ";
+    Info.Comment = kNoTag;
+    Info.Genre = 255;
+    RefreshFormattedText();
+}
+
+bool TMPEGAudio::IsValid() const
+{
+    return mpegaudio::IsValid(Info);
+}
+
+std::int32_t TMPEGAudio::ReadData()
+{
+    if (FLoading)
+        return ELoadInProgress;
+    LoadGuard guard(FLoading);
+    return Load();
+}
+
+std::int32_t TMPEGAudio::Load()
+{
+    const std::string passed = Info.FileName.str();
+    ResetData();
+    Info.FileName = platform::ExpandFileName(passed);
+
+    if (!platform::FileExists(Info.FileName)) {
+        Info.Title = "[not found: " + NameAsTagText(platform::ExtractFileName(passed)) + "]";
+        return -1;
+    }
+
+    platform::File file;
+    if (const int error = file.Open(Info.FileName, platform::File::Mode::Read))
+        return error;
+
+    const struct stat st = file.Stat();
+    const std::int64_t length = st.st_size;
+    if (length <= 5)
+        return 0;
+
+    Info.FileDate = platform::DosStampOf(st);
+    FileDateTime = platform::DosDateTimeToDateTime(Info.FileDate);
+    Info.FileAttr = platform::AttributesOf(platform::ExtractFileName(Info.FileName), st);
+    Info.VolumeLabel = CutUtf8Bytes(platform::VolumeLabelOf(st.st_dev), String20::MaxLength);
+    Info.FileLength = static_cast<std::int32_t>(std::min<std::int64_t>(length, std::numeric_limits<std::int32_t>::max()));
+
+    const std::int64_t first = FindFirstFrame(file, length, SearchLimit, Info);
+    FirstFramePos = static_cast<std::int32_t>(std::min<std::int64_t>(first, std::numeric_limits<std::int32_t>::max()));
+
+    if (first < length && length > static_cast<std::int64_t>(TagSize)) {
+        unsigned char block[TagSize];
+        const std::size_t n = file.ReadAt(block, TagSize, length - static_cast<std::int64_t>(TagSize));
+        if (n == TagSize && IsTagBlock(block))
+            DecodeTagBlock(block, Info);
+        else
+            Info.Title = NameAsTagText(platform::ExtractFileName(Info.FileName));
+    }
+    file.Close();
+    RefreshFormattedText();
+    return 0;
+}
+
+std::int32_t TMPEGAudio::WriteTag()
+{
+    if (FLoading)
+        return ELoadInProgress;
+    if (!platform::FileExists(Info.FileName))
+        return -1;
+    unsigned char block[TagSize];
+    EncodeTagBlock(Info, block);
+
+    std::int32_t result = 0;
+    {
+        LoadGuard guard(FLoading);
+        platform::File file;
+        if (const int error = file.Open(Info.FileName, platform::File::Mode::ReadWrite)) {
+            result = error;
+        } else {
+            try {
+                WriteTagBlock(file, block);
+            } catch (...) {
+                file.Close();
+                try {
+                    Load();
+                } catch (...) {
+                }
+                throw;
+            }
+        }
+        file.Close();
+        Load();
+    }
+    return result;
+}
+
+std::int32_t TMPEGAudio::RemoveTag()
+{
+    if (FLoading)
+        return ELoadInProgress;
+    if (!platform::FileExists(Info.FileName))
+        return -1;
+    std::int32_t result = 0;
+    {
+        LoadGuard guard(FLoading);
+        platform::File file;
+        if (const int error = file.Open(Info.FileName, platform::File::Mode::ReadWrite)) {
+            result = error;
+        } else {
+            try {
+                RemoveTagBlock(file);
+            } catch (...) {
+                file.Close();
+                try {
+                    Load();
+                } catch (...) {
+                }
+                throw;
+            }
+        }
+        file.Close();
+        Load();
+    }
+    return result;
+}
+
+void TMPEGAudio::SetArtist(std::string_view text)
+{
+    Info.Artist = text;
+    RefreshFormattedText();
+}
+
+void TMPEGAudio::SetAlbum(std::string_view text)
+{
+    Info.Album = text;
+    RefreshFormattedText();
+}
+
+void TMPEGAudio::SetComment(std::string_view text)
+{
+    Info.Comment = text;
+    RefreshFormattedText();
+}
+
+void TMPEGAudio::SetYear(std::string_view text)
+{
+    Info.Year = text;
+    RefreshFormattedText();
+}
+
+void TMPEGAudio::SetGenre(std::uint8_t genre)
+{
+    Info.Genre = genre;
+    RefreshFormattedText();
+}
+
+std::string TMPEGAudio::GenreText() const
+{
+    if (Info.Genre < GenreNames.size())
+        return std::string(GenreNames[Info.Genre]);
+    return "Unknown";
+}
+
+platform::TDateTime TMPEGAudio::DurationTime() const
+{
+    const int d = Info.Duration;
+    return platform::EncodeTime(d / 3600, d % 3600 / 60, d % 60);
+}
+
+void TMPEGAudio::RefreshFormattedText()
+{
+    FormattedText = FormatText(Template);
+}
+
+} // namespace mpegaudio

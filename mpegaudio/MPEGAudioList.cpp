@@ -1,0 +1,87 @@
+#include "mpegaudio/MPEGAudioList.h"
+
+#include "platform/Errors.h"
+#include "platform/File.h"
+#include "platform/Path.h"
+#include "platform/Pump.h"
+
+#include <string>
+
+namespace mpegaudio {
+
+namespace {
+// Lines are collected and written in pieces of this size.
+constexpr std::size_t kWriteChunk = 64 * 1024;
+// Only the first entries of a save pump messages.
+constexpr std::int32_t kPumpedEntries = 10;
+} // namespace
+
+std::int32_t TMPEGAudioList::AddFile(std::string_view path)
+{
+    auto entry = std::make_unique<TMPEGAudio>();
+    entry->SearchLimit = SearchLimit;
+    entry->setFileName(path);
+    FItems.push_back(std::move(entry));
+    return Count() - 1;
+}
+
+TMPEGAudio& TMPEGAudioList::Items(std::int32_t index) const
+{
+    if (index < 0 || index >= Count())
+        throw platform::EListError(index);
+    return *FItems[static_cast<std::size_t>(index)];
+}
+
+std::int32_t TMPEGAudioList::SavePlaylist(std::string_view PlaylistName, bool Append, bool Relative, bool OnlyValid)
+{
+    if (Count() == 0)
+        return -1;
+    const std::string playlist = platform::ExpandFileName(PlaylistName);
+    const std::string folder = platform::ExtractFilePath(playlist);
+
+    platform::File file;
+    if (Append && platform::FileExists(playlist)) {
+        if (file.Open(playlist, platform::File::Mode::ReadWrite) != 0)
+            return -1;
+    } else if (file.Create(playlist) != 0) {
+        return -1;
+    }
+
+    std::int32_t result = 0;
+    try {
+        std::int64_t at = Append ? file.SeekEnd() : 0;
+        std::string pending;
+        auto flush = [&] {
+            file.WriteAt(pending.data(), pending.size(), at);
+            at += static_cast<std::int64_t>(pending.size());
+            pending.clear();
+        };
+        // Count() is read again each time: a command run by the pump may add entries.
+        for (std::int32_t i = 0; i < Count(); ++i) {
+            if (i < kPumpedEntries)
+                platform::PumpMessages();
+            TMPEGAudio& entry = Items(i);
+            std::string line = entry.FileName();
+            if (!(OnlyValid && entry.IsValid()))
+                continue;
+            // Paths are compared as the file system compares them: case-sensitive.
+            if (Relative && !folder.empty() && line.starts_with(folder))
+                line.erase(0, folder.size());
+            if (OnSaveItem && !OnSaveItem(entry.Info, i + 1)) {
+                result = 2;
+                break;
+            }
+            pending += line;
+            pending += "\r\n";
+            if (pending.size() >= kWriteChunk)
+                flush();
+        }
+        flush();
+    } catch (const platform::Exception&) {
+        return -1;
+    }
+    file.Close();
+    return result;
+}
+
+} // namespace mpegaudio

@@ -17,6 +17,8 @@
 #include "filescan/Masks.h"
 #include "platform/FileFacts.h"
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -116,7 +118,8 @@ public:
 
 private:
     struct Walk;
-    void ScanFolder(Walk& walk, const std::string& folder, int depth);
+    // parentDevice: the device of the folder that holds it; null at the top.
+    void ScanFolder(Walk& walk, const std::string& folder, const dev_t* parentDevice);
     void AddFound(const std::string& path, std::uint32_t size);
 
     std::string FFileMask = "*";

@@ -1,0 +1,180 @@
+#include "remote/MP3Remote.h"
+
+#include "platform/Dialogs.h"
+#include "platform/Path.h"
+#include "platform/Pump.h"
+#include "remote/DBusPlayerLink.h"
+
+#include <array>
+#include <string>
+
+namespace {
+
+// The player's command numbers (WM_COMMAND wParam).
+constexpr TWParam cmToggleAlwaysOnTop = 40019;
+constexpr TWParam cmToggleEqualizer = 40036;
+constexpr TWParam cmTogglePlaylistEditor = 40040;
+constexpr TWParam cmPlay = 40045;
+constexpr TWParam cmPause = 40046;
+constexpr TWParam cmStop = 40047;
+constexpr TWParam cmForward5s = 40060;
+constexpr TWParam cmBack5s = 40061;
+
+// WM_USER queries, told apart by lParam.
+constexpr TLParam ipcGetVersion = 0;
+constexpr TLParam ipcPlayFile = 100;
+constexpr TLParam ipcGetOutputTime = 105;
+
+// Known player versions and what they answer to the version query.
+static const char* const DefaultAmpVersions[] = {
+    "Version 1.55 = 0x1551",  "Version 1.6b = 0x16A0", "Version 1.60 = 0x16AF",
+    "Version 1.61 = 0x16B0",  "Version 1.62 = 0x16B1", "Version 1.64 = 0x16B3",
+    "Version 1.666 = 0x16B4", "Version 1.69 = 0x16B5", "Version 1.70 = 0x1700",
+    "Version 1.72 = 0x1702",  "Version 1.73 = 0x1703", "Version 1.80 = 0x1800",
+    "Version 1.81 = 0x1801",  "Version 1.82 = 0x1802", "Version 1.90 = 0x1900",
+    "Version 1.91 = 0x1901",  "Version 1.92 = 0x1902", "Version 2.00 = 0x2000",
+    "Version 2.01 = 0x2001",  "Version 2.02 = 0x2002", "Version 2.03 = 0x2003",
+    "Version 2.04 = 0x2004",  "Version 2.05 = 0x2005", "Version 2.06 = 0x2006",
+    "Version 2.07 = 0x2007",  "Version 2.08 = 0x2008", "Version 2.09 = 0x2009",
+};
+
+// Show states of ShowAmpWindow's modes 0, 1 and 2.
+static const int ShowStates[] = {SW_RESTORE, SW_SHOWMINNOACTIVE, SW_SHOWMAXIMIZED};
+
+std::string ShellErrorText(int result)
+{
+    switch (result) {
+    case 0: return "Error: Out of Memory";
+    case 2: return "Error: File not found";
+    case 3: return "Error: Directory not";
+    case 11: return "Fehler: Wrong format in EXE";
+    default: return "Error Nr: " + std::to_string(result) + " in ShellExecute";
+    }
+}
+
+} // namespace
+
+TMP3Remote::TMP3Remote() : TMP3Remote(CreateDBusPlayerLink()) {}
+
+TMP3Remote::TMP3Remote(std::unique_ptr<TPlayerLink> link)
+    : FLink(std::move(link)), FAmpVersions(std::begin(DefaultAmpVersions), std::end(DefaultAmpVersions))
+{
+}
+
+TMP3Remote::~TMP3Remote() = default;
+
+std::string TMP3Remote::WinampDir() const
+{
+    std::string dir = "Error!";
+    if (auto command = FLink->ReadOpenCommand())
+        dir = platform::ExtractFilePath(StripOpenCommand(*command));
+    return dir;
+}
+
+bool TMP3Remote::StartWinamp()
+{
+    std::string program;
+    if (auto command = FLink->ReadOpenCommand())
+        program = StripOpenCommand(*command);
+
+    platform::PumpMessages();
+    FLink->BringApplicationToFront();
+    if (!FLink->CreateProcess(program))
+        return false;
+    platform::PumpMessages();
+    FLink->BringApplicationToFront();
+    FLink->WaitForInputIdle();
+    FLink->BringApplicationToFront();
+    FindWinamp();
+    return FAmpFound;
+}
+
+bool TMP3Remote::FindWinamp()
+{
+    FAmpWindow = {};
+    FAmpWindow = FLink->FindWindow(AmpWindowClass);
+    FAmpFound = FAmpWindow ? CheckRunning() : false;
+    if (FAmpFound && OnAmpFound)
+        OnAmpFound(*this);
+    return FAmpFound;
+}
+
+bool TMP3Remote::CheckRunning()
+{
+    FAmpFound = (static_cast<std::uint32_t>(GetVersion()) & 0xFFFFu) != 0;
+    return FAmpFound;
+}
+
+std::int32_t TMP3Remote::GetVersion()
+{
+    return FLink->SendMessage(FAmpWindow, WM_USER, 0, ipcGetVersion);
+}
+
+void TMP3Remote::CloseWinamp()
+{
+    FLink->SendMessage(FAmpWindow, WM_CLOSE, 0, 0);
+}
+
+bool TMP3Remote::PlayFile(std::string_view fileName)
+{
+    // The name ends at its first zero byte, as a C string would.
+    fileName = fileName.substr(0, fileName.find('\0'));
+    int result = FLink->ShellExecute(FAmpWindow, "open", fileName, SW_SHOWNORMAL);
+    if (result > 32)
+        return true;
+    platform::CurrentDialogs().MessageBox("Error ExploreWeb", ShellErrorText(result),
+                                          platform::TMsgDlgType::mtCustom, platform::mbOK);
+    return false;
+}
+
+void TMP3Remote::Command(TWParam id)
+{
+    FLink->SendMessage(FAmpWindow, WM_COMMAND, id, 0);
+}
+
+void TMP3Remote::ToggleAlwaysOnTop() { Command(cmToggleAlwaysOnTop); }
+void TMP3Remote::ToggleEqualizer() { Command(cmToggleEqualizer); }
+void TMP3Remote::TogglePlaylistEditor() { Command(cmTogglePlaylistEditor); }
+void TMP3Remote::Play() { Command(cmPlay); }
+void TMP3Remote::Pause() { Command(cmPause); }
+void TMP3Remote::Stop() { Command(cmStop); }
+void TMP3Remote::Seek5s(bool Forward) { Command(Forward ? cmForward5s : cmBack5s); }
+
+bool TMP3Remote::IsStayOnTop()
+{
+    return (FLink->GetWindowLong(FAmpWindow, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+}
+
+void TMP3Remote::SetStayOnTop(bool Value)
+{
+    if (Value != IsStayOnTop())
+        ToggleAlwaysOnTop();
+}
+
+void TMP3Remote::SendPlaylistFile(std::string_view fileName)
+{
+    for (char c : fileName)
+        FLink->SendMessage(FAmpWindow, WM_USER, static_cast<unsigned char>(c), ipcPlayFile);
+    FLink->SendMessage(FAmpWindow, WM_USER, 0, ipcPlayFile);
+}
+
+std::int32_t TMP3Remote::GetPosition()
+{
+    return FLink->SendMessage(FAmpWindow, WM_USER, 0, ipcGetOutputTime);
+}
+
+void TMP3Remote::ShowAmpWindow(std::uint8_t Mode)
+{
+    if (Mode < std::size(ShowStates))
+        FLink->ShowWindow(FAmpWindow, ShowStates[Mode]);
+}
+
+std::string StripOpenCommand(std::string_view command)
+{
+    command = command.substr(0, command.find("%1"));
+    std::string program;
+    program.reserve(command.size());
+    for (char c : command)
+        if (c != '"') program.push_back(c);
+    return program;
+}

@@ -1,0 +1,160 @@
+#include "remote/PlayerBus.h"
+
+#include <QDBusConnection>
+#include <QDBusVariant>
+#include <QStringList>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+
+namespace playerbus {
+
+namespace {
+
+const QString BusService = QStringLiteral("org.freedesktop.DBus");
+const QString BusPath = QStringLiteral("/org/freedesktop/DBus");
+const QString BusInterface = QStringLiteral("org.freedesktop.DBus");
+
+std::string Lower(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string RealPath(const std::string& path)
+{
+    char buffer[PATH_MAX];
+    return realpath(path.c_str(), buffer) ? std::string(buffer) : path;
+}
+
+std::string ExecutableOf(pid_t pid)
+{
+    if (pid <= 0)
+        return {};
+    char buffer[PATH_MAX];
+    const std::string link = "/proc/" + std::to_string(pid) + "/exe";
+    const ssize_t n = readlink(link.c_str(), buffer, sizeof buffer - 1);
+    return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+}
+
+} // namespace
+
+QDBusMessage Call(const QString& service, const QString& path, const QString& interface, const QString& method,
+                  const QVariantList& args, int timeoutMs)
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
+    if (!args.isEmpty())
+        message.setArguments(args);
+    return QDBusConnection::sessionBus().call(message, QDBus::Block, timeoutMs);
+}
+
+bool Ok(const QDBusMessage& reply)
+{
+    return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+QVariant FirstArgument(const QDBusMessage& reply)
+{
+    if (!Ok(reply) || reply.arguments().isEmpty())
+        return {};
+    QVariant v = reply.arguments().constFirst();
+    if (v.canConvert<QDBusVariant>() && v.userType() == qMetaTypeId<QDBusVariant>())
+        v = qvariant_cast<QDBusVariant>(v).variant();
+    return v;
+}
+
+QDBusMessage GetProperty(const QString& service, const QString& interface, const QString& name, int timeoutMs)
+{
+    return Call(service, MprisPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                {interface, name}, timeoutMs);
+}
+
+bool NameHasOwner(const QString& name)
+{
+    return FirstArgument(Call(BusService, BusPath, BusInterface, QStringLiteral("NameHasOwner"), {name})).toBool();
+}
+
+std::vector<TDBusPlayerLink::TPlayer> ListPlayers(bool* ok)
+{
+    std::vector<TDBusPlayerLink::TPlayer> players;
+    const QDBusMessage reply = Call(BusService, BusPath, BusInterface, QStringLiteral("ListNames"));
+    if (ok)
+        *ok = Ok(reply);
+    QStringList names = FirstArgument(reply).toStringList();
+    names.sort();
+    for (const QString& name : names) {
+        const bool audacious = name == AudaciousService;
+        if (!audacious && !name.startsWith(MprisPrefix))
+            continue;
+        const QDBusMessage owner = Call(BusService, BusPath, BusInterface, QStringLiteral("GetNameOwner"), {name});
+        if (!Ok(owner))
+            continue; // gone meanwhile
+        const std::string unique = FirstArgument(owner).toString().toStdString();
+        auto it = std::find_if(players.begin(), players.end(), [&](const auto& p) { return p.Unique == unique; });
+        if (it == players.end()) {
+            TDBusPlayerLink::TPlayer p;
+            p.Unique = unique;
+            p.BusName = name.toStdString();
+            p.Pid = static_cast<pid_t>(FirstArgument(Call(BusService, BusPath, BusInterface,
+                                                          QStringLiteral("GetConnectionUnixProcessID"),
+                                                          {QString::fromStdString(unique)}))
+                                           .toUInt());
+            players.push_back(p);
+            it = players.end() - 1;
+        }
+        if (audacious) {
+            it->Audacious = true;
+            it->WmClass = "audacious";
+        } else if (it->WmClass.empty()) {
+            // org.mpris.MediaPlayer2.vlc.instance123 -> vlc
+            const QString rest = name.mid(MprisPrefix.size());
+            it->WmClass = rest.section(QLatin1Char('.'), 0, 0).toStdString();
+        }
+    }
+    return players;
+}
+
+const TDBusPlayerLink::TPlayer* ChoosePlayer(const std::vector<TDBusPlayerLink::TPlayer>& players,
+                                             const std::string& program)
+{
+    if (players.empty())
+        return nullptr;
+    if (players.size() > 1 && !program.empty()) {
+        const std::string wanted = RealPath(program);
+        for (const auto& p : players)
+            if (ExecutableOf(p.Pid) == wanted)
+                return &p;
+        const std::string base = Lower(program.substr(program.rfind('/') + 1));
+        for (const auto& p : players)
+            if (Lower(p.WmClass) == base)
+                return &p;
+    }
+    for (const auto& p : players)
+        if (p.Audacious)
+            return &p;
+    return &players.front();
+}
+
+QString FileUri(const std::string& path)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string uri = "file://";
+    for (unsigned char c : path) {
+        const bool alnum = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        if (alnum || c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
+            uri.push_back(static_cast<char>(c));
+        } else {
+            uri.push_back('%');
+            uri.push_back(hex[c >> 4]);
+            uri.push_back(hex[c & 15]);
+        }
+    }
+    return QString::fromLatin1(uri.data(), static_cast<qsizetype>(uri.size()));
+}
+
+} // namespace playerbus

@@ -1,0 +1,55 @@
+// Small helpers over the session bus for the player link: blocking method
+// calls with a timeout, and the list of media players on the bus.
+#pragma once
+
+#include "remote/DBusPlayerLink.h"
+
+#include <QDBusMessage>
+#include <QString>
+#include <QVariant>
+
+#include <vector>
+
+namespace playerbus {
+
+inline const QString AudaciousService = QStringLiteral("org.atheme.audacious");
+inline const QString AudaciousPath = QStringLiteral("/org/atheme/audacious");
+inline const QString AudaciousInterface = QStringLiteral("org.atheme.audacious");
+inline const QString MprisPrefix = QStringLiteral("org.mpris.MediaPlayer2.");
+inline const QString MprisPath = QStringLiteral("/org/mpris/MediaPlayer2");
+inline const QString MprisRoot = QStringLiteral("org.mpris.MediaPlayer2");
+inline const QString MprisPlayer = QStringLiteral("org.mpris.MediaPlayer2.Player");
+
+// Timeouts of calls: the position query runs every 10 ms tick.
+constexpr int CallTimeoutMs = 500;
+constexpr int PositionTimeoutMs = 250;
+
+// A blocking method call; the reply, or an error message on failure or timeout.
+QDBusMessage Call(const QString& service, const QString& path, const QString& interface, const QString& method,
+                  const QVariantList& args = {}, int timeoutMs = CallTimeoutMs);
+bool Ok(const QDBusMessage& reply);
+// The first argument of a successful reply (a property's value unwrapped).
+QVariant FirstArgument(const QDBusMessage& reply);
+
+// org.freedesktop.Properties.Get on a player's MPRIS object.
+QDBusMessage GetProperty(const QString& service, const QString& interface, const QString& name,
+                         int timeoutMs = CallTimeoutMs);
+
+// Whether the bus name has an owner.
+bool NameHasOwner(const QString& name);
+
+// The media players on the bus (owners of org.atheme.audacious or of an
+// org.mpris.MediaPlayer2.* name), in the sorted order of their names.
+// `ok` is false when the bus could not be asked.
+std::vector<TDBusPlayerLink::TPlayer> ListPlayers(bool* ok = nullptr);
+
+// The player to drive: the one whose program is the registered open command
+// (`program`, may be empty), then Audacious, then the first in sorted order.
+const TDBusPlayerLink::TPlayer* ChoosePlayer(const std::vector<TDBusPlayerLink::TPlayer>& players,
+                                             const std::string& program);
+
+// A local path as a file:// URI, every byte outside the unreserved set and
+// '/' percent-encoded (so any byte sequence survives).
+QString FileUri(const std::string& path);
+
+} // namespace playerbus

@@ -1,0 +1,132 @@
+// trackmill-info [-t TEMPLATE] FILE...
+// Loads each file as the analyser does and prints either the expansion of
+// TEMPLATE (one line per file) or a readable block of every record field.
+// Exit status 1 when a file is missing, cannot be opened or cannot be read.
+#include "mpegaudio/MPEGAudio.h"
+#include "platform/DateTime.h"
+#include "platform/Errors.h"
+#include "platform/Win1252.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <iostream>
+#include <optional>
+#include <string>
+
+using mpegaudio::TMPEGAudio;
+
+namespace {
+
+void Usage(std::ostream& out)
+{
+    out << "Usage: trackmill-info [-t TEMPLATE] FILE...\n"
+           "Shows the MPEG audio stream and the ID3v1 tag of each FILE.\n"
+           "  -t TEMPLATE  print TEMPLATE with its %ITEM% fields filled in, one line per file\n"
+           "               (e.g. -t '%A,T% - %T,T% [%DF,T%, %BR,T% kbit/s]')\n"
+           "  -h           show this help\n";
+}
+
+// A tag text for the terminal: Windows-1252 to UTF-8, up to its first zero byte.
+std::string Text(std::string_view bytes)
+{
+    return platform::Win1252ToUtf8(platform::UpToFirstZero(bytes));
+}
+
+std::string YesNo(bool b) { return b ? "Yes" : "No"; }
+
+void PrintBlock(const TMPEGAudio& a)
+{
+    const auto& i = a.Info;
+    auto line = [](const char* name, const std::string& value) {
+        std::printf("%-16s %s\n", name, value.c_str());
+    };
+    std::string stamp;
+    if (i.FileDate != 0)
+        stamp = a.FormatText("%FD,T% %FT,T%");
+    line("File:", i.FileName.str());
+    line("Valid:", YesNo(a.IsValid()));
+    line("Header:", Text(i.Header));
+    line("Title:", Text(i.Title));
+    line("Artist:", Text(i.Artist));
+    line("Album:", Text(i.Album));
+    line("Year:", Text(i.Year));
+    line("Comment:", Text(i.Comment));
+    line("Track:", std::to_string(i.Track));
+    line("Genre:", std::to_string(i.Genre) + " (" + a.GenreText() + ")");
+    line("Duration:", std::to_string(i.Duration) + " s (" + platform::FormatTimeHMS(a.DurationTime()) + ")");
+    line("FileLength:", std::to_string(i.FileLength));
+    line("Version:", std::string(mpegaudio::VersionNames[i.Version & 3]));
+    line("Layer:", std::string(mpegaudio::LayerNames[i.Layer & 3]));
+    line("SampleRate:", std::to_string(i.SampleRate));
+    line("BitRate:", std::to_string(i.BitRate));
+    line("Mode:", std::string(mpegaudio::ModeNames[i.Mode & 3]));
+    line("Copyrighted:", YesNo(i.Copyrighted));
+    line("Original:", YesNo(i.Original));
+    line("ErrorProtection:", YesNo(i.ErrorProtection));
+    line("Padding:", YesNo(i.Padding));
+    line("FrameLength:", std::to_string(i.FrameLength));
+    line("FirstFramePos:", std::to_string(a.FirstFramePos));
+    line("FileDate:", stamp);
+    char attr[8];
+    std::snprintf(attr, sizeof attr, "0x%02X", i.FileAttr);
+    line("FileAttr:", attr);
+    line("VolumeLabel:", i.VolumeLabel.str());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::optional<std::string> templ;
+    int opt;
+    while ((opt = getopt(argc, argv, "t:h")) != -1) {
+        switch (opt) {
+        case 't':
+            templ = optarg;
+            break;
+        case 'h':
+            Usage(std::cout);
+            return 0;
+        default:
+            Usage(std::cerr);
+            return 2;
+        }
+    }
+    if (optind >= argc) {
+        Usage(std::cerr);
+        return 2;
+    }
+
+    int status = 0;
+    for (int k = optind; k < argc; ++k) {
+        const std::string path = argv[k];
+        TMPEGAudio audio;
+        if (templ)
+            audio.Template = *templ;
+        std::int32_t result = 0;
+        try {
+            result = audio.setFileName(path);
+        } catch (const platform::Exception& e) {
+            std::fflush(stdout);
+            std::cerr << "trackmill-info: " << path << ": " << e.what() << '\n';
+            status = 1;
+        }
+        if (result != 0) {
+            std::fflush(stdout);
+            std::cerr << "trackmill-info: " << path << ": "
+                      << platform::IoErrorText(result == -1 ? ENOENT : result) << '\n';
+            status = 1;
+        }
+        if (templ) {
+            std::fwrite(audio.FormattedText.data(), 1, audio.FormattedText.size(), stdout);
+            std::fputc('\n', stdout);
+        } else {
+            if (k > optind)
+                std::fputc('\n', stdout);
+            PrintBlock(audio);
+        }
+    }
+    return status;
+}

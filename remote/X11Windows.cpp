@@ -101,32 +101,42 @@ TX11Windows::Window TX11Windows::FindMainWindow(std::string_view wmClass, pid_t 
         }
     }
 
+    // The best candidate: a window of the process before one found by class
+    // alone, a window of its own before a dialog or tool window that is
+    // transient for another; the window manager's order among equals.
     const std::uint32_t netWmPid = Atom("_NET_WM_PID");
     const std::string wanted(wmClass);
-    Window byClass = 0;
+    Window best = 0;
+    int bestScore = -1;
     for (Window w : clients) {
         auto classCookie = xcb_get_property(FConnection, 0, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256);
         auto pidCookie = xcb_get_property(FConnection, 0, w, netWmPid, XCB_ATOM_CARDINAL, 0, 1);
+        auto transientCookie = xcb_get_property(FConnection, 0, w, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1);
         Reply<xcb_get_property_reply_t> cls(xcb_get_property_reply(FConnection, classCookie, nullptr));
         Reply<xcb_get_property_reply_t> owner(xcb_get_property_reply(FConnection, pidCookie, nullptr));
+        Reply<xcb_get_property_reply_t> transient(xcb_get_property_reply(FConnection, transientCookie, nullptr));
         if (!cls || cls->format != 8)
             continue;
         // "instance\0class\0"
         const char* v = static_cast<const char*>(xcb_get_property_value(cls.p));
         const std::string value(v, static_cast<std::size_t>(xcb_get_property_value_length(cls.p)));
-        const std::string instance = value.substr(0, value.find('\0'));
-        const std::size_t classStart = value.find('\0');
-        std::string klass = classStart == std::string::npos ? std::string() : value.substr(classStart + 1);
+        const std::size_t split = value.find('\0');
+        const std::string instance = value.substr(0, split);
+        std::string klass = split == std::string::npos ? std::string() : value.substr(split + 1);
         klass = klass.substr(0, klass.find('\0'));
         if (strcasecmp(instance.c_str(), wanted.c_str()) != 0 && strcasecmp(klass.c_str(), wanted.c_str()) != 0)
             continue;
-        if (owner && owner->format == 32 && xcb_get_property_value_length(owner.p) == 4 &&
-            *static_cast<std::uint32_t*>(xcb_get_property_value(owner.p)) == static_cast<std::uint32_t>(pid))
-            return w;
-        if (!byClass)
-            byClass = w;
+        const bool ofProcess = pid > 0 && owner && owner->format == 32 && xcb_get_property_value_length(owner.p) == 4 &&
+                               *static_cast<std::uint32_t*>(xcb_get_property_value(owner.p)) == static_cast<std::uint32_t>(pid);
+        const bool isTransient = transient && transient->format == 32 && xcb_get_property_value_length(transient.p) == 4 &&
+                                 *static_cast<std::uint32_t*>(xcb_get_property_value(transient.p)) != 0;
+        const int score = (ofProcess ? 2 : 0) + (isTransient ? 0 : 1);
+        if (score > bestScore) {
+            best = w;
+            bestScore = score;
+        }
     }
-    return byClass;
+    return best;
 }
 
 bool TX11Windows::HasState(Window window, std::uint32_t state)

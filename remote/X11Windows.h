@@ -22,9 +22,10 @@ public:
     TX11Windows& operator=(const TX11Windows&) = delete;
 
     // The main window of a player: a top-level client window whose WM_CLASS
-    // instance or class equals `wmClass` (case-insensitively). Windows of
-    // process `pid` (from _NET_WM_PID) come first; among equals, the first
-    // one the window manager lists (the oldest). 0 when there is none.
+    // instance or class equals `wmClass` (case-insensitively). A window of
+    // process `pid` (_NET_WM_PID) wins over one found by class alone, and a
+    // window that is transient for no other over a dialog or tool window;
+    // among equals the first the window manager lists. 0 when none.
     Window FindMainWindow(std::string_view wmClass, pid_t pid);
 
     // Whether _NET_WM_STATE holds _NET_WM_STATE_ABOVE.

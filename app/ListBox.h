@@ -1,0 +1,91 @@
+// TListBox: the window's file list. A list view over a plain model of
+// UTF-8 strings with uniform item sizes, so a list of 100,000 entries is
+// replaced in milliseconds. It behaves as the platform's single-selection
+// list box: OnClick runs whenever the user changes the selection (mouse or
+// keyboard), and dragging an entry with the mouse runs the drag events of
+// the list (the list is its own drag source; no other drag is involved).
+#pragma once
+
+#include <QAbstractListModel>
+#include <QListView>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class TListBoxModel final : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+    std::vector<std::string> Items;
+    void Replace(std::vector<std::string> items);
+    void Insert(int index, std::string text);
+    void Remove(int index);
+    void Changed(int index);
+};
+
+class TListBox : public QListView {
+    Q_OBJECT
+public:
+    explicit TListBox(QWidget* parent = nullptr);
+
+    // The entries; reading or writing an index outside 0..Count-1 raises
+    // platform::EListError "List index out of bounds (%d)".
+    int Count() const { return static_cast<int>(FModel.Items.size()); }
+    const std::string& Get(int index) const;
+    // Replaces one entry's text; the selected position stays.
+    void Put(int index, std::string text);
+    const std::vector<std::string>& Items() const { return FModel.Items; }
+    void Add(std::string text);
+    void Insert(int index, std::string text);
+    void Delete(int index);
+    void Clear();
+    // Replaces every entry at once; no entry is selected afterwards.
+    void Assign(std::vector<std::string> items);
+
+    // The selected position, -1 for none.
+    int ItemIndex() const;
+    void setItemIndex(int index);
+
+    // The entry under a point of the list; -1 when the point is below the
+    // last entry (or outside every entry).
+    int ItemAtPos(const QPoint& point) const;
+
+    // Item height in pixels.
+    void setItemHeight(int height);
+    int ItemHeight() const { return FItemHeight; }
+
+    // Events: fire only when bound.
+    std::function<void(TListBox* Sender)> OnClick;
+    std::function<void(TListBox* Sender)> OnDblClick;
+    // Whether a drop of `Source` at a point of the list is accepted.
+    std::function<bool(TListBox* Sender, QObject* Source, int X, int Y)> OnDragOver;
+    std::function<void(TListBox* Sender, QObject* Source, int X, int Y)> OnDragDrop;
+    // Target is the list when the drop was accepted there, otherwise null.
+    std::function<void(TListBox* Sender, QObject* Target, int X, int Y)> OnEndDrag;
+
+    // The mouse moves this far with the button held before a drag begins.
+    static constexpr int DragThreshold = 5;
+    bool Dragging() const { return FDragging; }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void CheckIndex(int index) const;
+    void FireClick();
+    void EndDrag(const QPoint& pos, bool dropped);
+
+    TListBoxModel FModel;
+    int FItemHeight = 13;
+    bool FPressed = false;
+    bool FDragging = false;
+    QPoint FPressPos;
+};

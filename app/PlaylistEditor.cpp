@@ -1,0 +1,93 @@
+// The playlist editor: folder load, drag reorder, shuffle and totals.
+#include "app/Unit1.h"
+
+#include "platform/DateTime.h"
+#include "platform/Errors.h"
+#include "platform/File.h"
+
+#include <QLineEdit>
+
+// ---- Folder load -----------------------------------------------------------------
+
+void TForm1::ScanDirClick(QObject*)
+{
+    if (!FolderDialog.Execute())
+        return;
+    FilesScan1.setScanDir(FolderDialog.Text());
+    FilesScan1.setFileMask("*.mp3");
+    FilesScan1.setScanOptions(filescan::soSpecifiedDir);
+    FilesScan1.Execute();
+}
+
+void TForm1::FilesScan1Process(filescan::TFilesScan*, const std::string& Dir, std::int32_t, std::int32_t)
+{
+    CountLbl->setText(ScreenText(Dir));
+}
+
+void TForm1::FilesScan1EndProcess(filescan::TFilesScan*, const std::vector<std::string>& FilesList,
+                                  std::int32_t FilesCount, std::int32_t)
+{
+    CountLbl->setText(QStringLiteral("Found %1 files").arg(FilesCount));
+    ListBox1->Assign(FilesList);
+    ListBox1->setItemIndex(-1);
+}
+
+// ---- Shuffle ---------------------------------------------------------------------
+
+void TForm1::ShuffleBtnClick(QObject*)
+{
+    ShuffleStrings(*ListBox1, 0);
+}
+
+// ---- Totals ------------------------------------------------------------------------
+
+void TForm1::CalculateBtnClick(QObject*)
+{
+    // The sum is kept in 64 bits, so a list past 2 GiB shows its true size.
+    std::int64_t bytes = 0;
+    platform::TDateTime time = 0;
+    // Its own analyser: the tag panel's keeps the file last selected.
+    mpegaudio::TMPEGAudio audio;
+    const int count = ListBox1->Count();
+    for (int i = 0; i < count; ++i) {
+        const std::string path = ListBox1->Get(i);
+        audio.setFileName(path);
+        platform::File file;
+        if (const int error = file.Open(path, platform::File::Mode::Read))
+            throw platform::EInOutError(error);
+        bytes += file.Size();
+        file.Close();
+        time += audio.DurationTime();
+    }
+    CountLbl->setText(QStringLiteral("Size: %1 MB - Duration: %2")
+                          .arg(bytes / 1024 / 1024)
+                          .arg(QString::fromStdString(platform::FormatTimeHMS(time))));
+}
+
+// ---- Drag reorder --------------------------------------------------------------------
+
+bool TForm1::ListBox1DragOver(QObject*, QObject* Source, int, int)
+{
+    return Source == ListBox1;
+}
+
+void TForm1::ListBox1DragDrop(QObject*, QObject*, int X, int Y)
+{
+    const int target = ListBox1->ItemAtPos(QPoint(X, Y));
+    const int source = ListBox1->ItemIndex();
+    if (source < 0)
+        return;
+    std::string text = ListBox1->Get(source);
+    ListBox1->Delete(source);
+    if (target < 0 || target >= ListBox1->Count())
+        ListBox1->Add(std::move(text));
+    else
+        ListBox1->Insert(target, std::move(text));
+    ListBox1->setItemIndex(-1);
+}
+
+void TForm1::ListBox1EndDrag(QObject*, QObject* Target, int, int)
+{
+    if (Target)
+        ListBox1->viewport()->update();
+}

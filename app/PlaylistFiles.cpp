@@ -1,0 +1,132 @@
+// Playlist files: build an M3U playlist, open one as the list, save the list
+// as text, hand the last built playlist to the player.
+#include "app/Unit1.h"
+
+#include "platform/Errors.h"
+#include "platform/File.h"
+#include "platform/Mounts.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+
+namespace {
+
+// Writes lines in the line text format: each line followed by CR LF.
+void WriteLines(const std::string& fileName, const std::vector<std::string>& lines)
+{
+    platform::File file;
+    if (file.Create(fileName) != 0)
+        throw platform::EFCreateError(fileName);
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line;
+        text += "\r\n";
+        if (text.size() >= (1u << 16)) {
+            file.Write(text.data(), text.size());
+            text.clear();
+        }
+    }
+    file.Write(text.data(), text.size());
+    file.Close();
+}
+
+// The lines of a text file: split at CR, LF or CR LF; a break at the very end
+// makes no extra empty line.
+std::vector<std::string> ReadLines(const std::string& fileName)
+{
+    platform::File file;
+    if (file.Open(fileName, platform::File::Mode::Read) != 0)
+        throw platform::EFOpenError(fileName);
+    std::string text;
+    char buffer[1 << 16];
+    while (const std::size_t got = file.Read(buffer, sizeof buffer))
+        text.append(buffer, got);
+    file.Close();
+
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            lines.emplace_back(text, start, i - start);
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+            start = ++i;
+        } else {
+            ++i;
+        }
+    }
+    if (start < text.size())
+        lines.emplace_back(text, start, text.size() - start);
+    return lines;
+}
+
+} // namespace
+
+void TForm1::Build1Click(QObject*)
+{
+    SaveDialog1.Filter = "M3U Playlist (*.m3u)|*.m3u";
+    SaveDialog1.DefaultExt = "m3u";
+    if (!platform::CurrentDialogs().SaveFile(SaveDialog1))
+        return;
+    const std::string playlist = SaveDialog1.FileName;
+    AudioList = std::make_unique<mpegaudio::TMPEGAudioList>();
+    const int count = ListBox1->Count();
+    for (int i = 0; i < count; ++i)
+        AudioList->AddFile(ListBox1->Get(i));
+
+    if (ckDrive->isChecked()) {
+        AudioList->SavePlaylist(playlist, false, false, true);
+        ExportList->setEnabled(true);
+        LastPlaylist = playlist;
+        return;
+    }
+    // Without drive letters: each path loses the mount point of the file
+    // system that holds it, in the list and in the file.
+    std::vector<std::string> entries;
+    entries.reserve(static_cast<std::size_t>(AudioList->Count()));
+    for (std::int32_t i = 0; i < AudioList->Count(); ++i)
+        entries.push_back(platform::RemoveMountPoint(AudioList->Items(i).FileName()));
+    ListBox1->Assign(entries);
+    if (!entries.empty())
+        WriteLines(playlist, entries);
+    LastPlaylist = playlist;
+}
+
+void TForm1::N2Click(QObject*)
+{
+    OpenDialog1.Filter = "MP3 Playlists|*.m3u";
+    if (!platform::CurrentDialogs().OpenFile(OpenDialog1))
+        return;
+    ListBox1->Assign(ReadLines(OpenDialog1.FileName));
+    ListBox1->setItemIndex(-1);
+}
+
+void TForm1::Saveastext1Click(QObject*)
+{
+    SaveDialog1.Filter = "Text file|*.txt";
+    SaveDialog1.DefaultExt = "txt";
+    if (!platform::CurrentDialogs().SaveFile(SaveDialog1))
+        return;
+    Memo1->clear();
+    const int count = ListBox1->Count();
+    for (int i = 0; i < count; ++i) {
+        MP3Tag1.setFilename(ListBox1->Get(i));
+        // Each field ends at its first zero byte before the two are joined.
+        Memo1->appendPlainText(TagText(MP3Tag1.Artist()) + QStringLiteral(" - ") + TagText(MP3Tag1.Title()));
+    }
+    std::vector<std::string> lines;
+    if (!Memo1->document()->isEmpty()) {
+        for (QTextBlock block = Memo1->document()->begin(); block.isValid(); block = block.next())
+            lines.push_back(block.text().toStdString());
+    }
+    WriteLines(SaveDialog1.FileName, lines);
+}
+
+void TForm1::ExportListClick(QObject*)
+{
+    Remote->SendPlaylistFile(LastPlaylist);
+    Remote->TogglePlaylistEditor();
+}

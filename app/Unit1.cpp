@@ -1,0 +1,296 @@
+#include "app/Unit1.h"
+
+#include "platform/Errors.h"
+#include "platform/Win1252.h"
+#include "widgets/FlatButton.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <algorithm>
+#include <ctime>
+#include <exception>
+
+static void InitResources()
+{
+    Q_INIT_RESOURCE(Unit1);
+}
+
+std::uint32_t MillisecondsSinceMidnight()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::tm local{};
+    localtime_r(&now.tv_sec, &local);
+    return static_cast<std::uint32_t>(((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 1000 +
+                                      now.tv_nsec / 1000000);
+}
+
+TForm1::TForm1(std::unique_ptr<TPlayerLink> link, std::unique_ptr<vumeter::TPeakSource> peaks, QWidget* parent)
+    : QMainWindow(parent)
+{
+    InitResources();
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Trackmill - ") + QString::fromUtf8(MakerDomain));
+    // "MS Sans Serif" 8 points (-11) of the stored form.
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(11);
+    setFont(font);
+
+    CreateControls();
+    CreateMenu();
+
+    // Components with their stored settings.
+    FolderDialog.setTitle("Choose a folder");
+    FolderDialog.setReadOnly(false);
+    MP3Tag1.setGenreID(0);
+    MP3Tag1.setEditAutoSave(true);
+    FilesScan1.setFileMask("*.mp3");
+    FilesScan1.setAttributes(0);
+    FilesScan1.setBuildList(true);
+    FilesScan1.setSortedList(false);
+    FilesScan1.setScanOptions(filescan::soSpecifiedDir);
+    FilesScan1.setProcessMsg(true);
+    FilesScan1.setRecursive(true);
+    Remote = link ? std::make_unique<TMP3Remote>(std::move(link)) : std::make_unique<TMP3Remote>();
+    Vumeter1 = peaks ? std::make_unique<vumeter::TVumeter>(std::move(peaks)) : std::make_unique<vumeter::TVumeter>();
+    Vumeter1->setLeftPeak(0);
+    Vumeter1->setRightPeak(0);
+    VuMeterTimer = new QTimer(this);
+    VuMeterTimer->setObjectName(QStringLiteral("VuMeterTimer"));
+    VuMeterTimer->setInterval(10);
+    VuMeterTimer->setSingleShot(false);
+    OpenDialog1.Filter = "MP3|*.mp3";
+    SaveDialog1.Filter = "M3U Playlist (*.m3u)|*.m3u";
+    SaveDialog1.DefaultExt = "m3u";
+
+    BindHandlers();
+    Guarded([this] { FormCreate(this); });
+
+    // Client area 567 x 414 under the menu; centred on the screen.
+    resize(567, 414 + menuBar()->sizeHint().height());
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::Guarded(const std::function<void()>& handler)
+{
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        platform::ShowErrorBox(error.what());
+    } catch (...) {
+        platform::ShowErrorBox("Unknown error");
+    }
+}
+
+bool TForm1::RxTimerList1Active() const
+{
+    return VuMeterTimer->isActive();
+}
+
+void TForm1::setRxTimerList1Active(bool active)
+{
+    if (active)
+        VuMeterTimer->start();
+    else
+        VuMeterTimer->stop();
+}
+
+void TForm1::BindHandlers()
+{
+    using Handler = void (TForm1::*)(QObject*);
+    const auto onClick = [this](QAbstractButton* button, Handler handler) {
+        connect(button, &QAbstractButton::clicked, this,
+                [this, button, handler] { Guarded([&] { (this->*handler)(button); }); });
+    };
+    onClick(Play, &TForm1::PlayClick);
+    onClick(CalculateBtn, &TForm1::CalculateBtnClick);
+    onClick(RxSpeedButton3, &TForm1::RxSpeedButton3Click);
+    onClick(DeleteBtn, &TForm1::DeleteBtnClick);
+    onClick(RenameOneBtn, &TForm1::RenameOneBtnClick);
+    onClick(AddBtn, &TForm1::AddBtnClick);
+    onClick(ShuffleBtn, &TForm1::ShuffleBtnClick);
+    onClick(ClearBtn, &TForm1::ClearBtnClick);
+    onClick(RenameAllBtn, &TForm1::RenameAllBtnClick);
+    onClick(RxSpeedButton4, &TForm1::RxSpeedButton4Click);
+    onClick(WriteID, &TForm1::WriteIDClick);
+    onClick(ckOn, &TForm1::ckOnClick);
+    onClick(CheckBox1, &TForm1::CheckBox1Click);
+    onClick(RxSpeedButton2, &TForm1::RxSpeedButton2Click);
+    onClick(RxSpeedButton8, &TForm1::RxSpeedButton8Click);
+    onClick(RxSpeedButton9, &TForm1::RxSpeedButton9Click);
+    onClick(RxSpeedButton10, &TForm1::RxSpeedButton10Click);
+    onClick(RxSpeedButton11, &TForm1::RxSpeedButton11Click);
+    onClick(RxSpeedButton1, &TForm1::RxSpeedButton1Click);
+    onClick(RxSpeedButton5, &TForm1::RxSpeedButton5Click);
+    onClick(RxSpeedButton6, &TForm1::RxSpeedButton6Click);
+
+    connect(VuMeterTimer, &QTimer::timeout, this, [this] { Guarded([this] { VuMeterTimerTimer(VuMeterTimer); }); });
+
+    ListBox1->OnClick = [this](TListBox* sender) { Guarded([&] { ListBox1Click(sender); }); };
+    ListBox1->OnDblClick = [this](TListBox* sender) { Guarded([&] { ListBox1DblClick(sender); }); };
+    ListBox1->OnDragOver = [this](TListBox* sender, QObject* source, int x, int y) {
+        bool accept = false;
+        Guarded([&] { accept = ListBox1DragOver(sender, source, x, y); });
+        return accept;
+    };
+    ListBox1->OnDragDrop = [this](TListBox* sender, QObject* source, int x, int y) {
+        Guarded([&] { ListBox1DragDrop(sender, source, x, y); });
+    };
+    ListBox1->OnEndDrag = [this](TListBox* sender, QObject* target, int x, int y) {
+        Guarded([&] { ListBox1EndDrag(sender, target, x, y); });
+    };
+
+    // The scanner and the tag component report inside the command that
+    // drives them, so their errors end that command.
+    FilesScan1.OnProcess = [this](filescan::TFilesScan* sender, const std::string& dir, std::int32_t count,
+                                  std::int32_t size) { FilesScan1Process(sender, dir, count, size); };
+    FilesScan1.OnEndProcess = [this](filescan::TFilesScan* sender, const std::vector<std::string>& list,
+                                     std::int32_t count, std::int32_t size) {
+        FilesScan1EndProcess(sender, list, count, size);
+    };
+    MP3Tag1.onChange = [this](mp3tag::TMP3Tag* sender) { MP3Tag1Change(sender); };
+
+    // Typing over the genre box leaves no entry selected.
+    connect(cbGenre->lineEdit(), &QLineEdit::textEdited, this, [this] { FGenreTyped = true; });
+    connect(cbGenre, qOverload<int>(&QComboBox::activated), this, [this] { FGenreTyped = false; });
+
+    // Menu keys win over the text boxes' own editing keys.
+    for (QWidget* child : findChildren<QWidget*>())
+        child->installEventFilter(this);
+}
+
+bool TForm1::IsMenuKey(const QKeyEvent& key) const
+{
+    const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
+    if (modifiers != Qt::ControlModifier)
+        return false;
+    const int combined = QKeyCombination(Qt::ControlModifier, Qt::Key(key.key())).toCombined();
+    return std::find(FMenuKeys.begin(), FMenuKeys.end(), combined) != FMenuKeys.end();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride && IsMenuKey(*static_cast<QKeyEvent*>(event))) {
+        // Refused: the key goes on to the menu's shortcut.
+        event->ignore();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    Guarded([this] { FormClose(this); });
+    event->accept();
+}
+
+QString TForm1::TagText(std::string_view bytes)
+{
+    const std::string utf8 = platform::Win1252ToUtf8(platform::UpToFirstZero(bytes));
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+std::string TForm1::TagBytes(const QString& text)
+{
+    return platform::Utf8ToWin1252(text.toStdString());
+}
+
+QString TForm1::ScreenText(std::string_view utf8)
+{
+    const std::string_view text = platform::UpToFirstZero(utf8);
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// ---- Start-up ----------------------------------------------------------------
+
+void TForm1::FormCreate(QObject*)
+{
+    Analyser = std::make_unique<mpegaudio::TMPEGAudio>();
+    cbGenre->clear();
+    for (std::string_view name : mpegaudio::GenreNames)
+        cbGenre->addItem(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+    cbGenre->addItem(QStringLiteral("Unknown"));
+    cbGenre->setCurrentIndex(-1);
+    cbGenre->setEditText(QStringLiteral("Unknown"));
+    FGenreTyped = false;
+    AudioList = std::make_unique<mpegaudio::TMPEGAudioList>();
+}
+
+// ---- Add, delete, clear, close -------------------------------------------------
+
+void TForm1::AddBtnClick(QObject*)
+{
+    OpenDialog1.Filter = "MP3 Files|*.mp3";
+    if (!platform::CurrentDialogs().OpenFile(OpenDialog1))
+        return;
+    ListBox1->Add(OpenDialog1.FileName);
+}
+
+void TForm1::Openlist1Click(QObject* Sender)
+{
+    AddBtnClick(Sender);
+}
+
+void TForm1::DeleteBtnClick(QObject*)
+{
+    const int index = ListBox1->ItemIndex();
+    if (index < 0)
+        return;
+    ListBox1->Delete(index);
+    ListBox1->setItemIndex(-1);
+}
+
+void TForm1::Delete1Click(QObject* Sender)
+{
+    DeleteBtnClick(Sender);
+}
+
+void TForm1::ClearBtnClick(QObject*)
+{
+    ListBox1->Clear();
+}
+
+void TForm1::Close2Click(QObject*)
+{
+    close();
+}
+
+void TForm1::RxSpeedButton1Click(QObject*)
+{
+    close();
+}
+
+void TForm1::XJustOne1AlreadyExist(QObject*)
+{
+    close();
+}
+
+// ---- Forwarders ----------------------------------------------------------------
+
+void TForm1::RxSpeedButton3Click(QObject* Sender) { Build1Click(Sender); }
+void TForm1::RxSpeedButton4Click(QObject* Sender) { ScanDirClick(Sender); }
+void TForm1::Rename1Click(QObject* Sender) { RenameOneBtnClick(Sender); }
+void TForm1::RenameAll1Click(QObject* Sender) { RenameAllBtnClick(Sender); }
+void TForm1::WriteID3Tag1Click(QObject* Sender) { WriteIDClick(Sender); }
+void TForm1::Shuffle1Click(QObject* Sender) { ShuffleBtnClick(Sender); }
+void TForm1::Calculate1Click(QObject* Sender) { CalculateBtnClick(Sender); }
+void TForm1::ListBox1DblClick(QObject* Sender) { PlayClick(Sender); }

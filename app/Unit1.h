@@ -1,0 +1,285 @@
+// TForm1, the one main window of Trackmill: its layout (Unit1Layout.cpp),
+// the menu and every user command. The handlers are split by concern:
+//   Unit1.cpp           window, menu, add / delete / clear, the error guard
+//   PlaylistEditor.cpp  folder load, drag reorder, shuffle, totals
+//   TagPanel.cpp        the tag panel (selection, write tag)
+//   Renaming.cpp        rename one / rename all
+//   PlaylistFiles.cpp   build, open, save as text, export to the player
+//   WinampPanel.cpp     the player panel
+//   AboutPage.cpp       the About page
+//
+// Every handler runs through Guarded(): an error that escapes it is shown in
+// the application's error box (platform::ShowErrorBox) and the program runs
+// on. Texts cross into the boxes through the encodings of the program: tag
+// bytes are Windows-1252, paths and text files UTF-8; a text placed in a box
+// ends at its first zero byte.
+#pragma once
+
+#include "app/ListBox.h"
+#include "filescan/DirChooser.h"
+#include "filescan/FilesScn.h"
+#include "mp3tag/MP3Tag.h"
+#include "mpegaudio/MPEGAudio.h"
+#include "mpegaudio/MPEGAudioList.h"
+#include "platform/Dialogs.h"
+#include "remote/MP3Remote.h"
+#include "vumeter/VUMeter.h"
+
+#include <QMainWindow>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QTimer;
+class QAbstractButton;
+
+namespace widgets {
+class TFlatButton;
+}
+
+// The maker's web domain, shown in the caption and on the About page.
+inline constexpr const char* MakerDomain = "trackmill.example.org";
+
+// N random pair swaps among the first N entries of Strings (N = Count;
+// 0 or more than the entries: all of them; negative: none), seeded from the
+// clock. Strings needs Count(), Get(i) and Put(i, text).
+template <class TStrings>
+void ShuffleStrings(TStrings& Strings, std::int32_t Count);
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    // The player link and the peak source: null gives the real ones (the
+    // session D-Bus player and PulseAudio); tests pass a TRecordingLink and
+    // a vumeter::FakePeakSource.
+    explicit TForm1(std::unique_ptr<TPlayerLink> link = nullptr,
+                    std::unique_ptr<vumeter::TPeakSource> peaks = nullptr, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Runs one handler: an escaped error goes to the application's error box.
+    static void Guarded(const std::function<void()>& handler);
+
+    // ---- Controls (names as in the stored layout) ------------------------
+    QTabWidget* PageControl1 = nullptr;
+    QWidget* TabSheet1 = nullptr;
+    QWidget* TabSheet2 = nullptr;
+    // Page "Main"
+    QLabel* Label7 = nullptr;
+    widgets::TFlatButton* Play = nullptr;
+    TListBox* ListBox1 = nullptr;
+    QLineEdit* CountLbl = nullptr;
+    QPushButton* CalculateBtn = nullptr;
+    QFrame* Bevel4 = nullptr;
+    widgets::TFlatButton* RxSpeedButton3 = nullptr; // Build List
+    widgets::TFlatButton* DeleteBtn = nullptr;
+    widgets::TFlatButton* RenameOneBtn = nullptr;
+    widgets::TFlatButton* AddBtn = nullptr;
+    widgets::TFlatButton* ShuffleBtn = nullptr;
+    widgets::TFlatButton* ClearBtn = nullptr;
+    widgets::TFlatButton* RenameAllBtn = nullptr;
+    widgets::TFlatButton* RxSpeedButton4 = nullptr; // Folder
+    QPlainTextEdit* Memo1 = nullptr;
+    // Tag editor
+    QFrame* Bevel5 = nullptr;
+    QLabel* Label6 = nullptr;
+    QLineEdit* TitleEdit = nullptr;
+    QLineEdit* ArtistEdit = nullptr;
+    QCheckBox* LockArtist = nullptr;
+    QLineEdit* AlbumEdit = nullptr;
+    QCheckBox* LockAlbum = nullptr;
+    QLineEdit* YearEdit = nullptr;
+    QCheckBox* LockYear = nullptr;
+    QComboBox* cbGenre = nullptr;
+    QCheckBox* LockGenre = nullptr;
+    QLineEdit* CommentEdit = nullptr;
+    QCheckBox* LockComment = nullptr;
+    QLineEdit* SizeEdit = nullptr;
+    QLineEdit* BitEdit = nullptr;
+    QLineEdit* RateEdit = nullptr;
+    QLineEdit* DurationEdit = nullptr;
+    QPushButton* WriteID = nullptr;
+    // Rename options
+    QFrame* Bevel6 = nullptr;
+    QLabel* Label5 = nullptr;
+    QGroupBox* RadioGroup1 = nullptr;
+    QRadioButton* TitleRb = nullptr;
+    QRadioButton* TitArtRb = nullptr;
+    QLabel* Label8 = nullptr;
+    QLineEdit* Separator = nullptr;
+    // Build options
+    QFrame* Bevel7 = nullptr;
+    QLabel* Label9 = nullptr;
+    QCheckBox* ckDrive = nullptr;
+    // Player panel
+    QFrame* Bevel1 = nullptr;
+    QLabel* Label3 = nullptr;
+    QWidget* LEDMeter1 = nullptr;
+    QWidget* LEDMeter2 = nullptr;
+    QLabel* Label4 = nullptr;
+    QCheckBox* ckOn = nullptr;
+    QCheckBox* CheckBox1 = nullptr;
+    widgets::TFlatButton* RxSpeedButton2 = nullptr;  // back 5 seconds
+    widgets::TFlatButton* RxSpeedButton8 = nullptr;  // pause
+    widgets::TFlatButton* RxSpeedButton9 = nullptr;  // stop
+    widgets::TFlatButton* RxSpeedButton10 = nullptr; // play
+    widgets::TFlatButton* RxSpeedButton11 = nullptr; // forward 5 seconds
+    widgets::TFlatButton* RxSpeedButton1 = nullptr;  // Quit
+    widgets::TFlatButton* RxSpeedButton5 = nullptr;  // PL
+    widgets::TFlatButton* RxSpeedButton6 = nullptr;  // EQ
+    // Page "About and Credits"
+    QWidget* SecretPanel1 = nullptr;
+    QFrame* Bevel2 = nullptr;
+    QLabel* Label1 = nullptr;
+    QWidget* qxURLLabel1 = nullptr;
+    QFrame* Bevel3 = nullptr;
+    QLabel* Image1 = nullptr;
+
+    // ---- Menu --------------------------------------------------------------
+    QAction* FileMenu = nullptr;
+    QAction* Openlist1 = nullptr;
+    QAction* ScanDir = nullptr;
+    QAction* Close2 = nullptr;
+    QAction* Edit1 = nullptr;
+    QAction* Delete1 = nullptr;
+    QAction* Rename1 = nullptr;
+    QAction* RenameAll1 = nullptr;
+    QAction* WriteID3Tag1 = nullptr;
+    QAction* List1 = nullptr;
+    QAction* N2 = nullptr;
+    QAction* Shuffle1 = nullptr;
+    QAction* Calculate1 = nullptr;
+    QAction* Build1 = nullptr;
+    QAction* ExportList = nullptr;
+    QAction* Saveastext1 = nullptr;
+    QAction* About1 = nullptr;
+    QAction* About2 = nullptr;
+
+    // ---- Components --------------------------------------------------------
+    filescan::TDirChooser FolderDialog;
+    mp3tag::TMP3Tag MP3Tag1;
+    filescan::TFilesScan FilesScan1;
+    std::unique_ptr<TMP3Remote> Remote;
+    std::unique_ptr<vumeter::TVumeter> Vumeter1;
+    // The meter timer: 10 ms, repeating; the timer list is inactive at start
+    // (RxTimerList1Active), the event itself enabled.
+    QTimer* VuMeterTimer = nullptr;
+    bool RxTimerList1Active() const;
+    void setRxTimerList1Active(bool active);
+    platform::FileDialogRequest OpenDialog1;
+    platform::FileDialogRequest SaveDialog1;
+
+    // The tag panel's analyser: always the file of the entry last selected.
+    std::unique_ptr<mpegaudio::TMPEGAudio> Analyser;
+    // The analysed files of the last playlist build.
+    std::unique_ptr<mpegaudio::TMPEGAudioList> AudioList;
+    // The file name of the last built playlist.
+    std::string LastPlaylist;
+
+    // ---- Handlers (Sender = the control or component that fired) -----------
+    void FormCreate(QObject* Sender);
+    void FormClose(QObject* Sender);
+    void AddBtnClick(QObject* Sender);
+    void Openlist1Click(QObject* Sender);
+    void DeleteBtnClick(QObject* Sender);
+    void Delete1Click(QObject* Sender);
+    void ClearBtnClick(QObject* Sender);
+    void Close2Click(QObject* Sender);
+    void RxSpeedButton1Click(QObject* Sender);
+    void XJustOne1AlreadyExist(QObject* Sender);
+    void RxSpeedButton3Click(QObject* Sender);
+    void RxSpeedButton4Click(QObject* Sender);
+    void Rename1Click(QObject* Sender);
+    void RenameAll1Click(QObject* Sender);
+    void WriteID3Tag1Click(QObject* Sender);
+    void Shuffle1Click(QObject* Sender);
+    void Calculate1Click(QObject* Sender);
+    void ListBox1DblClick(QObject* Sender);
+    // Playlist editor
+    void ScanDirClick(QObject* Sender);
+    void FilesScan1Process(filescan::TFilesScan* Sender, const std::string& Dir, std::int32_t FilesCount,
+                           std::int32_t FilesSize);
+    void FilesScan1EndProcess(filescan::TFilesScan* Sender, const std::vector<std::string>& FilesList,
+                              std::int32_t FilesCount, std::int32_t FilesSize);
+    void ShuffleBtnClick(QObject* Sender);
+    void CalculateBtnClick(QObject* Sender);
+    bool ListBox1DragOver(QObject* Sender, QObject* Source, int X, int Y);
+    void ListBox1DragDrop(QObject* Sender, QObject* Source, int X, int Y);
+    void ListBox1EndDrag(QObject* Sender, QObject* Target, int X, int Y);
+    // Tag panel
+    void ListBox1Click(QObject* Sender);
+    void WriteIDClick(QObject* Sender);
+    void MP3Tag1Change(mp3tag::TMP3Tag* Sender);
+    // Renaming
+    void RenameOneBtnClick(QObject* Sender);
+    void RenameAllBtnClick(QObject* Sender);
+    // Playlist files
+    void Build1Click(QObject* Sender);
+    void N2Click(QObject* Sender);
+    void Saveastext1Click(QObject* Sender);
+    void ExportListClick(QObject* Sender);
+    // Player panel (WinampPanel.cpp)
+    void ckOnClick(QObject* Sender);
+    void PlayClick(QObject* Sender);
+    void RxSpeedButton2Click(QObject* Sender);
+    void RxSpeedButton8Click(QObject* Sender);
+    void RxSpeedButton9Click(QObject* Sender);
+    void RxSpeedButton10Click(QObject* Sender);
+    void RxSpeedButton11Click(QObject* Sender);
+    void CheckBox1Click(QObject* Sender);
+    void RxSpeedButton5Click(QObject* Sender);
+    void RxSpeedButton6Click(QObject* Sender);
+    void VuMeterTimerTimer(QObject* Sender);
+    // About page (AboutPage.cpp)
+    void About2Click(QObject* Sender);
+    void SecretPanel1Click(QObject* Sender);
+    void Image1Click(QObject* Sender);
+
+    // ---- Texts between the boxes and the record ---------------------------
+    // A tag text (Windows-1252 bytes) as the box shows it: up to its first
+    // zero byte, decoded.
+    static QString TagText(std::string_view bytes);
+    // A box's text as tag bytes (Windows-1252; '?' for what it cannot hold).
+    static std::string TagBytes(const QString& text);
+    // A UTF-8 text (a path) as a box shows it: up to its first zero byte.
+    static QString ScreenText(std::string_view utf8);
+
+    // The genre box: selects the entry at `position` (none for 81 and more),
+    // and the position of the selected entry (-1 after typing).
+    void SelectGenre(int position);
+    int GenrePosition() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CreateControls();  // Unit1Layout.cpp: every control from the layout table
+    void CreateMenu();      // Unit1Layout.cpp: the menu table
+    void BindHandlers();
+    void ShowSelectedFile(); // the steps of ListBox1Click
+    bool IsMenuKey(const QKeyEvent& key) const;
+
+    // ListBox1Click while a load runs: run it again when that load ends.
+    bool FSelecting = false;
+    bool FReselect = false;
+    // The genre box's text was typed over (no entry is then selected).
+    bool FGenreTyped = false;
+    std::vector<int> FMenuKeys;
+};
+
+#include "app/Shuffle.h"

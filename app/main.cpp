@@ -1,0 +1,33 @@
+// Trackmill: the program entry. Installs the Qt dialogs and binds the
+// message pump of long work to the event loop, then runs the main window.
+#include "app/Unit1.h"
+#include "platform/Dialogs.h"
+#include "platform/Pump.h"
+#include "widgets/QtDialogs.h"
+
+#include <QApplication>
+#include <QFont>
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Trackmill"));
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(11);
+    QApplication::setFont(font);
+
+    widgets::QtDialogs dialogs;
+    platform::InstallDialogs(&dialogs);
+    platform::SetApplicationTitle("Trackmill");
+    platform::SetPumpHook([] { QCoreApplication::processEvents(); });
+
+    int result = 0;
+    {
+        TForm1 form;
+        form.show();
+        result = QApplication::exec();
+    }
+    platform::SetPumpHook({});
+    platform::InstallDialogs(nullptr);
+    return result;
+}

@@ -1,0 +1,22 @@
+#include "filescan/DirChooser.h"
+
+#include "platform/Dialogs.h"
+#include "platform/Win1252.h"
+
+namespace filescan {
+
+// "Selectionnez un répertoire" in Windows-1252: 0xE9 is the accented e.
+static const char kDefaultTitle[] = "Selectionnez un r\xE9pertoire";
+
+TDirChooser::TDirChooser() : FTitle(kDefaultTitle) {}
+
+bool TDirChooser::Execute()
+{
+    std::string folder;
+    if (!platform::CurrentDialogs().ChooseFolder(platform::Win1252ToUtf8(platform::UpToFirstZero(FTitle)), folder))
+        return false;
+    FText = std::string(platform::UpToFirstZero(folder));
+    return true;
+}
+
+} // namespace filescan

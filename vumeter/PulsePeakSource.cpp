@@ -5,6 +5,7 @@
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace vumeter {
@@ -78,8 +79,8 @@ bool PulsePeakSource::Wait(Done done, Clock::time_point deadline)
     while (!done()) {
         auto now = Clock::now();
         if (now >= deadline) return false;
-        auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - now);
-        if (pa_mainloop_prepare(FLoop, static_cast<int>(left.count()) + 1) < 0) return false;
+        auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - now).count() + 1;
+        if (pa_mainloop_prepare(FLoop, static_cast<int>(std::min<long long>(left, INT_MAX))) < 0) return false;
         if (pa_mainloop_poll(FLoop) < 0) return false;
         if (pa_mainloop_dispatch(FLoop) < 0) return false;
     }

@@ -10,8 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +28,19 @@ using testsupport::PulseServer;
 using testsupport::SinePlayer;
 using vumeter::PulsePeakSource;
 using vumeter::TVumeter;
+
+// Counts the C++ allocations of this process, to show that reading peaks
+// makes none of its own.
+static std::atomic<long> gNewCount{0};
+
+[[gnu::noinline]] void* operator new(std::size_t size)
+{
+    ++gNewCount;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -77,12 +93,21 @@ TEST(PulsePeakSource, SineReadsItsAmplitudeAndSilenceReadsZero)
         bool reached = ReadUntil(meter, 4s, [&] { return meter.LeftPeak() >= LeftLevel - 1; });
         ASSERT_FALSE(player.Failed());
         ASSERT_TRUE(reached) << "left " << meter.LeftPeak() << " right " << meter.RightPeak();
+        int left[30], right[30];
+        long allocations = gNewCount;
         for (int i = 0; i < 30; ++i) {  // a steady tone reads steady
             std::this_thread::sleep_for(10ms);
             meter.ReadPeaks();
-            EXPECT_NEAR(meter.LeftPeak(), LeftLevel, 1) << "read " << i;
-            EXPECT_NEAR(meter.RightPeak(), RightLevel, 1) << "read " << i;
+            left[i] = meter.LeftPeak();
+            right[i] = meter.RightPeak();
         }
+        allocations = gNewCount - allocations;
+        for (int i = 0; i < 30; ++i) {
+            EXPECT_NEAR(left[i], LeftLevel, 1) << "read " << i;
+            EXPECT_NEAR(right[i], RightLevel, 1) << "read " << i;
+        }
+        // (the player thread writes through libpulse's C API: no C++ allocations)
+        EXPECT_EQ(allocations, 0) << "ReadPeaks allocated";
     }
 
     bool silent = ReadUntil(meter, 3s, [&] { return meter.LeftPeak() == 0 && meter.RightPeak() == 0; });

@@ -1,0 +1,55 @@
+// The real main window with a recording player link, a fake peak source and
+// scripted dialogs, for the window tests.
+#pragma once
+
+#include "app/Unit1.h"
+#include "remote/RecordingLink.h"
+#include "vumeter/FakePeakSource.h"
+
+#include "ScriptedDialogs.h"
+
+#include <QAbstractItemView>
+#include <QTest>
+
+#include <memory>
+
+struct WindowHarness {
+    testsupport::ScriptedDialogs Dialogs;
+    TRecordingLink* Link = nullptr;
+    vumeter::FakePeakSource* Peaks = nullptr;
+    std::unique_ptr<TForm1> Form;
+
+    WindowHarness()
+    {
+        auto link = std::make_unique<TRecordingLink>();
+        Link = link.get();
+        auto peaks = std::make_unique<vumeter::FakePeakSource>();
+        Peaks = peaks.get();
+        Form = std::make_unique<TForm1>(std::move(link), std::move(peaks));
+        Form->show();
+        Form->activateWindow();
+        (void)QTest::qWaitForWindowActive(Form.get(), 2000);
+    }
+    TForm1* operator->() const { return Form.get(); }
+
+    // The centre of an entry of the file list, in its viewport.
+    QPoint EntryPoint(int row) const
+    {
+        return Form->ListBox1->visualRect(Form->ListBox1->model()->index(row, 0)).center();
+    }
+    // Selects an entry as the user does, with a mouse click.
+    void ClickEntry(int row) const
+    {
+        QTest::mouseClick(Form->ListBox1->viewport(), Qt::LeftButton, {}, EntryPoint(row));
+    }
+    std::vector<std::string> Entries() const { return Form->ListBox1->Items(); }
+    // Texts of the error boxes shown so far.
+    std::vector<std::string> Errors() const
+    {
+        std::vector<std::string> texts;
+        for (const auto& box : Dialogs.Boxes)
+            if (box.Type == platform::TMsgDlgType::mtError)
+                texts.push_back(box.Text);
+        return texts;
+    }
+};

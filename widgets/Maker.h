@@ -1,0 +1,38 @@
+// Who made Trackmill, as the window's caption and the About page name it,
+// and the lines of the credits panel.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+inline constexpr const char* MakerName = "Quernworks Software";
+// The web domain: the caption's tail and the About page's "... webpage:".
+inline constexpr const char* MakerDomain = "qwsoft.example";
+// The web host (the hyperlink label's URL) and the address it shows.
+inline constexpr const char* MakerHost = "www.qwsoft.example";
+inline constexpr const char* MakerAddress = "http://www.qwsoft.example";
+inline constexpr const char* MakerContact = "info@qwsoft.example";
+inline constexpr const char* MakerCopyright = "Copyright (C) 1999 Quernworks Software";
+// The home page of the remote-control unit, which the badge credits.
+inline constexpr const char* BadgePage = "http://www.qwsoft.example/mp3remote/";
+
+// The 25 lines of the credits panel.
+inline QStringList CreditLines()
+{
+    QStringList lines;
+    auto empty = [&](int n) {
+        for (int i = 0; i < n; ++i)
+            lines << QString();
+    };
+    empty(5);
+    lines << "Trackmill - Beta Version 1.2";
+    empty(1);
+    lines << MakerCopyright << MakerDomain;
+    empty(4);
+    lines << "Trackmill is a powerful ID3 Tag editor," << "mp3 files renamer, playlist builder and editor.";
+    empty(3);
+    lines << "For questions, bugs, suggestion and info" << QStringLiteral("email at ") + MakerContact;
+    empty(4);
+    lines << "Ver. 1.3 - 19 September, 1999";
+    return lines;
+}

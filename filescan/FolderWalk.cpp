@@ -35,6 +35,8 @@ public:
     }
     bool Open(const std::string& path)
     {
+        if (path.find('\0') != std::string::npos) // the system would cut the name there
+            return false;
         FFd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         return FFd >= 0;
     }

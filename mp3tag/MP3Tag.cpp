@@ -1,9 +1,14 @@
 #include "mp3tag/MP3Tag.h"
 
 #include "platform/Errors.h"
-#include "platform/File.h"
 #include "platform/Path.h"
 #include "platform/Win1252.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace mp3tag {
 
@@ -21,6 +26,21 @@ std::string_view Field(const std::array<unsigned char, BlockSize>& block, std::s
         text.remove_suffix(1);
     return text;
 }
+
+// The file, open only while its tag is read.
+struct Descriptor {
+    int Fd = -1;
+    Descriptor() = default;
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() { Close(); }
+    void Close()
+    {
+        if (Fd >= 0)
+            ::close(Fd);
+        Fd = -1;
+    }
+};
 
 } // namespace
 
@@ -67,46 +87,54 @@ void TMP3Tag::ReadTag()
     FValid = false;
     ClearRecord();
 
-    if (!platform::FileExists(FFilename)) {
+    // Open first and ask the open file what it is: one look at the path.
+    // A name with a zero byte in it names no file (the system would cut it).
+    Descriptor file;
+    const bool nameOk = FFilename.find('\0') == std::string::npos;
+    if (nameOk)
+        file.Fd = ::open(FFilename.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); // a FIFO never blocks
+    const int openError = file.Fd < 0 ? (nameOk ? errno : ENOENT) : 0;
+    struct stat st{};
+    if (file.Fd >= 0 && ::fstat(file.Fd, &st) != 0)
+        throw platform::EReadError();
+    if (FFilename.empty() || (file.Fd >= 0 && S_ISDIR(st.st_mode))
+        || (file.Fd < 0 && (openError == ENOENT || openError == ENOTDIR || !platform::FileExists(FFilename)))) {
         FError = ErrFileDoesNotExist;
+    } else if (file.Fd < 0) {
+        throw platform::EFOpenError(FFilename);
+    } else if (st.st_size <= static_cast<off_t>(BlockSize)) {
+        FError = ErrFileTooSmall;
     } else {
-        platform::File file;
-        if (file.Open(FFilename, platform::File::Mode::Read) != 0)
-            throw platform::EFOpenError(FFilename);
         std::array<unsigned char, BlockSize> block{};
-        std::int64_t size = 0;
         std::size_t got = 0;
-        try {
-            size = file.Size();
-            if (size > static_cast<std::int64_t>(BlockSize))
-                got = file.ReadAt(block.data(), BlockSize, size - static_cast<std::int64_t>(BlockSize));
-        } catch (const platform::EInOutError&) {
-            throw platform::EReadError();
-        }
-        if (size <= static_cast<std::int64_t>(BlockSize)) {
-            FError = ErrFileTooSmall;
-        } else {
-            if (got != BlockSize) // the file shrank under us
+        while (got < BlockSize) {
+            const ssize_t n = ::pread(file.Fd, block.data() + got, BlockSize - got,
+                                      st.st_size - static_cast<off_t>(BlockSize) + static_cast<off_t>(got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) // an error, or the file shrank under us
                 throw platform::EReadError();
-            TagBlock t = DecodeTagBlock(block);
-            if (t.TagID == "TAG") {
-                FTagID = std::move(t.TagID);
-                FTitle = t.Title;
-                FArtist = t.Artist;
-                FAlbum = t.Album;
-                FYear = t.Year;
-                FComment = t.Comment;
-                FGenreID = t.GenreID;
-                SetGenreFromID();
-                FValid = true;
-            } else {
-                FError = ErrNoTag;
-                ClearRecord();
-                // The name part, as a tag text (Windows-1252), cut to 30 bytes.
-                FTitle = platform::Utf8ToWin1252(platform::ExtractFileName(FFilename));
-            }
+            got += static_cast<std::size_t>(n);
+        }
+        TagBlock t = DecodeTagBlock(block);
+        if (t.TagID == "TAG") {
+            FTagID = std::move(t.TagID);
+            FTitle = t.Title;
+            FArtist = t.Artist;
+            FAlbum = t.Album;
+            FYear = t.Year;
+            FComment = t.Comment;
+            FGenreID = t.GenreID;
+            SetGenreFromID();
+            FValid = true;
+        } else {
+            FError = ErrNoTag;
+            ClearRecord();
+            // The name part, as a tag text (Windows-1252), cut to 30 bytes.
+            FTitle = platform::Utf8ToWin1252(platform::ExtractFileName(FFilename));
         }
     }
+    file.Close();
 
     if (!FValid && onError)
         onError(this, FError);

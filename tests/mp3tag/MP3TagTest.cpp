@@ -141,6 +141,7 @@ TEST(MP3Tag, FailedReadsByTheirCause)
         {"no file", dir / "missing.mp3", mp3tag::ErrFileDoesNotExist, ""},
         {"empty name", "", mp3tag::ErrFileDoesNotExist, ""},
         {"a folder is no file", dir / "folder.mp3", mp3tag::ErrFileDoesNotExist, ""},
+        {"a zero byte in the name names no file", dir / "lower.mp3" + "\0x"s, mp3tag::ErrFileDoesNotExist, ""},
         {"lower-case tag is no tag", dir / "lower.mp3", mp3tag::ErrNoTag, "lower.mp3"},
         {"trimmed identifier is no tag", dir / "short-id.mp3", mp3tag::ErrNoTag, "short-id.mp3"},
         {"long name cut to 30", dir / longName, mp3tag::ErrNoTag, longName.substr(0, 30)},

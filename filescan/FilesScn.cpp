@@ -157,10 +157,12 @@ void TFilesScan::Execute()
         ScanFolder(walk, root, nullptr);
         break;
     }
-    case soSpecifiedDir:
+    case soSpecifiedDir: {
+        const std::string dir = FScanDir; // a handler may change ScanDir meanwhile
         walk.Required = FAttributes;
-        ScanFolder(walk, FScanDir, nullptr);
+        ScanFolder(walk, dir, nullptr);
         break;
+    }
     }
 
     walk.Masks.clear();

@@ -33,6 +33,7 @@ constexpr int Entries = 100000;
 
 std::string TreeRoot;
 double BestScan = 1e30, BestFind = 1e30;
+int FoundByScan = 0;
 
 void MakeTree()
 {
@@ -81,6 +82,7 @@ void BM_Execute(benchmark::State& state)
     }
     platform::SetPumpHook(previous);
     state.counters["files"] = scan.FilesCount();
+    FoundByScan = scan.FilesCount();
 }
 
 void BM_Find(benchmark::State& state)
@@ -114,6 +116,15 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // Both must have found the same entries.
+    const std::string count = "find '" + TreeRoot + "' -iname '*.mp3' -printf '%s %p\\n' | wc -l";
+    long found = -1;
+    if (FILE* p = popen(count.c_str(), "r")) {
+        if (std::fscanf(p, "%ld", &found) != 1)
+            found = -1;
+        pclose(p);
+    }
+    std::printf("find lists %ld entries, Execute %d\n", found, FoundByScan);
     std::printf("best Execute %.1f ms, best find %.1f ms, ratio Execute/find %.2f (goal <= 1.20)\n",
                 BestScan * 1e3, BestFind * 1e3, BestScan / BestFind);
     std::error_code ec;

@@ -33,7 +33,7 @@ struct Panel : AppFirst {
         font.setPixelSize(11);
         Widget.setFont(font);
         Widget.setGeometry(12, 8, 297, 177);
-        Widget.setLines(CreditLines());
+        Widget.setLines(maker::CreditLines());
         Widget.setGlyph(LogoPicture());
         Widget.setColor(Qt::black);
         Widget.setTextColor(QColor(90, 164, 245));
@@ -58,20 +58,20 @@ bool HasColour(const QImage& img, const QRect& area, const QColor& colour)
 
 TEST(Credits, TheLinesAndFacts)
 {
-    const QStringList lines = CreditLines();
+    const QStringList lines = maker::CreditLines();
     ASSERT_EQ(lines.size(), 25);
     EXPECT_EQ(lines[5], "Trackmill - Beta Version 1.2");
-    EXPECT_EQ(lines[7], MakerCopyright);
-    EXPECT_EQ(lines[8], MakerDomain);
+    EXPECT_EQ(lines[7], maker::Copyright);
+    EXPECT_EQ(lines[8], maker::Domain);
     EXPECT_EQ(lines[13], "Trackmill is a powerful ID3 Tag editor,");
     EXPECT_EQ(lines[14], "mp3 files renamer, playlist builder and editor.");
     EXPECT_EQ(lines[18], "For questions, bugs, suggestion and info");
-    EXPECT_EQ(lines[19], QString("email at ") + MakerContact);
+    EXPECT_EQ(lines[19], QString("email at ") + maker::Contact);
     EXPECT_EQ(lines[24], "Ver. 1.3 - 19 September, 1999");
     for (int i : {0, 1, 2, 3, 4, 6, 9, 10, 11, 12, 15, 16, 17, 20, 21, 22, 23})
         EXPECT_TRUE(lines[i].isEmpty()) << "line " << i + 1;
-    EXPECT_EQ(QString(MakerAddress), QString("http://") + MakerHost);
-    EXPECT_TRUE(QString(MakerHost).endsWith(MakerDomain));
+    EXPECT_EQ(QString(maker::Address), QString("http://") + maker::Host);
+    EXPECT_TRUE(QString(maker::Host).endsWith(maker::Domain));
 }
 
 TEST(Credits, PicturesHaveTheirSizes)

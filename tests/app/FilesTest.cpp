@@ -1,0 +1,537 @@
+// The main window's commands on files: folder load, shuffle, totals, the
+// playlist build, open and text export, the export to the player, and
+// renaming real files in a temporary folder (offscreen).
+#include "AppFixtures.h"
+#include "WindowHarness.h"
+
+#include "app/Shuffle.h"
+#include "platform/Mounts.h"
+#include "platform/Pump.h"
+#include "platform/Rename.h"
+
+#include "widgets/FlatButton.h"
+
+#include <QAction>
+#include <QPushButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QtTest>
+
+#include <filesystem>
+#include <set>
+
+using appfixtures::Tag;
+using appfixtures::WriteMp3;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::set<std::string> NamesIn(const TempDir& dir)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.Path()))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// A string list that counts its replacements, for ShuffleStrings.
+struct CountingStrings {
+    std::vector<std::string> Items;
+    int Puts = 0;
+    std::int32_t Count() const { return static_cast<std::int32_t>(Items.size()); }
+    std::string Get(std::int32_t i) const { return Items.at(static_cast<std::size_t>(i)); }
+    void Put(std::int32_t i, std::string text)
+    {
+        ++Puts;
+        Items.at(static_cast<std::size_t>(i)) = std::move(text);
+    }
+};
+
+} // namespace
+
+class FilesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void folderLoad();
+    void shuffleMakesNPairSwaps();
+    void shuffleKeepsTheSelectedRow();
+    void calculateTotals();
+    void calculateErrorsAndTheAnalyserKeepsTheSelection();
+    void buildWithDriveLetters();
+    void buildWithoutDriveLetters();
+    void buildOnAnEmptyList();
+    void openPlaylist();
+    void saveAsText();
+    void exportToThePlayer();
+    void renameOne();
+    void renameAll();
+    void renameNeverReplacesNorLeavesTheFolder();
+    void renameNoReplaceOnDisk();
+};
+
+void FilesTest::folderLoad()
+{
+    TempDir dir;
+    WindowHarness w;
+    WriteMp3(dir / "music/b.mp3", Tag{"B", "", "", "", "", 0, 0});
+    WriteMp3(dir / "music/A.MP3", Tag{"A", "", "", "", "", 0, 0});
+    WriteMp3(dir / "music/sub/c.mp3", Tag{"C", "", "", "", "", 0, 0});
+    WriteFile(dir / "music/notes.txt", "x");
+    w->ListBox1->Assign({"old"});
+    w->ListBox1->setItemIndex(0);
+
+    // CountLbl shows each folder as the scan enters it.
+    std::vector<QString> shown;
+    auto previous = platform::SetPumpHook([&] {
+        if (shown.empty() || shown.back() != w->CountLbl->text())
+            shown.push_back(w->CountLbl->text());
+    });
+    w.Dialogs.Folders = {dir / "music"};
+    w->ScanDir->trigger();
+    platform::SetPumpHook(previous);
+    QCOMPARE(w.Dialogs.FolderPrompts.back(), std::string("Choose a folder"));
+    QCOMPARE(w->CountLbl->text(), QString("Found 3 files"));
+    QCOMPARE(w.Entries(), (std::vector<std::string>{dir / "music/A.MP3", dir / "music/b.mp3", dir / "music/sub/c.mp3"}));
+    QCOMPARE(w->ListBox1->ItemIndex(), -1);
+    QVERIFY(std::find(shown.begin(), shown.end(), QString::fromStdString(dir / "music")) != shown.end());
+    QVERIFY(std::find(shown.begin(), shown.end(), QString::fromStdString(dir / "music/sub")) != shown.end());
+
+    // One file: the word stays plural. A missing folder: Found 0 files.
+    w.Dialogs.Folders = {dir / "music/sub", dir / "nowhere"};
+    QTest::mouseClick(w->RxSpeedButton4, Qt::LeftButton);
+    QCOMPARE(w->CountLbl->text(), QString("Found 1 files"));
+    QTest::mouseClick(w->RxSpeedButton4, Qt::LeftButton);
+    QCOMPARE(w->CountLbl->text(), QString("Found 0 files"));
+    QCOMPARE(w->ListBox1->Count(), 0);
+    QVERIFY(w.Errors().empty());
+}
+
+void FilesTest::shuffleMakesNPairSwaps()
+{
+    struct Case {
+        const char* Name;
+        std::size_t Entries;
+        std::int32_t Count;
+        int Rounds;
+    } cases[] = {
+        {"three entries, count 0: three swaps", 3, 0, 3},
+        {"count above the entries: all of them", 3, 10, 3},
+        {"count 2 of 5", 5, 2, 2},
+        {"negative count: no swap", 4, -1, 0},
+        {"empty list", 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        CountingStrings strings;
+        for (std::size_t i = 0; i < c.Entries; ++i)
+            strings.Items.push_back(std::to_string(i));
+        ShuffleStrings(strings, c.Count);
+        QVERIFY2(strings.Puts == 2 * c.Rounds, c.Name);
+        std::vector<std::string> sorted = strings.Items;
+        std::sort(sorted.begin(), sorted.end());
+        for (std::size_t i = 0; i < c.Entries; ++i)
+            QVERIFY2(sorted[i] == std::to_string(i), c.Name);
+        // Only the first N entries move.
+        if (c.Count > 0 && static_cast<std::size_t>(c.Count) < c.Entries)
+            for (std::size_t i = static_cast<std::size_t>(c.Count); i < c.Entries; ++i)
+                QVERIFY2(strings.Items[i] == std::to_string(i), c.Name);
+    }
+}
+
+void FilesTest::shuffleKeepsTheSelectedRow()
+{
+    WindowHarness w;
+    std::vector<std::string> items;
+    for (int i = 0; i < 50; ++i)
+        items.push_back("entry " + std::to_string(i));
+    w->ListBox1->Assign(items);
+    w->ListBox1->setItemIndex(7);
+    const QString title = w->TitleEdit->text();
+    QTest::mouseClick(w->ShuffleBtn, Qt::LeftButton);
+    QCOMPARE(w->ListBox1->ItemIndex(), 7);
+    QCOMPARE(w->TitleEdit->text(), title);
+    std::vector<std::string> after = w.Entries();
+    std::sort(after.begin(), after.end());
+    std::sort(items.begin(), items.end());
+    QCOMPARE(after, items);
+    w->Shuffle1->trigger();
+    QCOMPARE(w->ListBox1->Count(), 50);
+}
+
+void FilesTest::calculateTotals()
+{
+    TempDir dir;
+    WindowHarness w;
+    QTest::mouseClick(w->CalculateBtn, Qt::LeftButton);
+    QCOMPARE(w->CountLbl->text(), QString("Size: 0 MB - Duration: 00:00:00"));
+
+    // Two files of 1,048,575 bytes: 2,097,150 bytes are 1 MB.
+    appfixtures::WriteMp3(dir / "a.mp3", 1048575);
+    appfixtures::WriteMp3(dir / "b.mp3", 1048575);
+    w->ListBox1->Assign({dir / "a.mp3", dir / "b.mp3"});
+    w->Calculate1->trigger();
+    QCOMPARE(w->CountLbl->text(), QString("Size: 1 MB - Duration: 00:02:10"));
+
+    // Two files of 12 h 30 min at 32 kbit/s (sparse, 180,000,000 bytes each):
+    // 25 hours show 01:00:00; the size sum passes 2^31 - 1 only in 64 bits.
+    std::vector<std::string> list;
+    for (const char* name : {"long1.mp3", "long2.mp3"}) {
+        const std::string path = dir / name;
+        WriteFile(path, appfixtures::Audio(10 * appfixtures::kFrame32, appfixtures::kHeader32, appfixtures::kFrame32));
+        fs::resize_file(path, 180000000);
+        list.push_back(path);
+    }
+    w->ListBox1->Assign(list);
+    QTest::mouseClick(w->CalculateBtn, Qt::LeftButton);
+    QCOMPARE(w->CountLbl->text(), QString("Size: 343 MB - Duration: 01:00:00"));
+    // 13 of them: 2,340,000,000 bytes, past the 32-bit limit.
+    list.resize(13, list[0]);
+    w->ListBox1->Assign(list);
+    QTest::mouseClick(w->CalculateBtn, Qt::LeftButton);
+    QVERIFY2(w->CountLbl->text().startsWith("Size: 2231 MB - "), qPrintable(w->CountLbl->text()));
+}
+
+void FilesTest::calculateErrorsAndTheAnalyserKeepsTheSelection()
+{
+    TempDir dir;
+    WindowHarness w;
+    WriteMp3(dir / "a.mp3", Tag{"A", "", "", "", "", 0, 0});
+    WriteMp3(dir / "b.mp3", Tag{"B", "", "", "", "", 0, 0});
+    w->ListBox1->Assign({dir / "a.mp3", dir / "b.mp3", dir / "missing.mp3"});
+    w.ClickEntry(0);
+    w->CountLbl->setText("before");
+    QTest::mouseClick(w->CalculateBtn, Qt::LeftButton);
+    QCOMPARE(w.Errors(), (std::vector<std::string>{"File not found"}));
+    QCOMPARE(w->CountLbl->text(), QString("before"));
+    // The program runs on, and "Write ID3 Tag" still writes to the file the
+    // panel shows.
+    QCOMPARE(w->Analyser->FileName(), dir / "a.mp3");
+    w->TitleEdit->setText("Written");
+    w.Dialogs.Replies = {platform::mrYes};
+    QTest::mouseClick(w->WriteID, Qt::LeftButton);
+    QCOMPARE(ReadFile(dir / "a.mp3").substr(ReadFile(dir / "a.mp3").size() - 125, 7), std::string("Written"));
+    QCOMPARE(ReadFile(dir / "b.mp3").substr(ReadFile(dir / "b.mp3").size() - 125, 2), std::string("B\0", 2));
+}
+
+void FilesTest::buildWithDriveLetters()
+{
+    TempDir dir;
+    WindowHarness w;
+    WriteMp3(dir / "a.mp3", Tag{"A", "", "", "", "", 0, 0});
+    WriteFile(dir / "bad.mp3", std::string(2000, 'x'));
+    WriteMp3(dir / "c.mp3", Tag{"C", "", "", "", "", 0, 0});
+    w->ListBox1->Assign({dir / "a.mp3", dir / "bad.mp3", dir / "c.mp3"});
+    w.Dialogs.SaveFiles = {dir / "list.m3u"};
+    QTest::mouseClick(w->RxSpeedButton3, Qt::LeftButton);
+    const auto& request = w.Dialogs.FileRequests.back();
+    QCOMPARE(request.Filter, std::string("M3U Playlist (*.m3u)|*.m3u"));
+    QCOMPARE(request.DefaultExt, std::string("m3u"));
+    QCOMPARE(ReadFile(dir / "list.m3u"), (dir / "a.mp3") + "\r\n" + (dir / "c.mp3") + "\r\n");
+    QCOMPARE(w->ListBox1->Count(), 3);
+    QVERIFY(w->ExportList->isEnabled());
+    QCOMPARE(w->LastPlaylist, dir / "list.m3u");
+    QCOMPARE(w->AudioList->Count(), 3);
+
+    // A cancelled dialog changes nothing.
+    w.Dialogs.SaveFiles = {""};
+    w->Build1->trigger();
+    QCOMPARE(w->AudioList->Count(), 3);
+}
+
+void FilesTest::buildWithoutDriveLetters()
+{
+    TempDir dir;
+    WindowHarness w;
+    // The mount point of the folder is what "the drive" becomes: pretend the
+    // temporary folder is a mounted file system.
+    const std::string mount = dir.Path().string();
+    auto previous = platform::SetMountsHook([mount] {
+        return std::vector<platform::MountEntry>{{"/", "ext4", "/dev/sda1", 0}, {mount, "vfat", "/dev/sdb1", 0}};
+    });
+    WriteMp3(dir / "Music/a.mp3", Tag{"A", "", "", "", "", 0, 0});
+    WriteFile(dir / "Music/bad.mp3", std::string(2000, 'x'));
+    w->ListBox1->Assign({dir / "Music/a.mp3", dir / "Music/bad.mp3"});
+    w->ckDrive->setChecked(false);
+    w.Dialogs.SaveFiles = {dir / "list.m3u"};
+    QTest::mouseClick(w->RxSpeedButton3, Qt::LeftButton);
+    platform::SetMountsHook(previous);
+    // Every entry, valid or not, without the mount point, in the list and in
+    // the file, byte for byte.
+    QCOMPARE(w.Entries(), (std::vector<std::string>{"/Music/a.mp3", "/Music/bad.mp3"}));
+    QCOMPARE(ReadFile(dir / "list.m3u"), std::string("/Music/a.mp3\r\n/Music/bad.mp3\r\n"));
+    QVERIFY(!w->ExportList->isEnabled());
+    QCOMPARE(w->LastPlaylist, dir / "list.m3u");
+
+    // On the root file system a path is unchanged.
+    w->ListBox1->Assign({dir / "Music/a.mp3"});
+    w.Dialogs.SaveFiles = {dir / "root.m3u"};
+    w->Build1->trigger();
+    QCOMPARE(ReadFile(dir / "root.m3u"), (dir / "Music/a.mp3") + "\r\n");
+
+    // A target that cannot be created: "Cannot create file", the list
+    // already rebuilt.
+    w.Dialogs.SaveFiles = {dir / "no/such/folder.m3u"};
+    w->Build1->trigger();
+    QCOMPARE(w.Errors().back(), "Cannot create file " + (dir / "no/such/folder.m3u"));
+    QCOMPARE(w->ListBox1->Count(), 1);
+}
+
+void FilesTest::buildOnAnEmptyList()
+{
+    TempDir dir;
+    WindowHarness w;
+    w->ckDrive->setChecked(false);
+    w.Dialogs.SaveFiles = {dir / "none.m3u", dir / "with.m3u"};
+    w->Build1->trigger();
+    QVERIFY(!fs::exists(dir / "none.m3u"));
+    QVERIFY(!w->ExportList->isEnabled());
+    w->ckDrive->setChecked(true);
+    w->Build1->trigger();
+    QVERIFY(!fs::exists(dir / "with.m3u"));
+    QVERIFY(w->ExportList->isEnabled());
+    QVERIFY(w.Errors().empty());
+}
+
+void FilesTest::openPlaylist()
+{
+    TempDir dir;
+    WindowHarness w;
+    struct Case {
+        const char* Name;
+        std::string Bytes;
+        std::vector<std::string> Entries;
+    } cases[] = {
+        {"CR LF at the end", "a.mp3\r\n/x/b.mp3\r\n", {"a.mp3", "/x/b.mp3"}},
+        {"no break at the end", "a.mp3\r\nlast.mp3", {"a.mp3", "last.mp3"}},
+        {"LF and CR breaks", "a\nb\rc\n", {"a", "b", "c"}},
+        {"comments and blank lines kept", "#EXTM3U\r\n\r\nrel/c.mp3\r\n", {"#EXTM3U", "", "rel/c.mp3"}},
+        {"empty file", "", {}},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir / "list.m3u";
+        WriteFile(path, c.Bytes);
+        w->ListBox1->Assign({"old"});
+        w->ListBox1->setItemIndex(0);
+        w.Dialogs.OpenFiles = {path};
+        w->N2->trigger();
+        QVERIFY2(w.Entries() == c.Entries, c.Name);
+        QVERIFY2(w->ListBox1->ItemIndex() == -1, c.Name);
+    }
+    QCOMPARE(w.Dialogs.FileRequests.back().Filter, std::string("MP3 Playlists|*.m3u"));
+    w.Dialogs.OpenFiles = {""};
+    w->N2->trigger();
+    QCOMPARE(w->ListBox1->Count(), 0);
+}
+
+void FilesTest::saveAsText()
+{
+    TempDir dir;
+    WindowHarness w;
+    WriteMp3(dir / "a.mp3", Tag{"Title", std::string("AB\0\0", 4), "", "", "", 0, 0});
+    WriteMp3(dir / "b.mp3", Tag{std::string("Caf\xE9"), "Art", "", "", "", 0, 0});
+    appfixtures::WriteMp3(dir / "untagged.mp3", 5000);
+    w->ListBox1->Assign({dir / "a.mp3", dir / "b.mp3", dir / "untagged.mp3", dir / "missing.mp3"});
+    w->Separator->setText("+");
+    w.Dialogs.SaveFiles = {dir / "list.txt", dir / "again.txt"};
+    w->Saveastext1->trigger();
+    QCOMPARE(w.Dialogs.FileRequests.back().Filter, std::string("Text file|*.txt"));
+    QCOMPARE(ReadFile(dir / "list.txt"),
+             std::string("AB - Title\r\nArt - Caf\xC3\xA9\r\n - untagged.mp3\r\n - \r\n"));
+    // A second export writes only the current list.
+    w->ListBox1->Assign({dir / "b.mp3"});
+    w->Saveastext1->trigger();
+    QCOMPARE(ReadFile(dir / "again.txt"), std::string("Art - Caf\xC3\xA9\r\n"));
+    // An empty list writes an empty file.
+    w->ListBox1->Clear();
+    w.Dialogs.SaveFiles = {dir / "empty.txt", ""};
+    w->Saveastext1->trigger();
+    QVERIFY(fs::exists(dir / "empty.txt"));
+    QCOMPARE(ReadFile(dir / "empty.txt"), std::string());
+    // Cancelled: nothing written.
+    w->Saveastext1->trigger();
+    QVERIFY(w.Errors().empty());
+}
+
+void FilesTest::exportToThePlayer()
+{
+    TempDir dir;
+    WindowHarness w;
+    WriteMp3(dir / "a.mp3", Tag{"A", "", "", "", "", 0, 0});
+    w->ListBox1->Assign({dir / "a.mp3"});
+    w.Dialogs.SaveFiles = {dir / "list.m3u", dir / "text.txt", dir / "next.m3u"};
+    w->Build1->trigger();
+    w->Saveastext1->trigger();
+    // No player found yet: the messages reach no window.
+    w->ExportList->trigger();
+    QVERIFY(w.Link->HandedOverFiles.empty());
+    // With the player found, it receives the last built playlist, then the
+    // playlist editor toggle.
+    QVERIFY(w->Remote->FindWinamp());
+    w.Link->ClearRecords();
+    w->TitleEdit->setFocus();
+    QTest::keyClick(w->TitleEdit, Qt::Key_W, Qt::ControlModifier);
+    QCOMPARE(w.Link->HandedOverFiles, (std::vector<std::string>{dir / "list.m3u"}));
+    QCOMPARE(w.Link->Commands(), (std::vector<TWParam>{40040}));
+    // The next build's dialog still offers the playlist filter.
+    w->Build1->trigger();
+    QCOMPARE(w.Dialogs.FileRequests.back().Filter, std::string("M3U Playlist (*.m3u)|*.m3u"));
+}
+
+void FilesTest::renameOne()
+{
+    TempDir dir;
+    WindowHarness w;
+    WriteMp3(dir / "x.mp3", Tag{"T", "A", "Al", "1999", "Co", 3, 0});
+    appfixtures::WriteMp3(dir / "song.mp3", 4000);
+    const std::string bytes = ReadFile(dir / "x.mp3");
+
+    // An empty list: nothing at all, not even Stop.
+    QTest::mouseClick(w->RenameOneBtn, Qt::LeftButton);
+    QVERIFY(w.Link->Messages.empty());
+
+    // Entries but none selected: Stop, then the index error; nothing renamed.
+    w->ListBox1->Assign({dir / "x.mp3", dir / "song.mp3"});
+    w->Rename1->trigger();
+    QCOMPARE(w.Link->Commands(), (std::vector<TWParam>{40047}));
+    QCOMPARE(w.Errors(), (std::vector<std::string>{"List index out of bounds (-1)"}));
+    QCOMPARE(NamesIn(dir), (std::set<std::string>{"x.mp3", "song.mp3"}));
+
+    // Artist and title with the separator; locked boxes are overwritten too.
+    w.ClickEntry(0);
+    w->LockAlbum->setChecked(true);
+    w->AlbumEdit->setText("locked");
+    QTest::mouseClick(w->RenameOneBtn, Qt::LeftButton);
+    QCOMPARE(NamesIn(dir), (std::set<std::string>{"A - T.mp3", "song.mp3"}));
+    QCOMPARE(ReadFile(dir / "A - T.mp3"), bytes);
+    QCOMPARE(w->AlbumEdit->text(), QString("Al"));
+    QCOMPARE(w->YearEdit->text(), QString("1999"));
+    QCOMPARE(w->CommentEdit->text(), QString("Co"));
+    QCOMPARE(w->cbGenre->currentIndex(), 3); // the analyser's genre
+    // The list keeps the old path.
+    QCOMPARE(w->ListBox1->Get(0), dir / "x.mp3");
+
+    // Untagged song.mp3: title mode gives song.mp3.mp3; artist-and-title mode
+    // the separator then song.mp3.mp3; an empty separator joins directly.
+    struct Case {
+        const char* Name;
+        bool TitleMode;
+        const char* Separator;
+        const char* Expected;
+    } cases[] = {
+        {"title mode", true, " - ", "song.mp3.mp3"},
+        {"artist + title, empty artist", false, " - ", " - song.mp3.mp3"},
+        {"empty separator", false, "", "song.mp3.mp3"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(dir / "u");
+        appfixtures::WriteMp3(dir / "u/song.mp3", 4000);
+        w->ListBox1->Assign({dir / "u/song.mp3"});
+        w->ListBox1->setItemIndex(0);
+        w->TitleRb->setChecked(c.TitleMode);
+        w->TitArtRb->setChecked(!c.TitleMode);
+        w->Separator->setText(c.Separator);
+        QTest::mouseClick(w->RenameOneBtn, Qt::LeftButton);
+        QVERIFY2(fs::exists(dir / (std::string("u/") + c.Expected)), c.Name);
+        QVERIFY2(!fs::exists(dir / "u/song.mp3"), c.Name);
+    }
+}
+
+void FilesTest::renameAll()
+{
+    TempDir dir;
+    WindowHarness w;
+    QTest::mouseClick(w->RenameAllBtn, Qt::LeftButton);
+    QCOMPARE(w.Link->Commands(), (std::vector<TWParam>{40047})); // only Stop
+
+    WriteMp3(dir / "1.mp3", Tag{"Same", "X", "AlbumOne", "", "", 0, 0});
+    WriteMp3(dir / "2.mp3", Tag{"Same", "Y", "", "", "", 0, 0});
+    WriteMp3(dir / "3.mp3", Tag{"Same", "X", "", "", "", 0, 0});
+    const std::string second = ReadFile(dir / "3.mp3");
+    w->ListBox1->Assign({dir / "1.mp3", dir / "2.mp3", dir / "3.mp3", dir / "missing.mp3"});
+    w->AlbumEdit->setText("kept");
+    w->RenameAll1->trigger();
+    // "X - Same" exists after the first: the third keeps its name and bytes.
+    QCOMPARE(NamesIn(dir), (std::set<std::string>{"X - Same.mp3", "Y - Same.mp3", "3.mp3"}));
+    QCOMPARE(ReadFile(dir / "3.mp3"), second);
+    // Only title and artist boxes change; they show the last entry's values
+    // (a missing file: empty).
+    QCOMPARE(w->AlbumEdit->text(), QString("kept"));
+    QCOMPARE(w->TitleEdit->text(), QString());
+    QVERIFY(w.Errors().empty());
+
+    // Title mode: two files with the same title, the second keeps its name.
+    TempDir dir2;
+    WriteMp3(dir2 / "a.mp3", Tag{"Same", "P", "", "", "", 0, 0});
+    WriteMp3(dir2 / "b.mp3", Tag{"Same", "Q", "", "", "", 0, 0});
+    w->TitleRb->setChecked(true);
+    w->ListBox1->Assign({dir2 / "a.mp3", dir2 / "b.mp3"});
+    QTest::mouseClick(w->RenameAllBtn, Qt::LeftButton);
+    QCOMPARE(NamesIn(dir2), (std::set<std::string>{"Same.mp3", "b.mp3"}));
+}
+
+void FilesTest::renameNeverReplacesNorLeavesTheFolder()
+{
+    TempDir dir;
+    WindowHarness w;
+    fs::create_directories(dir / "music/sub");
+    struct Case {
+        const char* Name;
+        Tag TagOf;
+    } cases[] = {
+        {"a slash in the title names another folder", Tag{"sub/evil", "", "", "", "", 0, 0}},
+        {"parent folder through the artist", Tag{"x", "../..", "", "", "", 0, 0}},
+        {"title .. in title mode stays a plain name", Tag{"..", "", "", "", "", 0, 0}},
+    };
+    w->TitleRb->setChecked(false);
+    w->TitArtRb->setChecked(true);
+    w->Separator->setText("/");
+    for (const Case& c : cases) {
+        const std::string path = dir / "music/a.mp3";
+        WriteMp3(path, c.TagOf);
+        const std::string bytes = ReadFile(path);
+        w->ListBox1->Assign({path});
+        w->ListBox1->setItemIndex(0);
+        QTest::mouseClick(w->RenameOneBtn, Qt::LeftButton);
+        QVERIFY2(ReadFile(path) == bytes, c.Name);
+        QVERIFY2(fs::is_empty(dir / "music/sub"), c.Name);
+        fs::remove(path);
+    }
+    // The existing target keeps its bytes; the source keeps its name.
+    w->Separator->setText(" - ");
+    WriteMp3(dir / "music/a.mp3", Tag{"T", "A", "", "", "", 0, 0});
+    WriteFile(dir / "music/A - T.mp3", "precious");
+    w->ListBox1->Assign({dir / "music/a.mp3"});
+    w->ListBox1->setItemIndex(0);
+    QTest::mouseClick(w->RenameOneBtn, Qt::LeftButton);
+    QCOMPARE(ReadFile(dir / "music/A - T.mp3"), std::string("precious"));
+    QVERIFY(fs::exists(dir / "music/a.mp3"));
+    // "." as a title in title mode still gets ".mp3": "..mp3" is a plain name.
+    w->TitleRb->setChecked(true);
+    WriteMp3(dir / "music/b.mp3", Tag{".", "", "", "", "", 0, 0});
+    w->ListBox1->Assign({dir / "music/b.mp3"});
+    w->ListBox1->setItemIndex(0);
+    QTest::mouseClick(w->RenameOneBtn, Qt::LeftButton);
+    QVERIFY(fs::exists(dir / "music/..mp3"));
+}
+
+void FilesTest::renameNoReplaceOnDisk()
+{
+    TempDir dir;
+    WriteFile(dir / "a", "A");
+    WriteFile(dir / "b", "B");
+    QCOMPARE(platform::RenameNoReplace(dir / "a", dir / "b"), EEXIST);
+    QCOMPARE(ReadFile(dir / "a"), std::string("A"));
+    QCOMPARE(ReadFile(dir / "b"), std::string("B"));
+    QCOMPARE(platform::RenameNoReplace(dir / "a", dir / "c"), 0);
+    QVERIFY(!fs::exists(dir / "a"));
+    QCOMPARE(ReadFile(dir / "c"), std::string("A"));
+    QCOMPARE(platform::RenameNoReplace(dir / "missing", dir / "d"), ENOENT);
+}
+
+QTEST_MAIN(FilesTest)
+#include "FilesTest.moc"

@@ -309,9 +309,10 @@ bool TDBusPlayerLink::CreateProcess(const std::string& applicationName)
 
 void TDBusPlayerLink::WaitForInputIdle()
 {
-    // "Idle" is the started player's name on the bus: owned by the process
-    // we started, or any player that was not there before (a launcher that
-    // forks, or one that hands over to a running copy).
+    // "Idle" is the started player answering on the bus: a name owned by the
+    // process we started, or by any player that was not there before (a
+    // launcher that forks, or one that hands over to a running copy), whose
+    // objects answer (a player owns its name a moment before they exist).
     if (FStarted <= 0)
         return;
     const auto deadline = std::chrono::steady_clock::now() + StartBound;
@@ -322,7 +323,7 @@ void TDBusPlayerLink::WaitForInputIdle()
         if (!ok)
             return; // no bus: nothing will appear
         for (const auto& p : players)
-            if (p.Pid == FStarted || !FBeforeStart.count(p.Unique))
+            if ((p.Pid == FStarted || !FBeforeStart.count(p.Unique)) && Answers(p))
                 return;
         if (kill(FStarted, 0) != 0 && errno == ESRCH && !players.empty())
             return; // it ended and left a running player to talk to

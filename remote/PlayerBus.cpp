@@ -119,6 +119,14 @@ std::vector<TDBusPlayerLink::TPlayer> ListPlayers(bool* ok)
     return players;
 }
 
+bool Answers(const TDBusPlayerLink::TPlayer& player, int timeoutMs)
+{
+    const QString service = QString::fromStdString(player.Unique);
+    if (player.Audacious)
+        return Ok(Call(service, AudaciousPath, AudaciousInterface, QStringLiteral("Version"), {}, timeoutMs));
+    return Ok(GetProperty(service, MprisRoot, QStringLiteral("Identity"), timeoutMs));
+}
+
 const TDBusPlayerLink::TPlayer* ChoosePlayer(const std::vector<TDBusPlayerLink::TPlayer>& players,
                                              const std::string& program)
 {

@@ -43,6 +43,10 @@ bool NameHasOwner(const QString& name);
 // `ok` is false when the bus could not be asked.
 std::vector<TDBusPlayerLink::TPlayer> ListPlayers(bool* ok = nullptr);
 
+// Whether the player answers a harmless question (its version, its
+// identity): a player owns its name a moment before its objects are there.
+bool Answers(const TDBusPlayerLink::TPlayer& player, int timeoutMs = PositionTimeoutMs);
+
 // The player to drive: the one whose program is the registered open command
 // (`program`, may be empty), then Audacious, then the first in sorted order.
 const TDBusPlayerLink::TPlayer* ChoosePlayer(const std::vector<TDBusPlayerLink::TPlayer>& players,

@@ -5,6 +5,7 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QScreen>
@@ -90,15 +91,26 @@ bool SetsOwnFontSize(const QWidget* w)
     return w->testAttribute(Qt::WA_SetFont) && (w->font().resolveMask() & QFont::SizeResolved);
 }
 
+// A control whose place a layout gives (a main window's client area): the
+// layout sizes it with the window.
+bool PlacedByLayout(QWidget* parent, QWidget* child)
+{
+    if (auto* main = qobject_cast<QMainWindow*>(parent); main && main->centralWidget() == child)
+        return true;
+    return parent->layout() && parent->layout()->indexOf(child) >= 0;
+}
+
 void ScaleChildren(QWidget* parent, int m, int d)
 {
     for (QObject* object : parent->children()) {
         auto* child = qobject_cast<QWidget*>(object);
         if (!child || child->isWindow() || qobject_cast<QMenuBar*>(child))
             continue;
-        const QRect g = child->geometry();
-        child->setGeometry(MulDivRound(g.x(), m, d), MulDivRound(g.y(), m, d), MulDivRound(g.width(), m, d),
-                           MulDivRound(g.height(), m, d));
+        if (!PlacedByLayout(parent, child)) {
+            const QRect g = child->geometry();
+            child->setGeometry(MulDivRound(g.x(), m, d), MulDivRound(g.y(), m, d), MulDivRound(g.width(), m, d),
+                               MulDivRound(g.height(), m, d));
+        }
         if (SetsOwnFontSize(child))
             child->setFont(ScaledFont(child->font(), m, d));
         ScaleChildren(child, m, d);

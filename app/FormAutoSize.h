@@ -38,7 +38,9 @@ std::function<TScreenMetrics()> SetScreenMetricsHook(std::function<TScreenMetric
 // Scales the contents of `root` by multiplier / divisor: the position and size
 // of every control below it, the root's font and the font each control sets
 // itself, rounded to the nearest whole number. The root's own geometry stays;
-// a menu bar keeps its place and font; separate windows are left alone.
+// a menu bar keeps its place and font; what a layout places (a main window's
+// client area) keeps the place the layout gives it, its contents are scaled;
+// separate windows are left alone.
 void ScaleBy(QWidget* root, int multiplier, int divisor);
 
 class TFormAutoSize : public QObject {

@@ -28,8 +28,11 @@ std::string ExecutableFileName()
 
 std::string InstanceLockPath(std::string_view name)
 {
+    // The runtime folder when it is really this user's folder (a variable
+    // left over from another user's session is not).
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && *runtime == '/')
+    struct stat st {};
+    if (runtime && *runtime == '/' && ::stat(runtime, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid())
         return std::string(runtime) + "/" + std::string(name) + ".lock";
     const char* tmp = std::getenv("TMPDIR");
     std::string folder = (tmp && *tmp == '/') ? tmp : "/tmp";

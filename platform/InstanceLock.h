@@ -1,7 +1,7 @@
 // A lock that marks a running copy of a program, in place of a named
 // mutex: an flock on a file named after the lock's name in the user's
-// runtime folder ($XDG_RUNTIME_DIR; without it the temporary folder, with
-// the user id in the file name). The system releases the lock when the
+// runtime folder ($XDG_RUNTIME_DIR, when it is a folder of this user;
+// otherwise $TMPDIR or /tmp, with the user id in the file name). The system releases the lock when the
 // process ends, however it ends; the file itself stays and is reused.
 #pragma once
 

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QFrame>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMenuBar>
 #include <QScreen>
 #include <QWidget>
@@ -162,6 +163,31 @@ TEST(FormAutoSize, ScalesToTheScreenWithTruncatingArithmetic)
         EXPECT_EQ(form.Meter->geometry(), c.Meter);
         EXPECT_EQ(form.Shown, 2);
     }
+}
+
+TEST(FormAutoSize, AMainWindowScalesItsClientAreaNotItsMenu)
+{
+    App();
+    QMainWindow window;
+    window.menuBar()->addMenu("&File");
+    auto* client = new QWidget;
+    window.setCentralWidget(client);
+    auto* meter = new QFrame(client);
+    meter->setGeometry(344, 320, 209, 8);
+    window.resize(567, 414 + window.menuBar()->sizeHint().height());
+    TFormAutoSize autoSize(&window);
+    autoSize.setActive(true);
+    autoSize.DesignTimeSize() = TDesignTimeSize{800, 600, 414, 96};
+    autoSize.setAllowAutoSize(true);
+    ScreenAs screen(1024, 768, 96);
+    autoSize.Loaded();
+    window.show();
+    const int menu = window.menuBar()->height();
+    EXPECT_EQ(menu, window.menuBar()->sizeHint().height());
+    EXPECT_EQ(window.height() - menu, 529);
+    EXPECT_EQ(client->height(), 529);
+    EXPECT_EQ(window.width(), 567 * 1024 / 800);
+    EXPECT_EQ(meter->geometry(), QRect(440, 410, 268, 10));
 }
 
 TEST(FormAutoSize, RestoresTheClientHeight)

@@ -140,9 +140,11 @@ TEST(InstanceLock, FolderAndFallbackAndAPlantedLink)
     EXPECT_EQ(platform::InstanceLockPath("trackmill"), runtime.Path + "/trackmill.lock");
 
     testsupport::TempDir tmp;
-    unsetenv("XDG_RUNTIME_DIR");
     setenv("TMPDIR", tmp.Path().c_str(), 1);
     const std::string fallback = tmp / ("trackmill." + std::to_string(getuid()) + ".lock");
+    setenv("XDG_RUNTIME_DIR", (tmp / "gone").c_str(), 1); // a folder that is not there
+    EXPECT_EQ(platform::InstanceLockPath("trackmill"), fallback);
+    unsetenv("XDG_RUNTIME_DIR");
     EXPECT_EQ(platform::InstanceLockPath("trackmill"), fallback);
     {
         platform::InstanceLock lock("trackmill");

@@ -102,16 +102,19 @@ std::int32_t TMPEGAudio::Load()
     ResetData();
     Info.FileName = platform::ExpandFileName(passed);
 
-    if (!platform::FileExists(Info.FileName)) {
+    // Opened first and looked at afterwards (one call less per file); a
+    // refused open is told from a missing file by looking for the file.
+    auto notFound = [&] {
         Info.Title = "[not found: " + NameAsTagText(platform::ExtractFileName(passed)) + "]";
         return -1;
-    }
-
+    };
     platform::File file;
     if (const int error = file.Open(Info.FileName, platform::File::Mode::Read))
-        return error;
+        return platform::FileExists(Info.FileName) ? error : notFound();
 
     const struct stat st = file.Stat();
+    if (S_ISDIR(st.st_mode))
+        return notFound(); // a folder is no file
     const std::int64_t length = st.st_size;
     if (length <= 5)
         return 0;

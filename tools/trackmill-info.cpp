@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <iostream>
 #include <optional>
@@ -79,6 +80,7 @@ void PrintBlock(const TMPEGAudio& a)
 
 int main(int argc, char** argv)
 {
+    std::setlocale(LC_ALL, ""); // the user's number separators
     std::optional<std::string> templ;
     int opt;
     while ((opt = getopt(argc, argv, "t:h")) != -1) {

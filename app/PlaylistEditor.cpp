@@ -7,6 +7,9 @@
 
 #include <QLineEdit>
 
+#include <cerrno>
+#include <climits>
+
 // ---- Folder load -----------------------------------------------------------------
 
 void TForm1::ScanDirClick(QObject*)
@@ -41,6 +44,31 @@ void TForm1::ShuffleBtnClick(QObject*)
 
 // ---- Totals ------------------------------------------------------------------------
 
+namespace {
+
+// Loads `path` into `audio` and gives the file's size in bytes. A file that
+// cannot be opened raises the platform's I/O error ("File not found", "File
+// access denied", ...).
+std::int64_t FileSizeOf(mpegaudio::TMPEGAudio& audio, const std::string& path)
+{
+    const std::int32_t result = audio.setFileName(path);
+    if (result == -1)
+        throw platform::EInOutError(ENOENT);
+    if (result != 0)
+        throw platform::EInOutError(result);
+    const std::int32_t length = audio.Info.FileLength;
+    // The record holds no length for files of 5 bytes or fewer, and a
+    // clamped one from 2 GiB on: ask the file itself.
+    if (length > 5 && length < INT32_MAX)
+        return length;
+    platform::File file;
+    if (const int error = file.Open(path, platform::File::Mode::Read))
+        throw platform::EInOutError(error);
+    return file.Size();
+}
+
+} // namespace
+
 void TForm1::CalculateBtnClick(QObject*)
 {
     // The sum is kept in 64 bits, so a list past 2 GiB shows its true size.
@@ -51,12 +79,7 @@ void TForm1::CalculateBtnClick(QObject*)
     const int count = ListBox1->Count();
     for (int i = 0; i < count; ++i) {
         const std::string path = ListBox1->Get(i);
-        audio.setFileName(path);
-        platform::File file;
-        if (const int error = file.Open(path, platform::File::Mode::Read))
-            throw platform::EInOutError(error);
-        bytes += file.Size();
-        file.Close();
+        bytes += FileSizeOf(audio, path);
         time += audio.DurationTime();
     }
     CountLbl->setText(QStringLiteral("Size: %1 MB - Duration: %2")

@@ -1,0 +1,204 @@
+// Benchmarks of the main window, driving the real window offscreen; run by
+// hand (see README.md). Compares in one run:
+//   - Calculate and Build over 2,000 MP3 files against trackmill-info over
+//     the same files (one process, all files as arguments);
+//   - loading a folder tree of 100,000 entries into the list against the
+//     scanner alone (same settings, pump bound to the event loop), with the
+//     longest pause of the event loop during the load and the peak memory.
+#include "app/Unit1.h"
+#include "platform/Pump.h"
+#include "remote/RecordingLink.h"
+#include "vumeter/FakePeakSource.h"
+
+#include "ScriptedDialogs.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <fcntl.h>
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// Best of `runs` timings of `work`.
+double Best(int runs, const std::function<void()>& work)
+{
+    double best = 1e30;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = Clock::now();
+        work();
+        best = std::min(best, Seconds(Clock::now() - start));
+    }
+    return best;
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// An MP3 file of 40 frames at 128 kbit/s with a tag, about 17 KB.
+std::string Mp3Bytes(int n)
+{
+    std::string bytes(40 * 417, '\0');
+    for (std::size_t at = 0; at + 4 <= bytes.size(); at += 417) {
+        bytes[at] = '\xFF';
+        bytes[at + 1] = '\xFB';
+        bytes[at + 2] = '\x90';
+        bytes[at + 3] = '\x64';
+    }
+    std::string tag = "TAG";
+    std::string title = "Title " + std::to_string(n);
+    title.resize(30, '\0');
+    std::string artist = "Artist";
+    artist.resize(30, '\0');
+    tag += title + artist + std::string(30, '\0') + "2001" + std::string(30, '\0');
+    tag += '\x11';
+    return bytes + tag;
+}
+
+int RunPeer(const std::string& program, const std::vector<std::string>& files)
+{
+    std::vector<char*> argv;
+    std::string self = program, opt = "-t", templ = "%T% %DT%";
+    argv.push_back(self.data());
+    argv.push_back(opt.data());
+    argv.push_back(templ.data());
+    for (const std::string& f : files)
+        argv.push_back(const_cast<char*>(f.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
+        std::perror("posix_spawn");
+        std::exit(1);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return status;
+}
+
+long PeakMemoryKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    const std::string peer = argc > 1 ? argv[1] : TRACKMILL_INFO;
+    const fs::path root = fs::temp_directory_path() / ("trackmill-app-bench-" + std::to_string(getpid()));
+    fs::create_directories(root);
+
+    testsupport::ScriptedDialogs dialogs;
+    platform::SetPumpHook([] { QCoreApplication::processEvents(); });
+    TForm1 form(std::make_unique<TRecordingLink>(), std::make_unique<vumeter::FakePeakSource>());
+    form.show();
+
+    // ---- 2,000 MP3 files ----------------------------------------------------
+    std::vector<std::string> files;
+    fs::create_directories(root / "mp3");
+    for (int i = 0; i < 2000; ++i) {
+        const fs::path path = root / "mp3" / ("track " + std::to_string(i) + ".mp3");
+        WriteBytes(path, Mp3Bytes(i));
+        files.push_back(path.string());
+    }
+    form.ListBox1->Assign(files);
+    const double peerTime = Best(5, [&] { RunPeer(peer, files); });
+    const double calculate = Best(5, [&] { form.CalculateBtn->click(); });
+    const std::string totals = form.CountLbl->text().toStdString();
+    const double build = Best(5, [&] {
+        dialogs.SaveFiles = {(root / "list.m3u").string()};
+        form.Build1Click(&form);
+    });
+
+    // ---- 100,000 entries -------------------------------------------------------
+    // 1,000 folders of 99 files (four in five "*.mp3"), empty files.
+    const fs::path tree = root / "tree";
+    int entries = 0;
+    for (int d = 0; d < 1000; ++d) {
+        const fs::path folder = tree / ("folder " + std::to_string(d / 100)) / ("sub " + std::to_string(d));
+        fs::create_directories(folder);
+        ++entries;
+        for (int f = 0; f < 99; ++f, ++entries)
+            std::ofstream(folder / ("song " + std::to_string(f) + (f % 5 == 4 ? ".ogg" : ".mp3")));
+    }
+
+    filescan::TFilesScan scanner;
+    scanner.setFileMask("*.mp3");
+    scanner.setAttributes(0);
+    scanner.setScanOptions(filescan::soSpecifiedDir);
+    scanner.setScanDir(tree.string());
+    std::size_t found = 0;
+    scanner.OnEndProcess = [&](filescan::TFilesScan*, const std::vector<std::string>& list, std::int32_t,
+                               std::int32_t) { found = list.size(); };
+    const double scanAlone = Best(3, [&] { scanner.Execute(); });
+
+    // The longest pause of the event loop: the longest time between two
+    // pumps, or between the command's start or end and the nearest pump.
+    double longestPause = 0;
+    Clock::time_point last;
+    platform::SetPumpHook([&] {
+        const auto now = Clock::now();
+        longestPause = std::max(longestPause, Seconds(now - last));
+        last = now;
+        QCoreApplication::processEvents();
+    });
+    const double load = Best(3, [&] {
+        dialogs.Folders = {tree.string()};
+        last = Clock::now();
+        form.ScanDirClick(&form);
+        longestPause = std::max(longestPause, Seconds(Clock::now() - last));
+    });
+    platform::SetPumpHook([] { QCoreApplication::processEvents(); });
+    const long peakKiB = PeakMemoryKiB();
+
+    std::printf("2,000 MP3 files (%s)\n", totals.c_str());
+    std::printf("  trackmill-info     %8.1f ms\n", peerTime * 1000);
+    std::printf("  Calculate          %8.1f ms   %.2fx trackmill-info (goal <= 1.5)\n", calculate * 1000,
+                calculate / peerTime);
+    std::printf("  Build              %8.1f ms   %.2fx trackmill-info (goal <= 1.5)\n", build * 1000, build / peerTime);
+    std::printf("%d entries, %zu listed (%d in the list, %s)\n", entries, found, form.ListBox1->Count(),
+                form.CountLbl->text().toStdString().c_str());
+    std::printf("  scanner alone      %8.1f ms\n", scanAlone * 1000);
+    std::printf("  folder load        %8.1f ms   %.2fx the scanner (goal <= 2)\n", load * 1000, load / scanAlone);
+    std::printf("  longest pause      %8.1f ms   (goal < 50)\n", longestPause * 1000);
+    std::printf("  peak memory        %8.1f MB   (goal < 150)\n", peakKiB / 1024.0);
+
+    form.ListBox1->Clear();
+    platform::SetPumpHook({});
+    std::error_code ec;
+    fs::remove_all(root, ec);
+    return 0;
+}

@@ -43,6 +43,7 @@ bool TX11Windows::Connect()
     if (FConnection) { // the server went away: try once more per call
         xcb_disconnect(FConnection);
         FConnection = nullptr;
+        FAtoms.clear();
     }
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display)
@@ -67,9 +68,14 @@ bool TX11Windows::Connect()
 
 std::uint32_t TX11Windows::Atom(const char* name)
 {
+    if (auto it = FAtoms.find(name); it != FAtoms.end())
+        return it->second;
     Reply<xcb_intern_atom_reply_t> r(xcb_intern_atom_reply(
         FConnection, xcb_intern_atom(FConnection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
-    return r ? r->atom : std::uint32_t(XCB_ATOM_NONE);
+    if (!r)
+        return XCB_ATOM_NONE;
+    FAtoms.emplace(name, r->atom);
+    return r->atom;
 }
 
 TX11Windows::Window TX11Windows::FindMainWindow(std::string_view wmClass, pid_t pid)

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -57,4 +58,5 @@ private:
 
     xcb_connection_t* FConnection = nullptr;
     Window FRoot = 0;
+    std::map<std::string, std::uint32_t> FAtoms; // of this connection
 };

@@ -3,6 +3,7 @@
 #include "platform/Errors.h"
 #include "platform/Win1252.h"
 #include "widgets/FlatButton.h"
+#include "widgets/Maker.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -43,7 +44,7 @@ TForm1::TForm1(std::unique_ptr<TPlayerLink> link, std::unique_ptr<vumeter::TPeak
 {
     InitResources();
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Trackmill - ") + QString::fromUtf8(MakerDomain));
+    setWindowTitle(QStringLiteral("Trackmill - ") + QString::fromUtf8(maker::Domain));
     // "MS Sans Serif" 8 points (-11) of the stored form.
     QFont font(QStringLiteral("Liberation Sans"));
     font.setPixelSize(11);

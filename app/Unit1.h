@@ -48,12 +48,12 @@ class QTabWidget;
 class QTimer;
 class QAbstractButton;
 
+class TLEDMeter;
+class TSecretPanel;
+class TqxURLLabel;
 namespace widgets {
 class TFlatButton;
 }
-
-// The maker's web domain, shown in the caption and on the About page.
-inline constexpr const char* MakerDomain = "trackmill.example.org";
 
 // N random pair swaps among the first N entries of Strings (N = Count;
 // 0 or more than the entries: all of them; negative: none), seeded from the
@@ -128,8 +128,8 @@ public:
     // Player panel
     QFrame* Bevel1 = nullptr;
     QLabel* Label3 = nullptr;
-    QWidget* LEDMeter1 = nullptr;
-    QWidget* LEDMeter2 = nullptr;
+    TLEDMeter* LEDMeter1 = nullptr;
+    TLEDMeter* LEDMeter2 = nullptr;
     QLabel* Label4 = nullptr;
     QCheckBox* ckOn = nullptr;
     QCheckBox* CheckBox1 = nullptr;
@@ -142,10 +142,10 @@ public:
     widgets::TFlatButton* RxSpeedButton5 = nullptr;  // PL
     widgets::TFlatButton* RxSpeedButton6 = nullptr;  // EQ
     // Page "About and Credits"
-    QWidget* SecretPanel1 = nullptr;
+    TSecretPanel* SecretPanel1 = nullptr;
     QFrame* Bevel2 = nullptr;
     QLabel* Label1 = nullptr;
-    QWidget* qxURLLabel1 = nullptr;
+    TqxURLLabel* qxURLLabel1 = nullptr;
     QFrame* Bevel3 = nullptr;
     QLabel* Image1 = nullptr;
 

@@ -5,6 +5,11 @@
 #include "app/Unit1.h"
 
 #include "widgets/FlatButton.h"
+#include "widgets/LEDMeter.h"
+#include "widgets/Maker.h"
+#include "widgets/Pictures.h"
+#include "widgets/SecretPanel.h"
+#include "widgets/qxURLLabel.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -189,6 +194,22 @@ protected:
     }
 };
 
+// The picture of a flat button: the transport glyphs of the widgets, the
+// pictures of the page "Main" from this folder's resources.
+QPixmap GlyphPicture(const char* name)
+{
+    static const struct {
+        const char* Name;
+        TTransportGlyph Glyph;
+    } kTransport[] = {{"back", TTransportGlyph::Back}, {"pause", TTransportGlyph::Pause},
+                      {"stop", TTransportGlyph::Stop}, {"play", TTransportGlyph::Play},
+                      {"forward", TTransportGlyph::Forward}};
+    for (const auto& t : kTransport)
+        if (std::string_view(name) == t.Name)
+            return TransportGlyph(t.Glyph);
+    return QPixmap(QStringLiteral(":/glyphs/%1.xpm").arg(QLatin1String(name)));
+}
+
 void SetColours(QWidget* widget, const QColor& background, const QColor& text)
 {
     QPalette palette = widget->palette();
@@ -224,7 +245,7 @@ QWidget* CreateControl(const TControlDef& def, QWidget* parent)
         if (def.Kind == TKind::PictureButton && caption.isEmpty() == false)
             button->setAutoRaise(false);
         if (def.Glyph)
-            button->setGlyph(QPixmap(QStringLiteral(":/glyphs/%1.xpm").arg(QLatin1String(def.Glyph))));
+            button->setGlyph(GlyphPicture(def.Glyph));
         else
             button->setToolButtonStyle(Qt::ToolButtonTextOnly);
         return button;
@@ -265,12 +286,9 @@ QWidget* CreateControl(const TControlDef& def, QWidget* parent)
         return frame;
     }
     case TKind::EmptyFrame: return new QGroupBox(parent);
-    case TKind::LEDMeter:
-    case TKind::CreditsPanel:
-    case TKind::URLLabel: {
-        auto* placeholder = new QWidget(parent);
-        return placeholder;
-    }
+    case TKind::LEDMeter: return new TLEDMeter(parent);
+    case TKind::CreditsPanel: return new TSecretPanel(parent);
+    case TKind::URLLabel: return new TqxURLLabel(parent);
     case TKind::Image: return new QLabel(parent);
     }
     return nullptr;
@@ -314,7 +332,7 @@ template <class T>
 T* Find(const std::map<std::string, QWidget*>& controls, const char* name)
 {
     auto it = controls.find(name);
-    T* control = it == controls.end() ? nullptr : qobject_cast<T*>(it->second);
+    T* control = it == controls.end() ? nullptr : dynamic_cast<T*>(it->second);
     Q_ASSERT_X(control, "TForm1", name);
     return control;
 }
@@ -403,8 +421,8 @@ void TForm1::CreateControls()
     ckDrive = Find<QCheckBox>(controls, "ckDrive");
     Bevel1 = Find<QFrame>(controls, "Bevel1");
     Label3 = Find<QLabel>(controls, "Label3");
-    LEDMeter1 = Find<QWidget>(controls, "LEDMeter1");
-    LEDMeter2 = Find<QWidget>(controls, "LEDMeter2");
+    LEDMeter1 = Find<TLEDMeter>(controls, "LEDMeter1");
+    LEDMeter2 = Find<TLEDMeter>(controls, "LEDMeter2");
     Label4 = Find<QLabel>(controls, "Label4");
     ckOn = Find<QCheckBox>(controls, "ckOn");
     CheckBox1 = Find<QCheckBox>(controls, "CheckBox1");
@@ -416,12 +434,38 @@ void TForm1::CreateControls()
     RxSpeedButton1 = Find<widgets::TFlatButton>(controls, "RxSpeedButton1");
     RxSpeedButton5 = Find<widgets::TFlatButton>(controls, "RxSpeedButton5");
     RxSpeedButton6 = Find<widgets::TFlatButton>(controls, "RxSpeedButton6");
-    SecretPanel1 = Find<QWidget>(controls, "SecretPanel1");
+    SecretPanel1 = Find<TSecretPanel>(controls, "SecretPanel1");
     Bevel2 = Find<QFrame>(controls, "Bevel2");
     Label1 = Find<QLabel>(controls, "Label1");
-    qxURLLabel1 = Find<QWidget>(controls, "qxURLLabel1");
+    qxURLLabel1 = Find<TqxURLLabel>(controls, "qxURLLabel1");
     Bevel3 = Find<QFrame>(controls, "Bevel3");
     Image1 = Find<QLabel>(controls, "Image1");
+
+    // Stored settings of the About page's controls.
+    SecretPanel1->setColor(Qt::black);
+    SecretPanel1->setTextColor(QColor(90, 164, 245));
+    SecretPanel1->setAlignment(Qt::AlignHCenter);
+    SecretPanel1->setLines(maker::CreditLines());
+    SecretPanel1->setGlyph(LogoPicture());
+    SecretPanel1->setInterval(30);
+    SecretPanel1->setCycled(true);
+    SecretPanel1->setActive(true);
+    SecretPanel1->setCursor(Qt::PointingHandCursor);
+    Label1->setText(QString::fromUtf8(maker::Domain) + QStringLiteral(" webpage:"));
+    Label1->resize(std::max(Label1->width(), Label1->sizeHint().width()), Label1->height());
+    QFont linkFont = qxURLLabel1->font();
+    linkFont.setUnderline(true);
+    qxURLLabel1->setLinkFont({linkFont, Qt::blue});
+    qxURLLabel1->setPassiveFont({qxURLLabel1->font(), palette().color(QPalette::WindowText)});
+    qxURLLabel1->setLinkType(TqxLinkType::http);
+    qxURLLabel1->setLabelType(TqxLabelType::Auto);
+    qxURLLabel1->setShowPrefix(false);
+    qxURLLabel1->setURLAsHint(true);
+    qxURLLabel1->setURL(QString::fromUtf8(maker::Host));
+    qxURLLabel1->setCaption(QString::fromUtf8(maker::Address));
+    Image1->setPixmap(BadgePicture());
+    Image1->resize(Image1->pixmap().size().isEmpty() ? Image1->size() : Image1->pixmap().size());
+    Image1->setCursor(Qt::PointingHandCursor);
 }
 
 void TForm1::CreateMenu()

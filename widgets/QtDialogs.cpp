@@ -84,7 +84,12 @@ QString QtFilterOf(std::string_view filter)
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         QString patterns = parts[i + 1];
         patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        pairs << parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')');
+        const QString shown = QStringLiteral("(") + patterns + QLatin1Char(')');
+        // "M3U Playlist (*.m3u)" already names its pattern.
+        if (parts[i].endsWith(shown))
+            pairs << parts[i];
+        else
+            pairs << parts[i] + QLatin1Char(' ') + shown;
     }
     return pairs.join(QStringLiteral(";;"));
 }

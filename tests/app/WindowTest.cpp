@@ -215,8 +215,12 @@ void WindowTest::menuOwnKeysDoNothing()
     w->ListBox1->Assign({"a.mp3", "b.mp3"});
     w->ListBox1->setItemIndex(0);
     w->TitleEdit->setFocus();
+    w->TitleEdit->setCursorPosition(0);
     for (Qt::Key key : {Qt::Key_F, Qt::Key_E, Qt::Key_L, Qt::Key_P})
         QTest::keyClick(w->TitleEdit, key, Qt::ControlModifier);
+    // None of them reached the box (xcb's line edit takes Ctrl+E as "end of
+    // line" and Ctrl+U as "delete to start").
+    QCOMPARE(w->TitleEdit->cursorPosition(), 0);
     // Ctrl+E is the "&Edit" menu's key: "D&elete" is not run.
     QCOMPARE(w.Entries(), (std::vector<std::string>{"a.mp3", "b.mp3"}));
     QCOMPARE(w->TitleEdit->text(), QString("Song Title"));
@@ -225,6 +229,10 @@ void WindowTest::menuOwnKeysDoNothing()
     // "Export to &Winamp" is disabled: Ctrl+W sends nothing.
     QTest::keyClick(w->TitleEdit, Qt::Key_W, Qt::ControlModifier);
     QVERIFY(w.Link->Messages.empty());
+    // Ctrl+U belongs to "Abo&ut": the box keeps its text.
+    w->TitleEdit->setCursorPosition(4);
+    QTest::keyClick(w->TitleEdit, Qt::Key_U, Qt::ControlModifier);
+    QCOMPARE(w->TitleEdit->text(), QString("Song Title"));
     // Its menu entry deletes.
     w->Delete1->trigger();
     QCOMPARE(w.Entries(), (std::vector<std::string>{"b.mp3"}));

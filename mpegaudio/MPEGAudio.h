@@ -15,6 +15,7 @@
 #include "platform/DateTime.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -25,8 +26,8 @@ namespace mpegaudio {
 extern const std::array<std::string_view, 80> GenreNames;
 
 // Result of ReadData, WriteTag and RemoveTag besides 0, -1 (no such file)
-// and the errno of a refused open: the object is already loading (EBUSY).
-constexpr std::int32_t ELoadInProgress = 16;
+// and the errno of a refused open: the object is already loading.
+constexpr std::int32_t ELoadInProgress = EBUSY;
 
 // The ID3v1 block: the last 128 bytes of a file, beginning with "TAG".
 constexpr std::size_t TagSize = 128;

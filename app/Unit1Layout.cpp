@@ -272,6 +272,7 @@ QWidget* CreateControl(const TControlDef& def, QWidget* parent)
         box->setEditable(true);
         box->setInsertPolicy(QComboBox::NoInsert);
         box->setLineEdit(new TEdit(box));
+        box->setCompleter(nullptr); // typed text stays as typed
         // A narrow button, so the stored width shows the whole text.
         box->setStyleSheet(QStringLiteral("QComboBox { padding: 1px 1px 1px 2px; border: 1px solid gray; background: black; color: lime; }"
                                           "QComboBox::drop-down { width: 12px; }"));

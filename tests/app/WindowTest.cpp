@@ -44,6 +44,7 @@ private slots:
     void writeTagFailureWarns();
     void tagTextsEndAtTheirFirstZeroAndAreWindows1252();
     void selectionDuringALoadRunsAgain();
+    void tagComponentChangeRefreshesTheBoxes();
 };
 
 void WindowTest::storedLayout()
@@ -572,6 +573,28 @@ void WindowTest::selectionDuringALoadRunsAgain()
     QCOMPARE(w->ListBox1->ItemIndex(), 1);
     QCOMPARE(w->Analyser->FileName(), dir / "b.mp3");
     QCOMPARE(w->TitleEdit->text(), QString("Second"));
+}
+
+void WindowTest::tagComponentChangeRefreshesTheBoxes()
+{
+    TempDir dir;
+    WindowHarness w;
+    WriteMp3(dir / "a.mp3", Tag{"TitleA", "ArtistA", "AlbumA", "2001", "CommentA", 4, 0});
+    WriteMp3(dir / "b.mp3", Tag{"TitleB", "ArtistB", "AlbumB", "2002", "CommentB", 9, 0});
+    w->ListBox1->Assign({dir / "a.mp3", dir / "b.mp3"});
+    w.ClickEntry(0);
+    w->LockArtist->setChecked(true);
+    w->ArtistEdit->setText("typed");
+    // The window only assigns Filename, which never fires onChange; a change
+    // of the component's fields refreshes the boxes from the selected file's
+    // tag, locks or not, and the genre from the analyser.
+    w->ListBox1->setItemIndex(1);
+    w->MP3Tag1.setArtist("changed");
+    QCOMPARE(w->TitleEdit->text(), QString("TitleB"));
+    QCOMPARE(w->ArtistEdit->text(), QString("ArtistB"));
+    QCOMPARE(w->YearEdit->text(), QString("2002"));
+    QCOMPARE(w->cbGenre->currentIndex(), 4);
+    QCOMPARE(w->Analyser->FileName(), dir / "a.mp3");
 }
 
 QTEST_MAIN(WindowTest)

@@ -36,6 +36,8 @@ public:
 
     friend bool operator==(const FixedString& a, const FixedString& b) { return a.FText == b.FText; }
     friend bool operator==(const FixedString& a, std::string_view b) { return a.FText == b; }
+    friend bool operator==(const FixedString& a, const std::string& b) { return a.FText == b; }
+    friend bool operator==(const FixedString& a, const char* b) { return a.FText == std::string_view(b); }
 
 private:
     std::string FText;

@@ -78,6 +78,10 @@ TEST(FixedString, CutsOnAssignAndKeepsZeroBytes)
     EXPECT_EQ(y.size(), 4u);
     String30 t = std::string(40, 'x');
     EXPECT_EQ(t.size(), 30u);
+    String30 h = "TAG";
+    EXPECT_TRUE(h == "TAG");
+    EXPECT_TRUE(h == std::string("TAG"));
+    EXPECT_FALSE(h == std::string_view("TA"));
 }
 
 TEST(DateTime, DosStampsAreClampedAndDecoded)

@@ -1,0 +1,318 @@
+// The tag panel of the main window: selection by mouse and keyboard, the
+// locks, the genre box, writing the tag, the encodings of the boxes and a
+// selection made while a load runs (offscreen).
+#include "AppFixtures.h"
+#include "WindowHarness.h"
+
+#include "platform/Pump.h"
+#include "widgets/FlatButton.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QtTest>
+
+using appfixtures::Tag;
+using appfixtures::WriteMp3;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+
+class TagPanelTest : public QObject {
+    Q_OBJECT
+private slots:
+    void selectionFillsThePanel();
+    void selectionByKeyboard();
+    void locksKeepTheirBoxes();
+    void genreBox();
+    void writeTagConfirmedAndRefused();
+    void writeTagFailureWarns();
+    void tagTextsEndAtTheirFirstZeroAndAreWindows1252();
+    void selectionDuringALoadRunsAgain();
+    void tagComponentChangeRefreshesTheBoxes();
+};
+
+void TagPanelTest::selectionFillsThePanel()
+{
+    TempDir dir;
+    WindowHarness w;
+    const std::string tagged = dir / "tagged.mp3";
+    WriteMp3(tagged, Tag{"Title", "Artist", "Album", "1999", "Comment", 17, 0});
+    // 245 seconds at 128 kbit/s: 3,920,000 bytes.
+    const std::string long245 = dir / "long.mp3";
+    appfixtures::WriteMp3(long245, 3920000);
+    const std::string small = dir / "small.mp3"; // 1,023 bytes
+    appfixtures::WriteMp3(small, 1023);
+    const std::string kb = dir / "kb.mp3"; // 1,024 bytes
+    appfixtures::WriteMp3(kb, 1024);
+    w->ListBox1->Assign({tagged, long245, small, kb, dir / "missing.mp3"});
+
+    w.ClickEntry(0);
+    QVERIFY(w->Play->isEnabled());
+    QCOMPARE(w->TitleEdit->text(), QString("Title"));
+    QCOMPARE(w->ArtistEdit->text(), QString("Artist"));
+    QCOMPARE(w->AlbumEdit->text(), QString("Album"));
+    QCOMPARE(w->YearEdit->text(), QString("1999"));
+    QCOMPARE(w->CommentEdit->text(), QString("Comment"));
+    QCOMPARE(w->cbGenre->currentText(), QString("Rock"));
+    QCOMPARE(w->BitEdit->text(), QString("128 kbps"));
+    QCOMPARE(w->RateEdit->text(), QString("44.1 khz"));
+    QCOMPARE(w->Analyser->FileName(), tagged);
+
+    const struct Case {
+        int Row;
+        const char* Size;
+        const char* Duration;
+    } cases[] = {{1, "3828 kb", "00:04:05"}, {2, "0 kb", "00:00:00"}, {3, "1 kb", "00:00:00"}};
+    for (const Case& c : cases) {
+        w.ClickEntry(c.Row);
+        QCOMPARE(w->SizeEdit->text(), QString(c.Size));
+        QCOMPARE(w->DurationEdit->text(), QString(c.Duration));
+    }
+    // An untagged file: the title is the file name.
+    w.ClickEntry(1);
+    QCOMPARE(w->TitleEdit->text(), QString("long.mp3"));
+    QCOMPARE(w->ArtistEdit->text(), QString("[notag]"));
+    // A missing file: the not-found title, zeros, "Play" enabled.
+    w->Play->setEnabled(false);
+    w.ClickEntry(4);
+    QCOMPARE(w->TitleEdit->text(), QString("[not found: missing.mp3]"));
+    QCOMPARE(w->BitEdit->text(), QString("0 kbps"));
+    QCOMPARE(w->SizeEdit->text(), QString("0 kb"));
+    QCOMPARE(w->DurationEdit->text(), QString("00:00:00"));
+    QVERIFY(w->Play->isEnabled());
+    QVERIFY(w.Errors().empty());
+}
+
+void TagPanelTest::selectionByKeyboard()
+{
+    TempDir dir;
+    WindowHarness w;
+    WriteMp3(dir / "a.mp3", Tag{"First", "", "", "", "", 0, 0});
+    WriteMp3(dir / "b.mp3", Tag{"Second", "", "", "", "", 0, 0});
+    w->ListBox1->Assign({dir / "a.mp3", dir / "b.mp3"});
+    w.ClickEntry(0);
+    QCOMPARE(w->TitleEdit->text(), QString("First"));
+    QTest::keyClick(w->ListBox1, Qt::Key_Down);
+    QCOMPARE(w->ListBox1->ItemIndex(), 1);
+    QCOMPARE(w->TitleEdit->text(), QString("Second"));
+    QCOMPARE(w->Analyser->FileName(), dir / "b.mp3");
+    QTest::keyClick(w->ListBox1, Qt::Key_Up);
+    QCOMPARE(w->TitleEdit->text(), QString("First"));
+}
+
+void TagPanelTest::locksKeepTheirBoxes()
+{
+    TempDir dir;
+    WindowHarness w;
+    WriteMp3(dir / "a.mp3", Tag{"TitleA", "ArtistA", "AlbumA", "2001", "CommentA", 1, 0});
+    WriteMp3(dir / "b.mp3", Tag{"TitleB", "ArtistB", "AlbumB", "2002", "CommentB", 2, 0});
+    w->ListBox1->Assign({dir / "a.mp3", dir / "b.mp3"});
+    w.ClickEntry(0);
+
+    struct Case {
+        QCheckBox* Lock;
+        std::function<QString()> Shown;
+        const char* Kept;
+        const char* Followed;
+    } cases[] = {
+        {w->LockArtist, [&] { return w->ArtistEdit->text(); }, "ArtistA", "ArtistB"},
+        {w->LockAlbum, [&] { return w->AlbumEdit->text(); }, "AlbumA", "AlbumB"},
+        {w->LockYear, [&] { return w->YearEdit->text(); }, "2001", "2002"},
+        {w->LockComment, [&] { return w->CommentEdit->text(); }, "CommentA", "CommentB"},
+        {w->LockGenre, [&] { return w->cbGenre->currentText(); }, "Classic Rock", "Country"},
+    };
+    for (Case& c : cases) {
+        w.ClickEntry(0);
+        c.Lock->setChecked(true);
+        w.ClickEntry(1);
+        QCOMPARE(c.Shown(), QString(c.Kept));
+        QCOMPARE(w->TitleEdit->text(), QString("TitleB")); // no title lock
+        c.Lock->setChecked(false);
+        w.ClickEntry(1);
+        QCOMPARE(c.Shown(), QString(c.Followed));
+    }
+    // A locked artist is written into the newly selected file.
+    w.ClickEntry(0);
+    w->LockArtist->setChecked(true);
+    w.ClickEntry(1);
+    w.Dialogs.Replies = {platform::mrYes};
+    QTest::mouseClick(w->WriteID, Qt::LeftButton);
+    const std::string bytes = ReadFile(dir / "b.mp3");
+    QCOMPARE(bytes.substr(bytes.size() - 128 + 33, 7), std::string("ArtistA"));
+}
+
+void TagPanelTest::genreBox()
+{
+    TempDir dir;
+    WindowHarness w;
+    QCOMPARE(w->cbGenre->count(), 81);
+    QCOMPARE(w->cbGenre->itemText(0), QString("Blues"));
+    QCOMPARE(w->cbGenre->itemText(79), QString("Hard Rock"));
+    QCOMPARE(w->cbGenre->itemText(80), QString("Unknown"));
+    QCOMPARE(w->cbGenre->currentIndex(), -1);
+    QCOMPARE(w->cbGenre->currentText(), QString("Unknown"));
+
+    struct Case {
+        const char* Name;
+        unsigned char Stored;
+        int Shown;       // selected position
+        unsigned char Written;
+    } cases[] = {
+        {"genre 17", 17, 17, 17},
+        {"genre 80 shows Unknown, written as 255", 80, 80, 255},
+        {"genre 255 selects none, written as 255", 255, -1, 255},
+        {"genre 100 selects none", 100, -1, 255},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir / (std::string(c.Name) + ".mp3");
+        WriteMp3(path, Tag{"T", "A", "", "", "", c.Stored, 0});
+        w->ListBox1->Assign({path});
+        w.ClickEntry(0);
+        QVERIFY2(w->cbGenre->currentIndex() == c.Shown, c.Name);
+        w.Dialogs.Replies = {platform::mrYes};
+        QTest::mouseClick(w->WriteID, Qt::LeftButton);
+        const std::string bytes = ReadFile(path);
+        QVERIFY2(static_cast<unsigned char>(bytes.back()) == c.Written, c.Name);
+    }
+    // A typed genre selects no entry: stored as 255.
+    const std::string path = dir / "typed.mp3";
+    WriteMp3(path, Tag{"T", "A", "", "", "", 5, 0});
+    w->ListBox1->Assign({path});
+    w.ClickEntry(0);
+    w->cbGenre->lineEdit()->selectAll();
+    QTest::keyClicks(w->cbGenre->lineEdit(), "Funk");
+    w.Dialogs.Replies = {platform::mrYes};
+    QTest::mouseClick(w->WriteID, Qt::LeftButton);
+    QCOMPARE(static_cast<unsigned char>(ReadFile(path).back()), static_cast<unsigned char>(255));
+}
+
+void TagPanelTest::writeTagConfirmedAndRefused()
+{
+    TempDir dir;
+    WindowHarness w;
+    const std::string path = dir / "a.mp3";
+    WriteMp3(path, Tag{"Old", "Old", "Old", "1990", "Old", 3, 0});
+    const std::string before = ReadFile(path);
+    w->ListBox1->Assign({path});
+    w.ClickEntry(0);
+    w->TitleEdit->setText(QString(35, 'T'));
+    w->YearEdit->setText("198765");
+    w->ArtistEdit->setText("New Artist");
+
+    w.Dialogs.Replies = {platform::mrNo};
+    QTest::mouseClick(w->WriteID, Qt::LeftButton);
+    QCOMPARE(w.Dialogs.Boxes.back().Caption, std::string("Confirm"));
+    QCOMPARE(w.Dialogs.Boxes.back().Text, std::string("Are you sure you want to write TAG to this file?"));
+    QCOMPARE(w.Dialogs.Boxes.back().Buttons, unsigned(platform::mbYes | platform::mbNo));
+    QCOMPARE(ReadFile(path), before); // No: the file's bytes are unchanged
+
+    w.Dialogs.Replies = {platform::mrYes};
+    w->WriteID3Tag1->trigger();
+    const std::string after = ReadFile(path);
+    QCOMPARE(after.size(), before.size());
+    const std::string tag = after.substr(after.size() - 128);
+    QCOMPARE(tag.substr(3, 30), std::string(30, 'T'));  // 35 characters cut to 30
+    QCOMPARE(tag.substr(33, 11), std::string("New Artist\0", 11));
+    QCOMPARE(tag.substr(93, 4), std::string("1987")); // 6 characters cut to 4
+    QCOMPARE(after.substr(0, after.size() - 128), before.substr(0, before.size() - 128));
+    // The panel keeps what was typed.
+    QCOMPARE(w->TitleEdit->text(), QString(35, 'T'));
+}
+
+void TagPanelTest::writeTagFailureWarns()
+{
+    TempDir dir;
+    WindowHarness w;
+    // No file ever selected: the path is empty.
+    w.Dialogs.Replies = {platform::mrYes};
+    QTest::mouseClick(w->WriteID, Qt::LeftButton);
+    QCOMPARE(w.Dialogs.Boxes.back().Caption, std::string("Warning"));
+    QCOMPARE(w.Dialogs.Boxes.back().Text, std::string("Error writing tag to file: "));
+    QCOMPARE(w.Dialogs.Boxes.back().Buttons, unsigned(platform::mbOK));
+
+    const std::string path = dir / "gone.mp3";
+    WriteMp3(path, Tag{"T", "A", "", "", "", 0, 0});
+    w->ListBox1->Assign({path});
+    w.ClickEntry(0);
+    std::filesystem::remove(path);
+    w.Dialogs.Replies = {platform::mrYes};
+    QTest::mouseClick(w->WriteID, Qt::LeftButton);
+    QCOMPARE(w.Dialogs.Boxes.back().Text, "Error writing tag to file: " + path);
+    QVERIFY(w.Errors().empty());
+}
+
+void TagPanelTest::tagTextsEndAtTheirFirstZeroAndAreWindows1252()
+{
+    TempDir dir;
+    WindowHarness w;
+    const std::string path = dir / "a.mp3";
+    WriteMp3(path, Tag{std::string("Caf\xE9", 4), std::string("AB\0CD", 5), "", "", "", 0, 0});
+    w->ListBox1->Assign({path});
+    w.ClickEntry(0);
+    QCOMPARE(w->TitleEdit->text(), QString::fromUtf8("Caf\xC3\xA9"));
+    QCOMPARE(w->ArtistEdit->text(), QString("AB"));
+    // Typed text goes back as Windows-1252; what it cannot hold becomes '?'.
+    w->TitleEdit->setText(QString::fromUtf8("\xE2\x82\xAC \xC3\xBC \xE4\xB8\xAD"));
+    w.Dialogs.Replies = {platform::mrYes};
+    QTest::mouseClick(w->WriteID, Qt::LeftButton);
+    const std::string tag = ReadFile(path).substr(ReadFile(path).size() - 128);
+    QCOMPARE(tag.substr(3, 6), std::string("\x80 \xFC ?\0", 6));
+}
+
+void TagPanelTest::selectionDuringALoadRunsAgain()
+{
+    TempDir dir;
+    WindowHarness w;
+    WriteMp3(dir / "a.mp3", Tag{"First", "", "", "", "", 0, 0});
+    WriteMp3(dir / "b.mp3", Tag{"Second", "", "", "", "", 0, 0});
+    // The frame search pumps: the user selects the second entry meanwhile.
+    std::string junk(5000, '\x01');
+    testsupport::WriteFile(dir / "a.mp3", junk + ReadFile(dir / "a.mp3"));
+    w->ListBox1->Assign({dir / "a.mp3", dir / "b.mp3"});
+    bool clicked = false;
+    auto previous = platform::SetPumpHook([&] {
+        if (!clicked) {
+            clicked = true;
+            w.ClickEntry(1);
+        }
+    });
+    w.ClickEntry(0);
+    platform::SetPumpHook(previous);
+    QVERIFY(clicked);
+    QCOMPARE(w->ListBox1->ItemIndex(), 1);
+    QCOMPARE(w->Analyser->FileName(), dir / "b.mp3");
+    QCOMPARE(w->TitleEdit->text(), QString("Second"));
+}
+
+void TagPanelTest::tagComponentChangeRefreshesTheBoxes()
+{
+    TempDir dir;
+    WindowHarness w;
+    WriteMp3(dir / "a.mp3", Tag{"TitleA", "ArtistA", "AlbumA", "2001", "CommentA", 4, 0});
+    WriteMp3(dir / "b.mp3", Tag{"TitleB", "ArtistB", "AlbumB", "2002", "CommentB", 9, 0});
+    w->ListBox1->Assign({dir / "a.mp3", dir / "b.mp3"});
+    w.ClickEntry(0);
+    w->LockArtist->setChecked(true);
+    w->ArtistEdit->setText("typed");
+    // The window only assigns Filename, which never fires onChange; a change
+    // of the component's fields refreshes the boxes from the selected file's
+    // tag, locks or not, and the genre from the analyser.
+    w->ListBox1->setItemIndex(1);
+    w->MP3Tag1.setArtist("changed");
+    QCOMPARE(w->TitleEdit->text(), QString("TitleB"));
+    QCOMPARE(w->ArtistEdit->text(), QString("ArtistB"));
+    QCOMPARE(w->YearEdit->text(), QString("2002"));
+    QCOMPARE(w->cbGenre->currentIndex(), 4);
+    QCOMPARE(w->Analyser->FileName(), dir / "a.mp3");
+}
+
+QTEST_MAIN(TagPanelTest)
+#include "TagPanelTest.moc"

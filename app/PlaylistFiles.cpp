@@ -74,8 +74,10 @@ void TForm1::Build1Click(QObject*)
     const std::string playlist = SaveDialog1.FileName;
     AudioList = std::make_unique<mpegaudio::TMPEGAudioList>();
     const int count = ListBox1->Count();
-    for (int i = 0; i < count; ++i)
-        AudioList->AddFile(ListBox1->Get(i));
+    for (int i = 0; i < count; ++i) {
+        const std::string path = ListBox1->Get(i); // the list may change while a load pumps
+        AudioList->AddFile(path);
+    }
 
     if (ckDrive->isChecked()) {
         AudioList->SavePlaylist(playlist, false, false, true);

@@ -61,7 +61,9 @@ void TForm1::ListBox1Click(QObject*)
 
 void TForm1::ShowSelectedFile()
 {
-    Analyser->setFileName(ListBox1->Get(ListBox1->ItemIndex()));
+    // A copy: the list may change while the load pumps messages.
+    const std::string path = ListBox1->Get(ListBox1->ItemIndex());
+    Analyser->setFileName(path);
     if (FReselect)
         return;
     Play->setEnabled(true);

@@ -4,6 +4,7 @@
 #include "platform/Win1252.h"
 #include "widgets/FlatButton.h"
 #include "widgets/Maker.h"
+#include "widgets/SecretPanel.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -12,6 +13,8 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -144,6 +147,9 @@ void TForm1::BindHandlers()
     onClick(RxSpeedButton5, &TForm1::RxSpeedButton5Click);
     onClick(RxSpeedButton6, &TForm1::RxSpeedButton6Click);
 
+    SecretPanel1->OnClick = [this](QObject* sender) { Guarded([&] { SecretPanel1Click(sender); }); };
+    // Image1's click: see eventFilter.
+
     connect(VuMeterTimer, &QTimer::timeout, this, [this] { Guarded([this] { VuMeterTimerTimer(VuMeterTimer); }); });
 
     ListBox1->OnClick = [this](TListBox* sender) { Guarded([&] { ListBox1Click(sender); }); };
@@ -193,6 +199,12 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::ShortcutOverride && IsMenuKey(*static_cast<QKeyEvent*>(event))) {
         // Refused: the key goes on to the menu's shortcut.
         event->ignore();
+        return true;
+    }
+    if (watched == Image1 && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+        Image1->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
+        Guarded([this] { Image1Click(Image1); });
         return true;
     }
     return QMainWindow::eventFilter(watched, event);

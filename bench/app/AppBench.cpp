@@ -183,18 +183,30 @@ int main(int argc, char* argv[])
     });
     platform::SetPumpHook([] { QCoreApplication::processEvents(); });
     const long peakKiB = PeakMemoryKiB();
+    const int listed = form.ListBox1->Count();
+    const std::string countText = form.CountLbl->text().toStdString();
+
+    // Replacing 100,000 entries of the shown list at once, as the end of a
+    // scan does (and painting it).
+    std::vector<std::string> hundredThousand;
+    for (int i = 0; i < 100000; ++i)
+        hundredThousand.push_back((tree / ("folder " + std::to_string(i % 10)) / ("song " + std::to_string(i) + ".mp3")).string());
+    const double replace = Best(5, [&] {
+        form.ListBox1->Assign(hundredThousand);
+        form.ListBox1->repaint();
+    });
 
     std::printf("2,000 MP3 files (%s)\n", totals.c_str());
     std::printf("  trackmill-info     %8.1f ms\n", peerTime * 1000);
     std::printf("  Calculate          %8.1f ms   %.2fx trackmill-info (goal <= 1.5)\n", calculate * 1000,
                 calculate / peerTime);
     std::printf("  Build              %8.1f ms   %.2fx trackmill-info (goal <= 1.5)\n", build * 1000, build / peerTime);
-    std::printf("%d entries, %zu listed (%d in the list, %s)\n", entries, found, form.ListBox1->Count(),
-                form.CountLbl->text().toStdString().c_str());
+    std::printf("%d entries, %zu listed (%d in the list, %s)\n", entries, found, listed, countText.c_str());
     std::printf("  scanner alone      %8.1f ms\n", scanAlone * 1000);
     std::printf("  folder load        %8.1f ms   %.2fx the scanner (goal <= 2)\n", load * 1000, load / scanAlone);
     std::printf("  longest pause      %8.1f ms   (goal < 50)\n", longestPause * 1000);
     std::printf("  peak memory        %8.1f MB   (goal < 150)\n", peakKiB / 1024.0);
+    std::printf("  replacing 100,000 shown entries %.1f ms\n", replace * 1000);
 
     form.ListBox1->Clear();
     platform::SetPumpHook({});

@@ -149,29 +149,7 @@ std::int32_t TMPEGAudio::WriteTag()
         return -1;
     unsigned char block[TagSize];
     EncodeTagBlock(Info, block);
-
-    std::int32_t result = 0;
-    {
-        LoadGuard guard(FLoading);
-        platform::File file;
-        if (const int error = file.Open(Info.FileName, platform::File::Mode::ReadWrite)) {
-            result = error;
-        } else {
-            try {
-                WriteTagBlock(file, block);
-            } catch (...) {
-                file.Close();
-                try {
-                    Load();
-                } catch (...) {
-                }
-                throw;
-            }
-        }
-        file.Close();
-        Load();
-    }
-    return result;
+    return ChangeFile([&block](platform::File& file) { WriteTagBlock(file, block); });
 }
 
 std::int32_t TMPEGAudio::RemoveTag()
@@ -180,27 +158,31 @@ std::int32_t TMPEGAudio::RemoveTag()
         return ELoadInProgress;
     if (!platform::FileExists(Info.FileName))
         return -1;
+    return ChangeFile([](platform::File& file) { RemoveTagBlock(file); });
+}
+
+std::int32_t TMPEGAudio::ChangeFile(const std::function<void(platform::File&)>& change)
+{
+    LoadGuard guard(FLoading);
     std::int32_t result = 0;
-    {
-        LoadGuard guard(FLoading);
-        platform::File file;
-        if (const int error = file.Open(Info.FileName, platform::File::Mode::ReadWrite)) {
-            result = error;
-        } else {
+    platform::File file;
+    if (const int error = file.Open(Info.FileName, platform::File::Mode::ReadWrite)) {
+        result = error;
+    } else {
+        try {
+            change(file);
+        } catch (...) {
+            // The record follows the file as it is now, then the error goes on.
+            file.Close();
             try {
-                RemoveTagBlock(file);
+                Load();
             } catch (...) {
-                file.Close();
-                try {
-                    Load();
-                } catch (...) {
-                }
-                throw;
             }
+            throw;
         }
-        file.Close();
-        Load();
     }
+    file.Close();
+    Load();
     return result;
 }
 

@@ -17,8 +17,13 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+
+namespace platform {
+class File;
+}
 
 namespace mpegaudio {
 
@@ -94,6 +99,9 @@ public:
 
 private:
     std::int32_t Load();
+    // Opens the file for reading and writing, runs `change` on it, closes it
+    // and reloads; the errno of a refused open, otherwise 0.
+    std::int32_t ChangeFile(const std::function<void(platform::File&)>& change);
     void RefreshFormattedText();
     bool FLoading = false;
 };

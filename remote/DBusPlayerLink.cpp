@@ -24,16 +24,6 @@ using namespace playerbus;
 
 namespace {
 
-// Command numbers the link understands (WM_COMMAND wParam).
-constexpr TWParam cmToggleAlwaysOnTop = 40019;
-constexpr TWParam cmToggleEqualizer = 40036;
-constexpr TWParam cmTogglePlaylistEditor = 40040;
-constexpr TWParam cmPlay = 40045;
-constexpr TWParam cmPause = 40046;
-constexpr TWParam cmStop = 40047;
-constexpr TWParam cmForward5s = 40060;
-constexpr TWParam cmBack5s = 40061;
-
 // Audacious's own keys for its window toggles (classic interface).
 struct Accelerator {
     TWParam Command;
@@ -127,9 +117,9 @@ TLResult TDBusPlayerLink::SendMessage(const TWindowHandle& window, unsigned msg,
         return 0;
     case WM_USER:
         switch (lParam) {
-        case 0: return Version(*player);
-        case 100: HandOver(*player, wParam); return 0;
-        case 105: return Position(*player);
+        case ipcGetVersion: return Version(*player);
+        case ipcPlayFile: HandOver(*player, wParam); return 0;
+        case ipcGetOutputTime: return Position(*player);
         default: return 0;
         }
     case WM_CLOSE:

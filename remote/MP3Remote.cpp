@@ -10,21 +10,6 @@
 
 namespace {
 
-// The player's command numbers (WM_COMMAND wParam).
-constexpr TWParam cmToggleAlwaysOnTop = 40019;
-constexpr TWParam cmToggleEqualizer = 40036;
-constexpr TWParam cmTogglePlaylistEditor = 40040;
-constexpr TWParam cmPlay = 40045;
-constexpr TWParam cmPause = 40046;
-constexpr TWParam cmStop = 40047;
-constexpr TWParam cmForward5s = 40060;
-constexpr TWParam cmBack5s = 40061;
-
-// WM_USER queries, told apart by lParam.
-constexpr TLParam ipcGetVersion = 0;
-constexpr TLParam ipcPlayFile = 100;
-constexpr TLParam ipcGetOutputTime = 105;
-
 // Known player versions and what they answer to the version query.
 static const char* const DefaultAmpVersions[] = {
     "Version 1.55 = 0x1551",  "Version 1.6b = 0x16A0", "Version 1.60 = 0x16AF",

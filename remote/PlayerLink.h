@@ -27,6 +27,21 @@ constexpr int SW_SHOWMAXIMIZED = 3;
 constexpr int SW_SHOWMINNOACTIVE = 7;
 constexpr int SW_RESTORE = 9;
 
+// The player's command numbers (WM_COMMAND wParam).
+constexpr TWParam cmToggleAlwaysOnTop = 40019;
+constexpr TWParam cmToggleEqualizer = 40036;
+constexpr TWParam cmTogglePlaylistEditor = 40040;
+constexpr TWParam cmPlay = 40045;
+constexpr TWParam cmPause = 40046;
+constexpr TWParam cmStop = 40047;
+constexpr TWParam cmForward5s = 40060;
+constexpr TWParam cmBack5s = 40061;
+
+// WM_USER queries, told apart by lParam.
+constexpr TLParam ipcGetVersion = 0;
+constexpr TLParam ipcPlayFile = 100;
+constexpr TLParam ipcGetOutputTime = 105;
+
 // The class name of the player's main window.
 constexpr std::string_view AmpWindowClass = "Winamp v1.x";
 

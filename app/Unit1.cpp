@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -80,19 +81,35 @@ TForm1::TForm1(std::unique_ptr<TPlayerLink> link, std::unique_ptr<vumeter::TPeak
     SaveDialog1.Filter = "M3U Playlist (*.m3u)|*.m3u";
     SaveDialog1.DefaultExt = "m3u";
 
-    BindHandlers();
-    Guarded([this] { FormCreate(this); });
+    FormAutoSize1.setActive(true);
+    FormAutoSize1.DesignTimeSize() = {800, 600, 414, 96};
+    FormAutoSize1.setAllowAutoSize(true);
+    FormAutoSize1.setCheckPixelsPerInch(true);
+    XJustOne1.setTerminate(true);
 
     // Client area 567 x 414 under the menu; centred on the screen.
     resize(567, 414 + menuBar()->sizeHint().height());
+    Centre();
+
+    BindHandlers();
+
+    // The form has been read: the loaded steps, in the order of the form.
+    FormAutoSize1.Loaded();
+    XJustOne1.Loaded();
+
+    Guarded([this] { FormCreate(this); });
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::Centre()
+{
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame = frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
     }
 }
-
-TForm1::~TForm1() = default;
 
 void TForm1::Guarded(const std::function<void()>& handler)
 {
@@ -147,6 +164,7 @@ void TForm1::BindHandlers()
     onClick(RxSpeedButton5, &TForm1::RxSpeedButton5Click);
     onClick(RxSpeedButton6, &TForm1::RxSpeedButton6Click);
 
+    XJustOne1.AlreadyExist = [this](QObject* sender) { Guarded([&] { XJustOne1AlreadyExist(sender); }); };
     SecretPanel1->OnClick = [this](QObject* sender) { Guarded([&] { SecretPanel1Click(sender); }); };
     // Image1's click: see eventFilter.
 
@@ -208,6 +226,17 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::showEvent(QShowEvent* event)
+{
+    // The auto-size has run (it sees the showing first): centre the window
+    // at its final size.
+    if (!FCentred && !event->spontaneous()) {
+        FCentred = true;
+        Centre();
+    }
+    QMainWindow::showEvent(event);
 }
 
 void TForm1::closeEvent(QCloseEvent* event)

@@ -15,6 +15,8 @@
 // ends at its first zero byte.
 #pragma once
 
+#include "app/FormAutoSize.h"
+#include "app/JustOne.h"
 #include "app/ListBox.h"
 #include "filescan/DirChooser.h"
 #include "filescan/FilesScn.h"
@@ -182,6 +184,11 @@ public:
     void setRxTimerList1Active(bool active);
     platform::FileDialogRequest OpenDialog1;
     platform::FileDialogRequest SaveDialog1;
+    // The start-up components, in the order of their loaded steps: the
+    // auto-size takes over the window's show event, then the guard ends a
+    // second running copy (its AlreadyExist closes the window).
+    TFormAutoSize FormAutoSize1{this};
+    TXJustOne XJustOne1{this};
 
     // The tag panel's analyser: always the file of the entry last selected.
     std::unique_ptr<mpegaudio::TMPEGAudio> Analyser;
@@ -265,6 +272,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -273,6 +281,7 @@ private:
     void BindHandlers();
     void ShowSelectedFile(); // the steps of ListBox1Click
     bool IsMenuKey(const QKeyEvent& key) const;
+    void Centre(); // the window in the centre of the primary screen
 
     // ListBox1Click while a load runs: run it again when that load ends.
     bool FSelecting = false;
@@ -280,6 +289,9 @@ private:
     // The genre box's text was typed over (no entry is then selected).
     bool FGenreTyped = false;
     std::vector<int> FMenuKeys;
+    // Placed in the centre of the screen at the first showing, once the
+    // auto-size has given the window its size.
+    bool FCentred = false;
 };
 
 #include "app/Shuffle.h"

@@ -1,5 +1,6 @@
 // Trackmill: the program entry. Installs the Qt dialogs and binds the
-// message pump of long work to the event loop, then runs the main window.
+// message pump of long work to the event loop, then runs the main window
+// (unless another copy of the program runs).
 #include "app/Unit1.h"
 #include "platform/Dialogs.h"
 #include "platform/Pump.h"
@@ -23,8 +24,12 @@ int main(int argc, char* argv[])
 
     int result = 0;
     {
+        // A second running copy closes its window while it is created and
+        // has asked the application to end: it is never shown, and the loop
+        // ends at once.
         TForm1 form;
-        form.show();
+        if (form.XJustOne1.OwnsMutex())
+            form.show();
         result = QApplication::exec();
     }
     platform::SetPumpHook({});

@@ -1,0 +1,441 @@
+// The player panel of the main window against a recording player link and a
+// fake peak source, driven through the real widgets (offscreen): "On" with
+// its steps and their order, "Play" and the double click, the transport
+// buttons, "Stay on Top", "PL", "EQ", the meter tick and the close step.
+#include "AppFixtures.h"
+#include "WindowHarness.h"
+
+#include "widgets/FlatButton.h"
+#include "widgets/LEDMeter.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QtTest>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using testsupport::TempDir;
+using Calls = std::vector<std::string>;
+
+namespace {
+
+// The registered open command of the recording player and the program it
+// names (cut before "%1", quotes dropped: the blank stays, the link trims it).
+const char* const kOpenCommand = "\"/opt/player/winamp\" \"%1\"";
+const char* const kProgram = "/opt/player/winamp ";
+
+// What StartWinamp does when the program starts and opens its window.
+Calls StartCalls()
+{
+    return {"ReadOpenCommand", "BringApplicationToFront", std::string("CreateProcess ") + kProgram,
+            "BringApplicationToFront", "WaitForInputIdle", "BringApplicationToFront",
+            "FindWindow Winamp v1.x", "SendMessage 1024 0 0"};
+}
+
+Calls Join(std::initializer_list<Calls> parts)
+{
+    Calls all;
+    for (const Calls& p : parts)
+        all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+// The calls as one line, for failure messages.
+QString Text(const Calls& calls)
+{
+    QStringList lines;
+    for (const std::string& c : calls)
+        lines << QString::fromStdString(c);
+    return lines.join(QStringLiteral(" | "));
+}
+
+// Whether every message sent so far reached no window.
+bool NothingReachedAWindow(const TRecordingLink& link)
+{
+    return std::all_of(link.Messages.begin(), link.Messages.end(), [](const TLinkMessage& m) { return m.Window.IsNull(); }) &&
+           std::all_of(link.StyleQueries.begin(), link.StyleQueries.end(), [](const TWindowHandle& h) { return h.IsNull(); }) &&
+           std::all_of(link.ShowCommands.begin(), link.ShowCommands.end(), [](const auto& c) { return c.first.IsNull(); });
+}
+
+// The window with three entries (real files) and a player that is installed
+// but not running.
+struct Panel : WindowHarness {
+    TempDir Dir;
+    std::vector<std::string> Files;
+
+    Panel()
+    {
+        for (const char* name : {"one.mp3", "two.mp3", "three.mp3"}) {
+            Files.push_back(Dir / name);
+            appfixtures::WriteMp3(Files.back(), 10 * appfixtures::kFrame128);
+        }
+        Form->ListBox1->Assign(Files);
+        Link->WindowExists = false;
+        Link->OpenCommand = kOpenCommand;
+    }
+    void ClickOn() const { QTest::mouseClick(Form->ckOn, Qt::LeftButton); }
+    void Click(QAbstractButton* button) const { QTest::mouseClick(button, Qt::LeftButton); }
+    // "On" clicked while no player runs: the player is started and found.
+    // With `meter` false the meter is stopped again, so its position queries
+    // stay out of what a test records.
+    void StartPlayer(bool meter = false)
+    {
+        ClickOn();
+        QVERIFY(Form->Remote->AmpFound());
+        if (!meter)
+            Form->setRxTimerList1Active(false);
+        Link->ClearRecords();
+    }
+};
+
+} // namespace
+
+class WinampPanelTest : public QObject {
+    Q_OBJECT
+private slots:
+    void onRunsItsStepsInOrder();
+    void onDisablesPlayAndTheTimerFollowsTheClicks();
+    void mixerFailuresAreShownOnEveryClick();
+    void nothingIsSentBeforeOn();
+    void buttonsSendTheirOneCommand();
+    void stayOnTopSendsOnlyAChange();
+    void playOnAnEmptyListDoesNothing();
+    void playChecksOnAndPlaysTheSelectedFile();
+    void playWithNoneSelectedFailsAfterOn();
+    void meterTickShowsPeaksAndPosition();
+    void closeAsksAFoundPlayerToClose();
+};
+
+void WinampPanelTest::onRunsItsStepsInOrder()
+{
+    // Each click of "On": find the player; close an answering one (or any
+    // when the box is now unchecked), otherwise start it; then restore its window.
+    const struct Case {
+        const char* Name;
+        bool Checks;    // the click checks the box (else it unchecks it)
+        bool Running;   // a player answers before the click
+        bool Installed; // its open command is registered
+        Calls Expected;
+    } cases[] = {
+        {"checked, player not running: started", true,
+         false, true, Join({{"FindWindow Winamp v1.x"}, StartCalls(), {"ShowWindow 9"}})},
+        {"checked, player answering: closed", true,
+         true, true, {"FindWindow Winamp v1.x", "SendMessage 1024 0 0", "SendMessage 16 0 0", "ShowWindow 9"}},
+        {"unchecked, player answering: closed", false,
+         true, true, {"FindWindow Winamp v1.x", "SendMessage 1024 0 0", "SendMessage 16 0 0", "ShowWindow 9"}},
+        {"unchecked, no player: the close reaches nothing", false,
+         false, true, {"FindWindow Winamp v1.x", "SendMessage 16 0 0", "ShowWindow 9"}},
+        {"checked, player not installed: nothing starts", true,
+         false, false, {"FindWindow Winamp v1.x", "ReadOpenCommand", "BringApplicationToFront", "CreateProcess ",
+                        "ShowWindow 9"}},
+    };
+    for (const Case& c : cases) {
+        Panel w;
+        w->ckOn->setChecked(!c.Checks); // as after an earlier click
+        w.Link->WindowExists = c.Running;
+        if (!c.Installed)
+            w.Link->OpenCommand.reset();
+        const int opens = w.Peaks->OpenCount;
+        w.ClickOn();
+        QCOMPARE(w->ckOn->isChecked(), c.Checks);
+        QVERIFY2(w.Link->Calls == c.Expected, qPrintable(QString(c.Name) + ": " + Text(w.Link->Calls)));
+        QVERIFY2(w.Peaks->OpenCount == opens + 1, c.Name);
+        QVERIFY2(w->RxTimerList1Active(), c.Name); // the first click starts the meter, whatever the box says
+        QVERIFY2(w.Errors().empty(), c.Name);
+        if (c.Running) {
+            QVERIFY2(!w.Link->WindowExists, c.Name);
+            QVERIFY2(w.Link->StartedPrograms.empty(), c.Name);
+        }
+        // The window restored is the one found last.
+        QVERIFY2(w.Link->ShowCommands.back().first == w->Remote->AmpWindow(), c.Name);
+    }
+}
+
+void WinampPanelTest::onDisablesPlayAndTheTimerFollowsTheClicks()
+{
+    Panel w;
+    QVERIFY(!w->Play->isEnabled());
+    QVERIFY(!w->RxTimerList1Active());
+    // A player that quits and is started again on alternate clicks.
+    for (int click = 1; click <= 5; ++click) {
+        w.ClickEntry(click % 3);
+        QVERIFY(w->Play->isEnabled());
+        w.ClickOn();
+        QVERIFY2(!w->Play->isEnabled(), qPrintable(QString("click %1").arg(click)));
+        QCOMPARE(w->RxTimerList1Active(), click % 2 == 1);
+    }
+    // The timer follows the clicks, not the box: with a player answering,
+    // checking the box closes it and the meter still switches.
+    Panel v;
+    v.Link->WindowExists = true;
+    v->ckOn->setChecked(true);      // checked without a click: the timer stays off
+    v.ClickOn();                    // now unchecked: the first click starts the meter
+    QVERIFY(!v->ckOn->isChecked());
+    QVERIFY(v->RxTimerList1Active());
+    v.ClickOn();                    // checked, player closed by the click before: started
+    QVERIFY(v->ckOn->isChecked());
+    QVERIFY(!v->RxTimerList1Active());
+    QCOMPARE(v.Link->StartedPrograms, std::vector<std::string>{kProgram});
+    QVERIFY(v->VuMeterTimer->interval() == 10 && !v->VuMeterTimer->isSingleShot());
+}
+
+void WinampPanelTest::mixerFailuresAreShownOnEveryClick()
+{
+    const struct Case {
+        const char* Name;
+        vumeter::TOpenResult Result;
+        const char* Message; // nullptr: nothing shown
+    } cases[] = {
+        {"no sound output", vumeter::TOpenResult::orNoDevices, "No Wave Devices to open"},
+        {"no mixer line", vumeter::TOpenResult::orNoMixer, "Unable to get mixer ID"},
+        {"later failure", vumeter::TOpenResult::orFailed, nullptr},
+    };
+    for (const Case& c : cases) {
+        Panel w;
+        w.Peaks->OpenResult = c.Result;
+        w.Peaks->Values = {18000, 18000};
+        for (int click = 1; click <= 3; ++click) {
+            w.ClickOn();
+            const auto shown = std::count_if(w.Dialogs.Boxes.begin(), w.Dialogs.Boxes.end(),
+                                             [&](const auto& box) { return c.Message && box.Text == c.Message; });
+            QVERIFY2(shown == (c.Message ? click : 0), c.Name);
+        }
+        QVERIFY2(w.Dialogs.Boxes.size() == (c.Message ? 3u : 0u), c.Name);
+        // The timer still runs; the meters keep their values.
+        QVERIFY(w->RxTimerList1Active());
+        QTest::qWait(40);
+        QVERIFY2(w->LEDMeter1->Position() == 0 && w->LEDMeter2->Position() == 0, c.Name);
+        QCOMPARE(w->Label4->text(), QString("00:00:00.000"));
+    }
+}
+
+void WinampPanelTest::nothingIsSentBeforeOn()
+{
+    Panel w;
+    w.Link->WindowExists = true; // a player runs, but "On" was never clicked
+    w.Link->ExStyle = 0;
+    w.ClickEntry(0);
+    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
+             w->RxSpeedButton2, w->RxSpeedButton8, w->RxSpeedButton9, w->RxSpeedButton10, w->RxSpeedButton11,
+             w->RxSpeedButton5, w->RxSpeedButton6, w->CheckBox1, w->CheckBox1})
+        w.Click(b);
+    QVERIFY(!w.Link->Messages.empty());
+    QVERIFY(NothingReachedAWindow(*w.Link));
+    QCOMPARE(w.Link->ExStyle, 0);
+    QVERIFY(w.Link->WindowExists);
+    QVERIFY(std::none_of(w.Link->Calls.begin(), w.Link->Calls.end(),
+                         [](const std::string& call) { return call.rfind("FindWindow", 0) == 0; }));
+    QVERIFY(!w->RxTimerList1Active());
+    QVERIFY(w->Label4->text().isEmpty());
+}
+
+void WinampPanelTest::buttonsSendTheirOneCommand()
+{
+    Panel w;
+    w.StartPlayer();
+    const struct Case {
+        const char* Name;
+        QAbstractButton* Button;
+        TWParam Command;
+    } cases[] = {
+        {"back 5 seconds", w->RxSpeedButton2, 40061}, {"pause", w->RxSpeedButton8, 40046},
+        {"stop", w->RxSpeedButton9, 40047},           {"play", w->RxSpeedButton10, 40045},
+        {"forward 5 seconds", w->RxSpeedButton11, 40060}, {"PL", w->RxSpeedButton5, 40040},
+        {"EQ", w->RxSpeedButton6, 40036},
+    };
+    for (const Case& c : cases) {
+        w.Link->ClearRecords();
+        w.Click(c.Button);
+        QVERIFY2(w.Link->Messages.size() == 1, c.Name);
+        const TLinkMessage sent{w->Remote->AmpWindow(), WM_COMMAND, c.Command, 0};
+        QVERIFY2(w.Link->Messages.front() == sent, c.Name);
+        QVERIFY2(w.Link->Calls.size() == 1, c.Name);
+    }
+    QVERIFY(w.Errors().empty());
+}
+
+void WinampPanelTest::stayOnTopSendsOnlyAChange()
+{
+    const struct Case {
+        const char* Name;
+        bool OnTop;       // the player's window before the click
+        bool Checked;     // the box before the click
+        bool Toggle;      // 40019 sent
+    } cases[] = {
+        {"check, not on top: toggled", false, false, true},
+        {"check, already on top: nothing", true, false, false},
+        {"uncheck, on top: toggled", true, true, true},
+        {"uncheck, not on top: nothing", false, true, false},
+    };
+    for (const Case& c : cases) {
+        Panel w;
+        w.StartPlayer();
+        w.Link->ExStyle = c.OnTop ? WS_EX_TOPMOST : 0;
+        w->CheckBox1->setChecked(c.Checked);
+        w.Click(w->CheckBox1);
+        QVERIFY2(w->CheckBox1->isChecked() == !c.Checked, c.Name);
+        QVERIFY2(w.Link->StyleQueries == std::vector<TWindowHandle>{w->Remote->AmpWindow()}, c.Name);
+        QVERIFY2(w.Link->Commands() == (c.Toggle ? std::vector<TWParam>{40019} : std::vector<TWParam>{}), c.Name);
+        QVERIFY2(((w.Link->ExStyle & WS_EX_TOPMOST) != 0) == !c.Checked, c.Name);
+    }
+}
+
+void WinampPanelTest::playOnAnEmptyListDoesNothing()
+{
+    Panel w;
+    w->ListBox1->Clear();
+    w.Link->WindowExists = true;
+    // A double click in the empty list, and the button itself.
+    QTest::mouseDClick(w->ListBox1->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+    w->Play->setEnabled(true);
+    w.Click(w->Play);
+    QVERIFY(!w->ckOn->isChecked());
+    QVERIFY(w.Link->Calls.empty());
+    QVERIFY(!w->RxTimerList1Active());
+    QCOMPARE(w.Peaks->OpenCount, 0);
+    QVERIFY(w.Errors().empty());
+}
+
+void WinampPanelTest::playChecksOnAndPlaysTheSelectedFile()
+{
+    // "On" unchecked: checking it counts as a click (start, or close a
+    // running player); checked: nothing but the file is played.
+    const struct Case {
+        const char* Name;
+        bool OnBefore;
+        bool Running;
+        bool DoubleClick;
+        Calls Before; // what comes before the file is opened
+    } cases[] = {
+        {"off, player not running: started", false, false, false,
+         Join({{"FindWindow Winamp v1.x"}, StartCalls(), {"ShowWindow 9"}})},
+        {"off, player answering: closed", false, true, false,
+         {"FindWindow Winamp v1.x", "SendMessage 1024 0 0", "SendMessage 16 0 0", "ShowWindow 9"}},
+        {"on already: only played", true, true, false, {}},
+        {"double click, off: started", false, false, true,
+         Join({{"FindWindow Winamp v1.x"}, StartCalls(), {"ShowWindow 9"}})},
+    };
+    for (const Case& c : cases) {
+        Panel w;
+        w.Link->WindowExists = c.Running;
+        w->ckOn->setChecked(c.OnBefore);
+        if (c.DoubleClick) {
+            // The first click of a double click selects, the second plays.
+            w.ClickEntry(2);
+            QTest::mouseDClick(w->ListBox1->viewport(), Qt::LeftButton, {}, w.EntryPoint(2));
+        } else {
+            w.ClickEntry(2);
+            w.Link->ClearRecords();
+            w.Click(w->Play);
+        }
+        QVERIFY2(w->ckOn->isChecked(), c.Name);
+        QVERIFY2(w->RxTimerList1Active() == !c.OnBefore, c.Name);
+        QVERIFY2(!w->Play->isEnabled() == !c.OnBefore, c.Name);
+        const Calls expected = Join({c.Before, {"ShellExecute open " + w.Files[2] + " 1"}});
+        QVERIFY2(w.Link->Calls == expected, qPrintable(QString(c.Name) + ": " + Text(w.Link->Calls)));
+        QVERIFY2(w.Link->ShellRequests.back().Owner == w->Remote->AmpWindow(), c.Name);
+        QVERIFY2(w.Errors().empty(), c.Name);
+    }
+}
+
+void WinampPanelTest::playWithNoneSelectedFailsAfterOn()
+{
+    Panel w;
+    w.ClickEntry(0);
+    w.Click(w->DeleteBtn); // two entries left, none selected, "Play" still enabled
+    QCOMPARE(w->ListBox1->ItemIndex(), -1);
+    QVERIFY(w->Play->isEnabled());
+    w.Click(w->Play);
+    // "On" has been checked with its effects, then reading the entry fails.
+    QVERIFY(w->ckOn->isChecked());
+    QVERIFY(w->RxTimerList1Active());
+    QCOMPARE(w.Link->StartedPrograms, std::vector<std::string>{kProgram});
+    QVERIFY(w.Link->ShellRequests.empty());
+    QCOMPARE(w.Errors(), std::vector<std::string>{"List index out of bounds (-1)"});
+}
+
+void WinampPanelTest::meterTickShowsPeaksAndPosition()
+{
+    // Raw peaks are divided by 180 (Vumeter1); the meters show 0 to 100 and
+    // the nearest end beyond.
+    const struct Case {
+        const char* Name;
+        vumeter::TPeakValues Raw;
+        TLResult Position;
+        int Left, Right;
+        int LitLeft, LitRight;
+        const char* Label;
+    } cases[] = {
+        {"silence", {0, 0}, 0, 0, 0, 0, 0, "00:00:00.000"},
+        {"half and full", {9000, 18000}, 83456, 50, 100, 17, 34, "00:01:23.456"},
+        {"above the scale lights every LED", {32767, -32768}, 3600000, 100, 100, 34, 34, "01:00:00.000"},
+        {"negative raw values by magnitude", {-13860, -900}, 59999, 77, 5, 26, 2, "00:00:59.999"},
+    };
+    Panel w;
+    w.StartPlayer(true);
+    QVERIFY(w->RxTimerList1Active());
+    for (const Case& c : cases) {
+        w.Peaks->Values = c.Raw;
+        w.Link->PositionReply = c.Position;
+        QTRY_VERIFY2_WITH_TIMEOUT(w->Label4->text() == QString(c.Label), c.Name, 2000);
+        QTRY_VERIFY2_WITH_TIMEOUT(w->LEDMeter1->Position() == c.Left && w->LEDMeter2->Position() == c.Right, c.Name,
+                                  2000);
+        QVERIFY2(TLEDMeter::LitCount(w->LEDMeter1->Position()) == c.LitLeft, c.Name);
+        QVERIFY2(TLEDMeter::LitCount(w->LEDMeter2->Position()) == c.LitRight, c.Name);
+    }
+    // Each tick asks the found player for its position.
+    w.Link->ClearRecords();
+    QTest::qWait(50);
+    QVERIFY(!w.Link->Messages.empty());
+    const TLinkMessage query{w->Remote->AmpWindow(), WM_USER, 0, 105};
+    QVERIFY(std::all_of(w.Link->Messages.begin(), w.Link->Messages.end(),
+                        [&](const TLinkMessage& m) { return m == query; }));
+
+    // Off: the meters and the position keep the last values shown.
+    w.ClickOn();
+    QVERIFY(!w->ckOn->isChecked());
+    QVERIFY(!w->RxTimerList1Active());
+    w.Peaks->Values = {0, 0};
+    w.Link->PositionReply = 1;
+    QTest::qWait(50);
+    QCOMPARE(w->LEDMeter1->Position(), 77);
+    QCOMPARE(w->LEDMeter2->Position(), 5);
+    QCOMPARE(w->Label4->text(), QString("00:00:59.999"));
+}
+
+void WinampPanelTest::closeAsksAFoundPlayerToClose()
+{
+    {
+        // Never found: the close request reaches no window.
+        Panel w;
+        w.Link->WindowExists = true;
+        w->close();
+        QVERIFY(w.Link->WindowExists);
+        QCOMPARE(w.Link->Calls, Calls{"SendMessage 16 0 0"});
+        QVERIFY(NothingReachedAWindow(*w.Link));
+    }
+    {
+        // Found earlier in this run: asked to close, also with "On" off again.
+        Panel w;
+        w.StartPlayer();
+        w->ckOn->setChecked(false);
+        const TWindowHandle found = w->Remote->AmpWindow();
+        QTest::keyClick(w.Form.get(), Qt::Key_X, Qt::ControlModifier); // "&Close"
+        QVERIFY(!w->isVisible());
+        QVERIFY(!w.Link->WindowExists);
+        QCOMPARE(w.Link->Messages, (std::vector<TLinkMessage>{{found, WM_CLOSE, 0, 0}}));
+    }
+    {
+        // "Quit" closes the window and with it the player.
+        Panel w;
+        w.StartPlayer();
+        w.Click(w->RxSpeedButton1);
+        QVERIFY(!w->isVisible());
+        QVERIFY(!w.Link->WindowExists);
+    }
+}
+
+QTEST_MAIN(WinampPanelTest)
+#include "WinampPanelTest.moc"

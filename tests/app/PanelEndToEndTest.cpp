@@ -1,0 +1,170 @@
+// The player panel end to end: the real window (xcb) with its real player
+// link and peak source, in a private session (bus, Xvfb, openbox, PulseAudio
+// with a null sink) where Audacious is the user's player for MP3 files.
+// "On" starts Audacious, "Play" plays the selected file (made with lame),
+// the meters and the position label follow, "Quit" closes both.
+#include "BusOracle.h"
+#include "PlayerSession.h"
+#include "PulseServer.h"
+#include "ScriptedDialogs.h"
+
+#include "app/Unit1.h"
+#include "platform/Process.h"
+#include "platform/Pump.h"
+#include "widgets/FlatButton.h"
+#include "widgets/LEDMeter.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFont>
+#include <QLabel>
+#include <QTest>
+#include <QTime>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+
+using namespace playertest;
+
+namespace {
+
+const QString AudaciousName = QStringLiteral("org.atheme.audacious");
+
+QVariant Aud(const char* method, const QVariantList& args = {})
+{
+    return Ask(AudaciousName, QStringLiteral("/org/atheme/audacious"), AudaciousName, QString::fromLatin1(method), args);
+}
+
+// A stereo sine of `seconds` at half scale, encoded by lame at 128 kbit/s.
+std::string MakeMp3(const Session& s, const std::string& name, int seconds)
+{
+    const int rate = 44100;
+    std::string pcm;
+    pcm.reserve(static_cast<std::size_t>(rate) * seconds * 4);
+    for (int i = 0; i < rate * seconds; ++i) {
+        const auto v = static_cast<std::int16_t>(16000 * std::sin(2 * M_PI * 440.0 * i / rate));
+        for (int channel = 0; channel < 2; ++channel) {
+            pcm.push_back(static_cast<char>(v & 0xFF));
+            pcm.push_back(static_cast<char>((v >> 8) & 0xFF));
+        }
+    }
+    const std::string raw = s.Path("tone.raw"), mp3 = s.Path(name);
+    testsupport::WriteFile(raw, pcm);
+    platform::RunCapture("lame", {"-r", "-s", "44.1", "--bitwidth", "16", "--signed", "--little-endian", "-m", "s",
+                                  "-b", "128", "--quiet", raw, mp3},
+                         30000);
+    return mp3;
+}
+
+// Milliseconds of a position label "HH:MM:SS.ZZZ"; -1 when it is none.
+int LabelMs(const QLabel* label)
+{
+    const QTime t = QTime::fromString(label->text(), QStringLiteral("HH:mm:ss.zzz"));
+    return t.isValid() ? t.msecsSinceStartOfDay() : -1;
+}
+
+class PanelEndToEnd : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        session = new Session(true);
+        if (!session->Ok)
+            return;
+        // The sound server shares the session's HOME and runtime folder.
+        pulse = new testsupport::PulseServer(session->Path(""), true);
+        testsupport::WriteFile(session->Home + "/.config/mimeapps.list",
+                               "[Default Applications]\naudio/mpeg=audacious.desktop\n");
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        static int argc = 1;
+        static char arg0[] = "app_panel_end_to_end_test";
+        static char* argv[] = {arg0, nullptr};
+        app = new QApplication(argc, argv);
+        QFont font(QStringLiteral("Liberation Sans"));
+        font.setPixelSize(11);
+        QApplication::setFont(font);
+        platform::SetPumpHook([] { QCoreApplication::processEvents(); });
+    }
+    static void TearDownTestSuite()
+    {
+        platform::SetPumpHook({});
+        if (session && session->Ok && HasOwner(AudaciousName))
+            Aud("Quit");
+        delete app;
+        delete pulse;
+        delete session; // stops what is left: Audacious, openbox, Xvfb, the bus
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(session->Ok) << session->Error;
+        ASSERT_TRUE(pulse->Ready()) << "PulseAudio did not start";
+        ASSERT_FALSE(platform::FindOnPath("audacious").empty()) << "Audacious is not installed";
+    }
+
+    static Session* session;
+    static testsupport::PulseServer* pulse;
+    static QApplication* app;
+};
+Session* PanelEndToEnd::session = nullptr;
+testsupport::PulseServer* PanelEndToEnd::pulse = nullptr;
+QApplication* PanelEndToEnd::app = nullptr;
+
+TEST_F(PanelEndToEnd, OnStartsThePlayerPlayPlaysQuitClosesIt)
+{
+    const std::string tone = MakeMp3(*session, "tone.mp3", 60);
+    ASSERT_TRUE(platform::FileExists(tone));
+    testsupport::ScriptedDialogs dialogs;
+    TForm1 form;
+    ASSERT_TRUE(form.XJustOne1.OwnsMutex());
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, 5000));
+
+    // The file through "Add", then selected.
+    dialogs.OpenFiles.push_back(tone);
+    QTest::mouseClick(form.AddBtn, Qt::LeftButton);
+    ASSERT_EQ(form.ListBox1->Items(), std::vector<std::string>{tone});
+    QTest::mouseClick(form.ListBox1->viewport(), Qt::LeftButton, {},
+                      form.ListBox1->visualRect(form.ListBox1->model()->index(0, 0)).center());
+    ASSERT_TRUE(form.Play->isEnabled());
+    ASSERT_FALSE(HasOwner(AudaciousName));
+
+    // "On" starts the registered player and finds it.
+    QTest::mouseClick(form.ckOn, Qt::LeftButton);
+    ASSERT_TRUE(form.ckOn->isChecked());
+    ASSERT_TRUE(HasOwner(AudaciousName)) << "the player answers on the bus once started";
+    const pid_t player = PidOf(AudaciousName);
+    session->Adopt(player);
+    EXPECT_TRUE(form.Remote->AmpFound());
+    EXPECT_EQ(form.Remote->AmpWindow().Name, OwnerOf(AudaciousName));
+    EXPECT_TRUE(form.RxTimerList1Active());
+    EXPECT_FALSE(form.Play->isEnabled());
+    EXPECT_TRUE(WaitUntil([&] { return form.Label4->text() == QStringLiteral("00:00:00.000"); }, 3000, Pump));
+
+    // "Play" (enabled again by a selection) plays the selected file in it.
+    QTest::mouseClick(form.ListBox1->viewport(), Qt::LeftButton, {},
+                      form.ListBox1->visualRect(form.ListBox1->model()->index(0, 0)).center());
+    ASSERT_TRUE(form.Play->isEnabled());
+    QTest::mouseClick(form.Play, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([] { return Aud("Playing").toBool(); }, 15000, Pump)) << "the player plays";
+    EXPECT_TRUE(WaitUntil([] { return QUrl(Aud("SongFilename", {Aud("Position").toUInt()}).toString()).toLocalFile().endsWith("tone.mp3"); }, 5000, Pump))
+        << "the selected file";
+
+    // The position label advances with the playing, the meters show the sine.
+    ASSERT_TRUE(WaitUntil([&] { return LabelMs(form.Label4) >= 300; }, 10000, Pump)) << form.Label4->text().toStdString();
+    const int first = LabelMs(form.Label4);
+    EXPECT_TRUE(WaitUntil([&] { return LabelMs(form.Label4) >= first + 500; }, 5000, Pump))
+        << "from " << first << " to " << form.Label4->text().toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return form.LEDMeter1->Position() > 20 && form.LEDMeter2->Position() > 20; }, 8000, Pump))
+        << "meters " << form.LEDMeter1->Position() << " " << form.LEDMeter2->Position();
+    EXPECT_TRUE(dialogs.Boxes.empty()) << dialogs.Boxes.front().Text;
+
+    // "Quit": the window closes and asks the player to close.
+    QTest::mouseClick(form.RxSpeedButton1, Qt::LeftButton);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(WaitUntil([] { return !HasOwner(AudaciousName); }, 5000, Pump)) << "the player left the bus";
+    EXPECT_TRUE(WaitUntil([player] { return ProcessGone(player); }, 8000, Pump)) << "the player ended";
+}
+
+} // namespace

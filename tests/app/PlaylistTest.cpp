@@ -253,10 +253,13 @@ void PlaylistTest::buildWithoutDriveLetters()
     QVERIFY(!w->ExportList->isEnabled());
     QCOMPARE(w->LastPlaylist, dir / "list.m3u");
 
-    // On the root file system a path is unchanged.
+    // On the root file system a path is unchanged (whatever file system the
+    // temporary folder really is on).
+    previous = platform::SetMountsHook([] { return std::vector<platform::MountEntry>{{"/", "ext4", "/dev/sda1", 0}}; });
     w->ListBox1->Assign({dir / "Music/a.mp3"});
     w.Dialogs.SaveFiles = {dir / "root.m3u"};
     w->Build1->trigger();
+    platform::SetMountsHook(previous);
     QCOMPARE(ReadFile(dir / "root.m3u"), (dir / "Music/a.mp3") + "\r\n");
 
     // A target that cannot be created: "Cannot create file", the list

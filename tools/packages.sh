@@ -6,8 +6,9 @@ TRACKMILL_BUILD_PACKAGES="cmake g++ make pkgconf libgtest-dev libgmock-dev libbe
 # Real peers and services the tests start: encoders, independent readers,
 # a session bus, X server with a window manager, PulseAudio and a player.
 TRACKMILL_TEST_PACKAGES="lame twolame python3-mutagen mpg123 dbus dbus-daemon xvfb xauth openbox
-  pulseaudio pulseaudio-utils audacious xdg-utils x11-utils"
-TRACKMILL_RUN_PACKAGES="xvfb xauth lame dbus xdg-utils"
+  pulseaudio pulseaudio-utils audacious xdg-utils file x11-utils"
+# xdg-open asks `file` for a file's MIME type when no desktop environment answers.
+TRACKMILL_RUN_PACKAGES="xvfb xauth lame dbus xdg-utils file"
 
 trackmill_ensure_packages() {
   local missing=() p

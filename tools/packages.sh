@@ -8,7 +8,11 @@ TRACKMILL_BUILD_PACKAGES="cmake g++ make pkgconf libgtest-dev libgmock-dev libbe
 TRACKMILL_TEST_PACKAGES="lame twolame python3-mutagen mpg123 dbus dbus-daemon xvfb xauth openbox
   pulseaudio pulseaudio-utils audacious xdg-utils file x11-utils"
 # xdg-open asks `file` for a file's MIME type when no desktop environment answers.
-TRACKMILL_RUN_PACKAGES="xvfb xauth lame dbus xdg-utils file"
+# The window needs the Qt runtime (the xcb platform plugin comes with
+# libqt6gui6) and its fonts; without a display tools/start-window.sh runs it
+# on Xvfb with openbox and a session bus of its own.
+TRACKMILL_RUN_PACKAGES="libqt6widgets6 libqt6gui6 libqt6dbus6 libpulse0 fonts-liberation xvfb xauth openbox
+  dbus dbus-daemon lame xdg-utils file"
 
 trackmill_ensure_packages() {
   local missing=() p

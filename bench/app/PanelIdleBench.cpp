@@ -1,0 +1,285 @@
+// The idle program with the player panel on: the real window (xcb, on a
+// private Xvfb with openbox), its real player link and peak source, a real
+// Audacious playing a long MP3 into a PulseAudio null sink. Measures the
+// CPU of this process (the window runs here exactly as main.cpp runs it)
+// over a stretch of idle time: with the meter off, then with it on, and the
+// CPU of the bus daemon, the player, the sound server and the X server over
+// the same stretch. Then the cost of each part of one tick. Run by hand (see
+// README.md).
+#include "BusOracle.h"
+#include "PlayerSession.h"
+#include "PulseServer.h"
+#include "ScriptedDialogs.h"
+
+#include "app/Unit1.h"
+#include "platform/Process.h"
+#include "platform/Pump.h"
+#include "widgets/FlatButton.h"
+#include "widgets/LEDMeter.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFont>
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace playertest;
+
+namespace {
+
+const QString AudaciousName = QStringLiteral("org.atheme.audacious");
+
+QVariant Aud(const char* method, const QVariantList& args = {})
+{
+    return Ask(AudaciousName, QStringLiteral("/org/atheme/audacious"), AudaciousName, QString::fromLatin1(method), args);
+}
+
+// utime + stime of a process in seconds, from /proc/PID/stat; -1 when gone.
+double CpuSeconds(pid_t pid)
+{
+    std::ifstream stat("/proc/" + (pid == 0 ? std::string("self") : std::to_string(pid)) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return -1;
+    const auto paren = line.rfind(')');
+    std::vector<std::string> fields;
+    std::string field;
+    for (char c : line.substr(paren + 2)) {
+        if (c == ' ') {
+            fields.push_back(field);
+            field.clear();
+        } else {
+            field += c;
+        }
+    }
+    fields.push_back(field);
+    // After the name: state is field 3, utime 14 and stime 15 (1-based).
+    const double ticks = std::stod(fields[11]) + std::stod(fields[12]);
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+double Now()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+double ProcessCpuNow()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Pid of the first process whose command line begins with `program`.
+pid_t PidOfProgram(const std::string& program)
+{
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream cmd(entry.path() / "cmdline");
+        std::string arg0;
+        std::getline(cmd, arg0, '\0');
+        if (arg0 == program || (arg0.size() > program.size() &&
+                                arg0.compare(arg0.size() - program.size() - 1, std::string::npos, "/" + program) == 0))
+            return static_cast<pid_t>(std::stoi(name));
+    }
+    return -1;
+}
+
+// A stereo sine of `seconds` at half scale, encoded by lame at 128 kbit/s.
+std::string MakeMp3(const Session& s, int seconds)
+{
+    const int rate = 44100;
+    std::string pcm;
+    pcm.reserve(static_cast<std::size_t>(rate) * seconds * 4);
+    for (int i = 0; i < rate * seconds; ++i) {
+        const auto v = static_cast<std::int16_t>(16000 * std::sin(2 * M_PI * 440.0 * i / rate));
+        for (int channel = 0; channel < 2; ++channel) {
+            pcm.push_back(static_cast<char>(v & 0xFF));
+            pcm.push_back(static_cast<char>((v >> 8) & 0xFF));
+        }
+    }
+    const std::string raw = s.Path("tone.raw"), mp3 = s.Path("tone.mp3");
+    testsupport::WriteFile(raw, pcm);
+    platform::RunCapture("lame", {"-r", "-s", "44.1", "--bitwidth", "16", "--signed", "--little-endian", "-m", "s",
+                                  "-b", "128", "--quiet", raw, mp3},
+                         60000);
+    return mp3;
+}
+
+struct Stretch {
+    double Wall = 0;
+    double Self = 0;
+    std::map<std::string, double> Others;
+    int Ticks = 0;
+};
+
+// Runs the event loop for `seconds` and measures what everyone spent.
+Stretch Measure(TForm1& form, double seconds, const std::map<std::string, pid_t>& others)
+{
+    Stretch s;
+    int ticks = 0;
+    const auto counter = QObject::connect(form.VuMeterTimer, &QTimer::timeout, [&] { ++ticks; });
+    std::map<std::string, double> before;
+    for (const auto& [name, pid] : others)
+        before[name] = CpuSeconds(pid);
+    const double cpu0 = CpuSeconds(0), wall0 = Now();
+    // The event loop as the program runs it (QApplication::exec).
+    QEventLoop loop;
+    QTimer::singleShot(static_cast<int>(seconds * 1000), &loop, &QEventLoop::quit);
+    loop.exec();
+    s.Wall = Now() - wall0;
+    s.Self = CpuSeconds(0) - cpu0;
+    for (const auto& [name, pid] : others)
+        s.Others[name] = CpuSeconds(pid) - before[name];
+    QObject::disconnect(counter);
+    s.Ticks = ticks;
+    return s;
+}
+
+void Report(const char* title, const Stretch& s)
+{
+    std::printf("%s: %.1f s, %d ticks (%.0f/s)\n", title, s.Wall, s.Ticks, s.Ticks / s.Wall);
+    std::printf("  this process (the window)   %6.2f %% of a core\n", 100 * s.Self / s.Wall);
+    for (const auto& [name, cpu] : s.Others)
+        std::printf("  %-27s %6.2f %%\n", name.c_str(), 100 * cpu / s.Wall);
+}
+
+// Process CPU per call of `work`, in microseconds, over `n` calls.
+template <class F>
+double MicrosPerCall(int n, F work)
+{
+    const double c0 = ProcessCpuNow();
+    for (int i = 0; i < n; ++i)
+        work();
+    return (ProcessCpuNow() - c0) * 1e6 / n;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
+    Session session(true);
+    if (!session.Ok) {
+        std::fprintf(stderr, "session: %s\n", session.Error.c_str());
+        return 1;
+    }
+    testsupport::PulseServer pulse(session.Path(""), true);
+    if (!pulse.Ready()) {
+        std::fprintf(stderr, "PulseAudio did not start\n");
+        return 1;
+    }
+    testsupport::WriteFile(session.Home + "/.config/mimeapps.list",
+                           "[Default Applications]\naudio/mpeg=audacious.desktop\n");
+    const std::string tone = MakeMp3(session, 180);
+
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    QApplication app(argc, argv);
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(11);
+    QApplication::setFont(font);
+    testsupport::ScriptedDialogs dialogs;
+    platform::SetPumpHook([] { QCoreApplication::processEvents(); });
+
+    int rc = 0;
+    {
+        TForm1 form;
+        form.show();
+        if (!QTest::qWaitForWindowExposed(&form, 5000)) {
+            std::fprintf(stderr, "the window was not shown\n");
+            return 1;
+        }
+        std::map<std::string, pid_t> others{{"dbus-daemon", session.BusPid},
+                                            {"Xvfb", PidOfProgram("Xvfb")},
+                                            {"pulseaudio", PidOfProgram("pulseaudio")}};
+        const Stretch off = Measure(form, seconds, others);
+
+        form.ListBox1->Add(tone);
+        form.ListBox1->setItemIndex(0);
+        form.ListBox1Click(form.ListBox1);
+        QTest::mouseClick(form.Play, Qt::LeftButton); // checks "On": starts the player, the meter runs
+        const bool playing = WaitUntil([] { return Aud("Playing").toBool(); }, 15000, Pump);
+        const bool metering = WaitUntil([&] { return form.LEDMeter1->Position() > 20; }, 8000, Pump);
+        if (!playing || !metering || !form.RxTimerList1Active()) {
+            std::fprintf(stderr, "not playing (%d) or not metering (%d)\n", playing, metering);
+            return 1;
+        }
+        others["audacious"] = PidOf(AudaciousName);
+        session.Adopt(others["audacious"]);
+        QTest::qWait(1000); // settle
+        const Stretch on = Measure(form, seconds, others);
+
+        std::printf("Trackmill window idle, %s\n", QGuiApplication::platformName().toUtf8().constData());
+        Report("meter off", off);
+        Report("meter on, Audacious playing", on);
+        std::printf("  position shown at the end: %s, meters %d / %d\n", form.Label4->text().toUtf8().constData(),
+                    form.LEDMeter1->Position(), form.LEDMeter2->Position());
+
+        // The same stretch with only parts of the tick, to see where the
+        // time goes: the window's own tick handler is replaced meanwhile.
+        QObject::disconnect(form.VuMeterTimer, &QTimer::timeout, &form, nullptr);
+        const struct Part {
+            const char* Name;
+            std::function<void()> Tick;
+        } parts[] = {
+            {"tick: nothing (100 Hz wake-ups)", [] {}},
+            {"tick: peaks to the meters", [&] {
+                 form.Vumeter1->ReadPeaks();
+                 form.LEDMeter1->setPosition(form.Vumeter1->LeftPeak());
+                 form.LEDMeter2->setPosition(form.Vumeter1->RightPeak());
+             }},
+            {"tick: position query only", [&] { form.Remote->GetPosition(); }},
+            {"tick: a new text in the label (no query)", [&] {
+                 static std::int32_t ms = 0;
+                 form.Label4->setText(QString::fromStdString(FormatMilliseconds(ms += 10, 0)));
+             }},
+            {"tick: position to the label", [&] {
+                 form.Label4->setText(QString::fromStdString(FormatMilliseconds(form.Remote->GetPosition(), 0)));
+             }},
+        };
+        for (const Part& part : parts) {
+            const auto c = QObject::connect(form.VuMeterTimer, &QTimer::timeout, &form, part.Tick);
+            Report(part.Name, Measure(form, seconds, {}));
+            QObject::disconnect(c);
+        }
+
+        // Process CPU of the parts of one tick (all threads of the process).
+        const int n = 2000;
+        std::printf("parts of a tick, process CPU per call (%d calls):\n", n);
+        std::printf("  GetPosition (player query)  %7.1f us\n", MicrosPerCall(n, [&] { form.Remote->GetPosition(); }));
+        std::printf("  ReadPeaks                   %7.1f us\n", MicrosPerCall(n, [&] { form.Vumeter1->ReadPeaks(); }));
+        int flip = 0;
+        std::printf("  Label4 text + repaint       %7.1f us\n", MicrosPerCall(200, [&] {
+                        form.Label4->setText(QString::number(++flip));
+                        form.Label4->repaint();
+                    }));
+        std::printf("  LED meter change + repaint  %7.1f us\n", MicrosPerCall(200, [&] {
+                        form.LEDMeter1->setPosition((++flip % 2) ? 10 : 90);
+                        form.LEDMeter1->repaint();
+                    }));
+        rc = 100 * on.Self / on.Wall < 2.0 ? 0 : 3;
+        std::printf("goal: under 2 %% of a core with the meter on: %s\n", rc == 0 ? "met" : "NOT met");
+        form.close(); // asks the player to close
+        WaitUntil([] { return !HasOwner(AudaciousName); }, 5000, Pump);
+    }
+    platform::SetPumpHook({});
+    return rc;
+}

@@ -150,6 +150,9 @@ void WinampPanelTest::onRunsItsStepsInOrder()
         }
         // The window restored is the one found last.
         QVERIFY2(w.Link->ShowCommands.back().first == w->Remote->AmpWindow(), c.Name);
+        // Without a player the position shows what a query without a window gives.
+        if (!c.Installed)
+            QTRY_VERIFY2_WITH_TIMEOUT(w->Label4->text() == QStringLiteral("00:00:00.000"), c.Name, 2000);
     }
 }
 

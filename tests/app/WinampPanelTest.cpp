@@ -208,9 +208,8 @@ void WinampPanelTest::mixerFailuresAreShownOnEveryClick()
         QVERIFY2(w.Dialogs.Boxes.size() == (c.Message ? 3u : 0u), c.Name);
         // The timer still runs; the meters keep their values.
         QVERIFY(w->RxTimerList1Active());
-        QTest::qWait(40);
+        QTRY_VERIFY2_WITH_TIMEOUT(w->Label4->text() == QStringLiteral("00:00:00.000"), c.Name, 2000); // ticks ran
         QVERIFY2(w->LEDMeter1->Position() == 0 && w->LEDMeter2->Position() == 0, c.Name);
-        QCOMPARE(w->Label4->text(), QString("00:00:00.000"));
     }
 }
 

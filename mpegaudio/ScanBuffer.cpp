@@ -12,6 +12,7 @@ namespace {
 // buffers are page aligned. The first read is small (most files start with a
 // frame, and the confirming header lies within it); later reads grow.
 constexpr std::size_t kAlignment = 4096;
+constexpr std::size_t kFirstChunk = 4096;
 constexpr std::size_t kMaxChunk = 256 * 1024;
 
 unsigned char* AlignedBlock(std::size_t size)
@@ -83,7 +84,7 @@ void ScanBuffer::Reserve(std::int64_t pos, std::size_t count)
 {
     const std::int64_t want = std::min<std::int64_t>(static_cast<std::int64_t>(count), FEnd - pos);
     if (want > 0 && !Covers(pos, want))
-        Fill(pos);
+        Fill(pos, std::max(count, kFirstChunk));
 }
 
 void ScanBuffer::LoadTail(std::size_t count)
@@ -100,14 +101,19 @@ void ScanBuffer::LoadTail(std::size_t count)
 
 bool ScanBuffer::Fill(std::int64_t pos)
 {
+    const std::size_t want = FChunk;
+    FChunk = std::min(FChunk * 4, kMaxChunk);
+    return Fill(pos, want);
+}
+
+bool ScanBuffer::Fill(std::int64_t pos, std::size_t want)
+{
     if (pos >= FEnd)
         return false;
-    const std::size_t want = FChunk;
     if (FCapacity < want) {
         FData.reset(AlignedBlock(want));
         FCapacity = want;
     }
-    FChunk = std::min(FChunk * 4, kMaxChunk);
     const std::size_t n = FFile.ReadAt(FData.get(), static_cast<std::size_t>(std::min<std::int64_t>(want, FEnd - pos)), pos);
     FStart = pos;
     FCount = n;

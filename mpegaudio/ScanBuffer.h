@@ -36,7 +36,8 @@ public:
     bool Bytes(std::int64_t pos, std::size_t count, unsigned char* out);
 
     // Makes the scan buffer start at `pos` unless it already holds the
-    // bytes [pos, pos + count) (as far as the data reaches).
+    // bytes [pos, pos + count) (as far as the data reaches): one small read,
+    // however far from the last one.
     void Reserve(std::int64_t pos, std::size_t count);
 
     // Reads the last `count` bytes of the data into the tail buffer, unless
@@ -50,13 +51,15 @@ private:
     using Block = std::unique_ptr<unsigned char[], FreeDeleter>;
 
     bool Covers(std::int64_t pos, std::int64_t count = 1) const;
+    // The next read of a scan: each one larger than the last, up to a limit.
     bool Fill(std::int64_t pos);
+    bool Fill(std::int64_t pos, std::size_t count);
 
     platform::File& FFile;
     std::int64_t FEnd;
     Block FData;
     std::size_t FCapacity = 0;
-    std::size_t FChunk = 4096; // the first read; later ones grow
+    std::size_t FChunk = 4096; // the next read of the scan
     std::int64_t FStart = 0;
     std::size_t FCount = 0;
     Block FTail;

@@ -229,6 +229,8 @@ std::string LayOut(std::string_view value, char alignment, int width, std::strin
     if (length >= n)
         return std::string(platform::Utf8Left(value, n));
     auto fills = [&](std::size_t count) {
+        if (fill.size() == 1)
+            return std::string(count, fill[0]);
         std::string s;
         s.reserve(count * fill.size());
         for (std::size_t i = 0; i < count; ++i)

@@ -1,5 +1,8 @@
 // TForm1, the one main window of Trackmill: its layout (Unit1Layout.cpp),
-// the menu and every user command. The handlers are split by concern:
+// the menu (Unit1Menu.cpp) and every user command. Both are tables: a
+// control's or a menu entry's row holds its caption, its handler and the
+// member it is stored in, so a command is found from its caption there.
+// The handlers are split by concern:
 //   Unit1.cpp           window, menu, add / delete / clear, the error guard
 //   PlaylistEditor.cpp  folder load, drag reorder, shuffle, totals
 //   TagPanel.cpp        the tag panel (selection, write tag)
@@ -276,9 +279,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void CreateControls();  // Unit1Layout.cpp: every control from the layout table
-    void CreateMenu();      // Unit1Layout.cpp: the menu table
-    void BindHandlers();
+    // Unit1Layout.cpp: every control from the layout table, stored in its
+    // member, its click bound to its handler.
+    void CreateControls();
+    void CreateMenu();    // Unit1Menu.cpp: the menu table, bound the same way
+    void BindHandlers();  // the events that are not clicks of a control
     void ShowSelectedFile(); // the steps of ListBox1Click
     bool IsMenuKey(const QKeyEvent& key) const;
     void Centre(); // the window in the centre of the primary screen

@@ -37,6 +37,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QAction;
@@ -272,6 +273,35 @@ public:
     // and the position of the selected entry (-1 after typing).
     void SelectGenre(int position);
     int GenrePosition() const;
+
+    // ---- Filling the tag boxes (TagPanel.cpp) -------------------------------
+    // The five tag boxes and the genre box, as bits of a set.
+    enum TTagBox : unsigned {
+        tbTitle = 1u << 0,
+        tbArtist = 1u << 1,
+        tbAlbum = 1u << 2,
+        tbYear = 1u << 3,
+        tbComment = 1u << 4,
+        tbGenre = 1u << 5,
+    };
+    using TTagBoxes = unsigned;
+    static constexpr TTagBoxes tbAllTagBoxes = tbTitle | tbArtist | tbAlbum | tbYear | tbComment | tbGenre;
+    // What the boxes are filled from: tag texts (Windows-1252 bytes) and the
+    // position to select in the genre box.
+    struct TTagFields {
+        std::string_view Title, Artist, Album, Year, Comment;
+        int Genre;
+    };
+    // The fields the analyser read from the selected file.
+    TTagFields AnalyserFields() const;
+    // The tag component's fields, with the genre the analyser holds (the
+    // component's own genre number is not shown).
+    TTagFields TagComponentFields() const;
+    // The boxes a selection fills: the title and each box whose lock box is
+    // unchecked.
+    TTagBoxes UnlockedTagBoxes() const;
+    // Sets each box of `boxes` from `fields`; the other boxes keep their text.
+    void FillTagBoxes(const TTagFields& fields, TTagBoxes boxes);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -69,8 +69,8 @@ TForm1::TForm1(std::unique_ptr<TPlayerLink> link, std::unique_ptr<vumeter::TPeak
     FilesScan1.setScanOptions(filescan::soSpecifiedDir);
     FilesScan1.setProcessMsg(true);
     FilesScan1.setRecursive(true);
-    Remote = link ? std::make_unique<TMP3Remote>(std::move(link)) : std::make_unique<TMP3Remote>();
-    Vumeter1 = peaks ? std::make_unique<vumeter::TVumeter>(std::move(peaks)) : std::make_unique<vumeter::TVumeter>();
+    Remote = std::make_unique<TMP3Remote>(std::move(link));
+    Vumeter1 = std::make_unique<vumeter::TVumeter>(std::move(peaks));
     Vumeter1->setLeftPeak(0);
     Vumeter1->setRightPeak(0);
     VuMeterTimer = new QTimer(this);

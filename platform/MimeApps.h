@@ -30,6 +30,10 @@ std::string RegistryStyleCommand(std::string_view execLine);
 // when there is none. A desktop entry of this program itself is never taken.
 std::string OpenCommandFor(std::string_view mimeType);
 
+// The program path of a registry-style open command: cut before the first
+// "%1", every double quote dropped, nothing trimmed.
+std::string StripOpenCommand(std::string_view command);
+
 // Replaces OpenCommandFor for tests; an empty function restores it.
 std::function<std::string(std::string_view)> SetOpenCommandHook(std::function<std::string(std::string_view)> hook);
 

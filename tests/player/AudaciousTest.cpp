@@ -5,6 +5,7 @@
 #include "PlayerSession.h"
 
 #include "platform/Process.h"
+#include "remote/DBusPlayerLink.h"
 #include "remote/MP3Remote.h"
 
 #include <gtest/gtest.h>
@@ -95,7 +96,7 @@ protected:
         // Audacious is the user's player for MP3 files.
         testsupport::WriteFile(session->Home + "/.config/mimeapps.list",
                                "[Default Applications]\naudio/mpeg=audacious.desktop\n");
-        remote = new TMP3Remote();
+        remote = new TMP3Remote(CreateDBusPlayerLink());
     }
     static void TearDownTestSuite()
     {

@@ -76,7 +76,7 @@ public:
     // Runs one handler: an escaped error goes to the application's error box.
     static void Guarded(const std::function<void()>& handler);
 
-    // ---- Controls (names as in the stored layout) ------------------------
+    // ---- Controls (names as in the layout, Unit1Layout.cpp) -------------
     QTabWidget* PageControl1 = nullptr;
     QWidget* TabSheet1 = nullptr;
     QWidget* TabSheet2 = nullptr;

@@ -1,6 +1,6 @@
-// The stored layout of the main window: every control with its caption, its
-// click handler, the window's member that holds it, its place, size, hint
-// and look (the menu is in Unit1Menu.cpp). Positions are left,
+// The layout of the main window: every control with its caption, its click
+// handler, the window's member that holds it, its place, size, hint and look
+// (the menu is in Unit1Menu.cpp). Positions are left,
 // top within the parent; sizes width x height, in pixels at 96 pixels per
 // inch.
 #include "app/Unit1.h"
@@ -275,7 +275,7 @@ QWidget* CreateControl(const TControlDef& def, QWidget* parent)
         box->setInsertPolicy(QComboBox::NoInsert);
         box->setLineEdit(new TEdit(box));
         box->setCompleter(nullptr); // typed text stays as typed
-        // A narrow button, so the stored width shows the whole text.
+        // A narrow button, so the design width shows the whole text.
         box->setStyleSheet(QStringLiteral("QComboBox { padding: 1px 1px 1px 2px; border: 1px solid gray; background: black; color: lime; }"
                                           "QComboBox::drop-down { width: 12px; }"));
         box->setEditText(caption);
@@ -327,7 +327,7 @@ void ApplyStyle(const TControlDef& def, QWidget* widget)
         widget->setEnabled(false);
     if (def.Style & sHidden)
         widget->hide();
-    // Hints are stored with the controls; the window does not show them.
+    // Hints are kept with the controls; the window does not show them.
     widget->setProperty("hint", QString::fromUtf8(def.Hint));
 }
 
@@ -377,8 +377,8 @@ void TForm1::CreateControls()
         if ((qobject_cast<QLabel*>(control) && !(def.Style & sPosition)) || qobject_cast<QCheckBox*>(control) ||
             qobject_cast<QRadioButton*>(control)) {
             // Captions are never clipped: a label sizes itself to its caption,
-            // as it was stored; a check box or radio button whose caption the
-            // platform's indicator pushes past its stored width grows.
+            // as the table gives it; a check box or radio button whose caption the
+            // platform's indicator pushes past its design width grows.
             width = std::max(width, control->sizeHint().width());
         }
         control->setGeometry(def.Left, def.Top, width, def.Height);

@@ -1,6 +1,6 @@
 #include "mpegaudio/AudioTags.h"
 
-#include "mpegaudio/MPEGAudio.h" // TagSize
+#include "platform/ID3v1Block.h"
 
 #include <cstring>
 
@@ -94,9 +94,9 @@ std::int64_t AudioEnd(ScanBuffer& in, std::int64_t audioFloor, bool id3v1)
 {
     std::int64_t end = in.End();
     if (id3v1) {
-        if (end - static_cast<std::int64_t>(TagSize) < audioFloor)
+        if (end - static_cast<std::int64_t>(platform::id3v1::BlockSize) < audioFloor)
             return end;
-        end -= static_cast<std::int64_t>(TagSize);
+        end -= static_cast<std::int64_t>(platform::id3v1::BlockSize);
     }
     for (;;) {
         unsigned char b[APEFooterSize];

@@ -24,23 +24,38 @@ done
 corpus=$(realpath "$corpus") # absolute paths: no current folder looked up per file
 work=$(mktemp -d /tmp/trackmill-playing-time-XXXXXX)
 trap 'rm -rf "$work"' EXIT
-find "$corpus" -type f -iname '*.mp3' -print0 | sort -z >"$work/list"
+# Hidden folders (a generator's sources) are left out.
+find "$corpus" -mindepth 1 \( -type d -name '.*' -prune \) -o -type f -iname '*.mp3' -print0 | sort -z >"$work/list"
+sync # files still being written back would be read slower
 count=$(tr -cd '\0' <"$work/list" | wc -c)
 [ "$count" -gt 0 ] || { echo "no .mp3 files under $corpus" >&2; exit 1; }
 
-# Best wall time in microseconds of running "$@" over the files of list $1.
-best_ms() {
-  local list=$1 best= t0 t1 ms i
-  shift
-  xargs -0 -a "$list" "$@" >/dev/null 2>&1 || true # warms the page cache
-  for ((i = 0; i < runs; i++)); do
-    t0=$(date +%s%N)
-    xargs -0 -a "$list" "$@" >/dev/null 2>&1 || true
-    t1=$(date +%s%N)
-    us=$(((t1 - t0) / 1000))
-    if [ -z "$best" ] || [ "$us" -lt "$best" ]; then best=$us; fi
+# One run of command number $1 (of the commands set up below) over its list.
+run_one() {
+  local -n cmd=cmd$1
+  xargs -0 -a "${cmd[0]}" "${cmd[@]:1}" >/dev/null 2>&1 || true
+}
+
+# Best wall time in microseconds of each of commands 0..$1-1, the runs
+# interleaved so that a change in the machine's load meets all of them;
+# leaves them in best0, best1, ...
+best_of() {
+  local n=$1 i k t0 t1 us
+  for ((k = 0; k < n; k++)); do
+    run_one "$k" # warms the page cache
+    printf -v "best$k" '%s' 999999999
   done
-  echo "$best"
+  for ((i = 0; i < runs; i++)); do
+    for ((k = 0; k < n; k++)); do
+      t0=$(date +%s%N)
+      run_one "$k"
+      t1=$(date +%s%N)
+      us=$(((t1 - t0) / 1000))
+      local -n best=best$k
+      if [ "$us" -lt "$best" ]; then best=$us; fi
+      unset -n best
+    done
+  done
 }
 
 ratio() { # name own_us peer_us goal
@@ -49,11 +64,12 @@ ratio() { # name own_us peer_us goal
 }
 
 echo "corpus: $corpus, $count files, best of $runs runs"
-own=$(best_ms "$work/list" "$info" -t '%FN% %D% %BR%')
-low=$(best_ms "$work/list" "$floor")
-peer=$(best_ms "$work/list" "$taglib")
-ratio "trackmill-info / floor" "$own" "$low" 1.5
-ratio "trackmill-info / TagLib Fast" "$own" "$peer" 0.4
+cmd0=("$work/list" "$info" -t '%FN% %D% %BR%')
+cmd1=("$work/list" "$floor")
+cmd2=("$work/list" "$taglib")
+best_of 3
+ratio "trackmill-info / floor" "$best0" "$best1" 1.5
+ratio "trackmill-info / TagLib Fast" "$best0" "$best2" 0.4
 
 # The same audio with and without a 618 KB picture, 1,000 copies each.
 lame --quiet -r -s 44.1 --bitwidth 16 --signed --little-endian -b 320 --cbr \
@@ -72,8 +88,11 @@ for i in $(seq 1 1000); do
   cp "$work/picture.mp3" "$work/with/$i.mp3"
   cp "$work/plain.mp3" "$work/without/$i.mp3"
 done
+sync
 find "$work/with" -type f -print0 | sort -z >"$work/with.list"
 find "$work/without" -type f -print0 | sort -z >"$work/without.list"
-heavy=$(best_ms "$work/with.list" "$info" -t '%FN% %D% %BR%')
-light=$(best_ms "$work/without.list" "$info" -t '%FN% %D% %BR%')
-ratio "1,000 files with a 618 KB picture / without" "$heavy" "$light" 1.3
+runs=$((runs * 3)) # short runs: more of them
+cmd0=("$work/with.list" "$info" -t '%FN% %D% %BR%')
+cmd1=("$work/without.list" "$info" -t '%FN% %D% %BR%')
+best_of 2
+ratio "1,000 files with a 618 KB picture / without" "$best0" "$best1" 1.3

@@ -114,11 +114,10 @@ std::string Bytes(const ByteVector& v) { return std::string(v.data(), v.size());
 
 String::Type TextEncoding(int version) { return version == 4 ? String::UTF8 : String::UTF16; }
 
-// A frame of the field with the given text; its 2.4 name (a 2.3 rendering
-// turns TDRC into TYER).
+// A frame of the field with the given text, under the version's name.
 std::unique_ptr<T2::Frame> NewTextFrame(int version, Field f, const std::string& text)
 {
-    const char* id = kFieldFrames[f].v24;
+    const char* id = version == 4 ? kFieldFrames[f].v24 : kFieldFrames[f].v23;
     auto frame = std::make_unique<T2::TextIdentificationFrame>(ByteVector(id), TextEncoding(version));
     frame->setText(String(text, String::UTF8));
     return frame;
@@ -136,14 +135,17 @@ std::unique_ptr<T2::Frame> NewComment(int version, T2::CommentsFrame* old, const
     return frame;
 }
 
-// The frame as the given version stores it. TagLib gives the frame its
-// version (and a 2.3 name, TYER for TDRC) only when it renders a whole tag:
-// a tag of this one frame is rendered and the frame taken out of it.
+// The frame as the given version stores it. TagLib renders frames only as
+// part of a tag, and a 2.3 tag converts some of them (TCON, TDRC) to its
+// own liking: the frame is rendered in a 2.4 tag of its own and, for 2.3,
+// its synchsafe size turned into a plain one (the encodings used here,
+// Latin-1, UTF-16 with a byte-order mark and, in 2.4 only, UTF-8, mean the
+// same in both versions).
 std::string Render(std::unique_ptr<T2::Frame> frame, int version)
 {
     T2::Tag tag;
     tag.addFrame(frame.release());
-    const ByteVector bytes = tag.render(version == 4 ? T2::v4 : T2::v3);
+    const ByteVector bytes = tag.render(T2::v4);
     const ReadAtFn readAt = [&bytes](void* buffer, std::size_t count, std::int64_t offset) -> std::size_t {
         if (offset >= bytes.size())
             return 0;
@@ -153,8 +155,14 @@ std::string Render(std::unique_ptr<T2::Frame> frame, int version)
     };
     const TRawTag rendered = ReadRawTag(readAt, bytes.size(), [](std::string_view) { return true; });
     if (rendered.Frames.size() != 1)
-        throw std::runtime_error("TagLib did not render a frame");
-    return rendered.Frames[0].Bytes;
+        throw std::runtime_error("a frame could not be rendered");
+    std::string f = rendered.Frames[0].Bytes;
+    if (version == 3) {
+        const std::uint32_t size = DecodeSynchsafe(reinterpret_cast<const unsigned char*>(f.data()) + 4);
+        for (int i = 0; i < 4; ++i)
+            f[4 + i] = static_cast<char>((size >> (24 - 8 * i)) & 0xFF);
+    }
+    return f;
 }
 
 // Index of the comment the fields read: the first with an empty

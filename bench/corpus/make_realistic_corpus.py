@@ -91,7 +91,7 @@ def encode(pcm, seconds, args, path):
 def make_source(index, folder):
     args, kbps = KINDS[index]
     rng = random.Random(1000 + index)
-    size = rng.uniform(1.15, 3.85) * 1024 * 1024
+    size = rng.uniform(1.1, 3.4) * 1024 * 1024
     pcm = block(index + 1)
     path = os.path.join(folder, "source%02d.mp3" % index)
     if kbps is None:  # VBR: the rate this sound gets, from a trial encode

@@ -6,7 +6,7 @@
 // The easy tree: 2,000 short files made once with lame (five kinds: CBR and
 // VBR, MPEG-1 and MPEG-2, with and without ID3v2 before the audio) copied
 // into 20 folders; TRACKMILL_BENCH_TREE keeps and reuses it. The realistic
-// tree: bench/corpus/make-realistic-corpus.sh (3,000 files of 1 to 4 MB,
+// tree: bench/corpus/make-realistic-corpus.sh (3,000 files of 1 to 4.5 MB,
 // tags and pictures, a quarter VBR); TRACKMILL_BENCH_CORPUS keeps and reuses
 // it, otherwise it is built in a temporary folder and removed at the end.
 //
@@ -37,7 +37,6 @@ namespace {
 
 constexpr int kFiles = 2000;
 constexpr int kFolders = 20;
-
 
 void Encode(const std::string& raw, const std::string& args, const std::string& out)
 {

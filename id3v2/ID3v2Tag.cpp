@@ -22,7 +22,7 @@ namespace id3v2 {
 
 namespace {
 
-constexpr std::int64_t kV1Size = 128;
+constexpr std::int64_t kV1Size = platform::id3v1::BlockSize;
 
 // The file to read or write, opened through its folder: a symbolic link is
 // followed, so the link stays and its target gets the new content.
@@ -180,7 +180,7 @@ std::string WriteTags(const std::string& path, const TTagWrite& request)
     try {
         old = ReadRawTag(read, size, [](std::string_view) { return true; });
         hasV1 = size - kV1Size >= std::max<std::int64_t>(old.End, 1) && read(oldV1, kV1Size, size - kV1Size) == kV1Size
-            && mpegaudio::IsTagBlock(oldV1);
+            && platform::id3v1::HasMarker(oldV1);
         newTag = ComposeTag(old, request);
     } catch (const platform::EInOutError& e) {
         return path + ": not written: " + e.what();

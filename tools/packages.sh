@@ -28,5 +28,6 @@ trackmill_ensure_packages() {
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
-# Benchmarks only (run by hand); TagLib, their peer reader, is a build package.
-TRACKMILL_BENCH_PACKAGES=""
+# Benchmarks only (run by hand): lame and mutagen make the realistic corpus
+# (bench/corpus); TagLib, the peer reader, is a build package.
+TRACKMILL_BENCH_PACKAGES="lame python3-mutagen"

@@ -8,6 +8,7 @@
 #include "mpegaudio/ID3v1.h"
 #include "mpegaudio/MPEGInfo.h"
 #include "platform/File.h"
+#include "platform/ID3v1Block.h"
 #include "platform/Win1252.h"
 
 #include <getopt.h>
@@ -19,6 +20,8 @@
 #include <string>
 
 namespace {
+
+using TBlock = std::array<unsigned char, platform::id3v1::BlockSize>;
 
 void Usage(std::ostream& out)
 {
@@ -66,15 +69,16 @@ std::string V1Text(const std::string& utf8, std::size_t size) { return platform:
 std::string FromV1(std::string_view bytes) { return platform::Win1252ToUtf8(platform::UpToFirstZero(bytes)); }
 
 // The ID3v1 block at the end of the file, if it has one.
-std::optional<std::array<unsigned char, 128>> ReadV1(const std::string& path)
+std::optional<TBlock> ReadV1(const std::string& path)
 {
     platform::File f;
     if (f.Open(path, platform::File::Mode::Read) != 0)
         return std::nullopt;
-    std::array<unsigned char, 128> block{};
+    TBlock block{};
+    const auto n = static_cast<std::int64_t>(block.size());
     try {
         const std::int64_t size = f.Size();
-        if (size <= 128 || f.ReadAt(block.data(), 128, size - 128) != 128 || !mpegaudio::IsTagBlock(block.data()))
+        if (size <= n || f.ReadAt(block.data(), block.size(), size - n) != block.size() || !platform::id3v1::HasMarker(block.data()))
             return std::nullopt;
     } catch (const std::exception&) {
         return std::nullopt;
@@ -84,7 +88,7 @@ std::optional<std::array<unsigned char, 128>> ReadV1(const std::string& path)
 
 // The ID3v1 record the file gets: its own block's fields, else those of its
 // ID3v2 tag, then the fields given.
-std::array<unsigned char, 128> NewV1(const Options& o, const std::optional<std::array<unsigned char, 128>>& old,
+TBlock NewV1(const Options& o, const std::optional<TBlock>& old,
                                      const id3v2::TID3v2Tag& v2)
 {
     mpegaudio::TMPEGInfo info;
@@ -124,7 +128,7 @@ std::array<unsigned char, 128> NewV1(const Options& o, const std::optional<std::
             info.Genre = g >= 0 ? static_cast<std::uint8_t>(g) : 255;
         }
     }
-    std::array<unsigned char, 128> block{};
+    TBlock block{};
     mpegaudio::EncodeTagBlock(info, block.data());
     return block;
 }
@@ -173,9 +177,10 @@ std::string TagFile(const std::string& path, const Options& o)
         fill(w.Album, FromV1(info.Album));
         fill(w.Year, FromV1(info.Year));
         fill(w.Comment, FromV1(info.Comment));
-        // ID3v1.1: a track number stands after a zero byte at 125.
-        if ((*oldV1)[125] == 0 && (*oldV1)[126] != 0)
-            fill(w.Track, std::to_string((*oldV1)[126]));
+        // ID3v1.1: a track number stands after a zero byte ending the comment.
+        constexpr std::size_t track = platform::id3v1::TrackOffset;
+        if ((*oldV1)[track - 1] == 0 && (*oldV1)[track] != 0)
+            fill(w.Track, std::to_string((*oldV1)[track]));
         fill(w.Genre, id3v2::GenreName(info.Genre));
     }
     if (o.removeV1) {

@@ -43,12 +43,6 @@ bool IsWrittenTitle(const std::string& title)
     return title == Title(n);
 }
 
-std::size_t TagEnd(const std::string& file)
-{
-    auto b = [&](int i) { return static_cast<std::size_t>(static_cast<unsigned char>(file[i])); };
-    return file.compare(0, 3, "ID3") == 0 ? 10 + (b(6) << 21 | b(7) << 14 | b(8) << 7 | b(9)) : 0;
-}
-
 bool Leftover(const TempDir& dir)
 {
     for (const auto& e : std::filesystem::directory_iterator(dir.Path()))

@@ -54,15 +54,6 @@ private:
     std::string FError;
 };
 
-std::vector<std::string> Names(const std::string& dir)
-{
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 const std::string kFile = Tag(3, {Frame(3, "TIT2", Latin1("Old"))}) + Audio(40) + V1("v1");
 
 TTagWrite Request(bool changeV2)
@@ -98,7 +89,7 @@ TEST(ID3v2Mounts, ReadOnlyFileSystem)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(id3v2::WriteTags(path, Request(c.changeV2)), path + ": " + c.message);
         EXPECT_EQ(ReadFile(path), kFile);
-        EXPECT_EQ(Names(m / ""), std::vector<std::string>{"f.mp3"});
+        EXPECT_EQ(FolderNames(m / ""), std::vector<std::string>{"f.mp3"});
     }
 }
 
@@ -118,5 +109,5 @@ TEST(ID3v2Mounts, FullFileSystem)
     }
     EXPECT_EQ(id3v2::WriteTags(path, Request(true)), path + ": not written: No space left on device");
     EXPECT_EQ(ReadFile(path), kFile);
-    EXPECT_EQ(Names(m / ""), (std::vector<std::string>{"f.mp3", "filler"}));
+    EXPECT_EQ(FolderNames(m / ""), (std::vector<std::string>{"f.mp3", "filler"}));
 }

@@ -34,14 +34,7 @@ TTagWrite NewTitle(const char* title = "New")
     return w;
 }
 
-std::vector<std::string> Names(const TempDir& dir)
-{
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+std::vector<std::string> Names(const TempDir& dir) { return FolderNames(dir.Path()); }
 
 struct stat Facts(const std::string& path)
 {

@@ -2,10 +2,13 @@
 // payloads in each encoding, the tag around them, and MPEG frames as audio.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tagbytes {
 
@@ -85,6 +88,26 @@ inline std::string V1(std::string_view title, int genre = 255)
     b.replace(3, title.size(), title);
     b[127] = static_cast<char>(genre);
     return b;
+}
+
+// Bytes the ID3v2 tag at the start of a file takes, by its header (0 when
+// the file does not begin with one).
+inline std::size_t TagEnd(const std::string& file)
+{
+    if (file.compare(0, 3, "ID3") != 0)
+        return 0;
+    auto b = [&](int i) { return static_cast<std::size_t>(static_cast<unsigned char>(file[i])); };
+    return 10 + (b(6) << 21 | b(7) << 14 | b(8) << 7 | b(9));
+}
+
+// The names in a folder, sorted.
+inline std::vector<std::string> FolderNames(const std::filesystem::path& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 } // namespace tagbytes

@@ -44,15 +44,6 @@ std::string Fields(const std::string& path)
         + "|" + t.Track + "|" + t.Genre;
 }
 
-// Bytes the tag at the start takes (0 without one).
-std::size_t TagEnd(const std::string& file)
-{
-    if (file.compare(0, 3, "ID3") != 0)
-        return 0;
-    auto b = [&](int i) { return static_cast<std::size_t>(static_cast<unsigned char>(file[i])); };
-    return 10 + (b(6) << 21 | b(7) << 14 | b(8) << 7 | b(9));
-}
-
 ino_t Inode(const std::string& path)
 {
     struct stat st {};

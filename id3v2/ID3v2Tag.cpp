@@ -186,6 +186,8 @@ std::string WriteTags(const std::string& path, const TTagWrite& request)
         return path + ": not written: " + e.what();
     } catch (const std::runtime_error& e) {
         return path + ": not written: " + e.what();
+    } catch (const std::length_error& e) {
+        return path + ": not written: " + e.what();
     }
 
     if (!newTag) {

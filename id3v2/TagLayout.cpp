@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 namespace id3v2 {
 
@@ -155,6 +156,8 @@ std::string BuildTag(int version, const std::vector<std::string>& frames, std::i
     for (const auto& f : frames)
         used += f.size();
     const std::size_t total = static_cast<std::int64_t>(used) <= size ? static_cast<std::size_t>(size) : used + extraPadding;
+    if (total - HeaderSize >= (std::size_t(1) << 28))
+        throw std::length_error("the new ID3v2 tag would pass 256 MB, its largest size");
     std::string tag;
     tag.reserve(total);
     tag.append("ID3", 3);

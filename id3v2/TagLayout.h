@@ -53,7 +53,8 @@ TRawTag ReadRawTag(const ReadAtFn& readAt, std::int64_t fileSize,
 // A tag of the given version (3 or 4) holding the frames in this order,
 // followed by zero padding up to `size` bytes in all (header included) when
 // they fit in it, otherwise by `extraPadding` bytes of it. The header has no
-// flags: no extended header, no unsynchronisation, no footer.
+// flags: no extended header, no unsynchronisation, no footer. Raises
+// std::length_error past the 256 MB a tag's size can say.
 std::string BuildTag(int version, const std::vector<std::string>& frames, std::int64_t size,
                      std::size_t extraPadding);
 

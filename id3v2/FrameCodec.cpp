@@ -24,7 +24,7 @@ using TagLib::ByteVector;
 using TagLib::String;
 namespace T2 = TagLib::ID3v2;
 
-// The fields and the frame IDs they are stored in (2.4 and 2.3 first).
+// The fields and the frame IDs they are stored under in 2.3, 2.4 and 2.2.
 enum Field { fTitle, fArtist, fAlbum, fYear, fComment, fTrack, fGenre, fCount };
 
 struct FieldFrames {
@@ -262,7 +262,7 @@ bool IsFieldFrame(std::string_view id)
     for (const auto& f : kFieldFrames)
         if (id == f.v23 || id == f.v24 || id == f.v22)
             return true;
-    return id == "TDRC" || id == "TYER";
+    return false;
 }
 
 std::string GenreName(int number)

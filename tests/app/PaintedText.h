@@ -21,10 +21,11 @@ public:
     void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
     void drawTextItem(const QPointF&, const QTextItem& item) override { Texts << item.text(); }
     Type type() const override { return QPaintEngine::User; }
-    void drawRects(const QRectF*, int) override { Texts << "rects"; }
-    void drawPath(const QPainterPath&) override { Texts << "path"; }
-    void drawPolygon(const QPointF*, int, PolygonDrawMode) override { Texts << "poly"; }
-    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override { Texts << "image"; }
+    // Everything else is drawn nowhere.
+    void drawRects(const QRectF*, int) override {}
+    void drawPath(const QPainterPath&) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
 };
 
 class TextRecorder final : public QPaintDevice {

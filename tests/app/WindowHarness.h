@@ -16,11 +16,15 @@
 
 // The screen the window was designed on (800 x 600 at 96 pixels per inch),
 // whatever the platform plugin reports, so the auto-size of the first showing
-// keeps the stored layout. Installed for the harness's lifetime.
+// keeps the stored layout; or another screen, to see it scaled. Installed for
+// the harness's lifetime.
 struct DesignScreen {
-    std::function<TScreenMetrics()> Previous =
-        SetScreenMetricsHook([] { return TScreenMetrics{800, 600, 96}; });
+    explicit DesignScreen(TScreenMetrics metrics = {800, 600, 96})
+        : Previous(SetScreenMetricsHook([metrics] { return metrics; }))
+    {
+    }
     ~DesignScreen() { SetScreenMetricsHook(std::move(Previous)); }
+    std::function<TScreenMetrics()> Previous;
 };
 
 struct WindowHarness {
@@ -30,7 +34,7 @@ struct WindowHarness {
     vumeter::FakePeakSource* Peaks = nullptr;
     std::unique_ptr<TForm1> Form;
 
-    WindowHarness()
+    explicit WindowHarness(TScreenMetrics screen = {800, 600, 96}) : Screen(screen)
     {
         auto link = std::make_unique<TRecordingLink>();
         Link = link.get();

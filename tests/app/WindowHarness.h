@@ -16,8 +16,8 @@
 
 // The screen the window was designed on (800 x 600 at 96 pixels per inch),
 // whatever the platform plugin reports, so the auto-size of the first showing
-// keeps the stored layout; or another screen, to see it scaled. Installed for
-// the harness's lifetime.
+// keeps the layout as designed; or another screen, to see it scaled.
+// Installed for the harness's lifetime.
 struct DesignScreen {
     explicit DesignScreen(TScreenMetrics metrics = {800, 600, 96})
         : Previous(SetScreenMetricsHook([metrics] { return metrics; }))

@@ -59,11 +59,14 @@ struct WindowHarness {
     }
     std::vector<std::string> Entries() const { return Form->ListBox1->Items(); }
     // Texts of the error boxes shown so far.
-    std::vector<std::string> Errors() const
+    std::vector<std::string> Errors() const { return Texts(platform::TMsgDlgType::mtError); }
+    // Texts of the warning boxes shown so far.
+    std::vector<std::string> Warnings() const { return Texts(platform::TMsgDlgType::mtWarning); }
+    std::vector<std::string> Texts(platform::TMsgDlgType type) const
     {
         std::vector<std::string> texts;
         for (const auto& box : Dialogs.Boxes)
-            if (box.Type == platform::TMsgDlgType::mtError)
+            if (box.Type == type)
                 texts.push_back(box.Text);
         return texts;
     }

@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
+#include <unordered_map>
+
 namespace {
 
 // The folder part of a path without its closing '/', except for the root
@@ -51,14 +53,14 @@ static std::string NameByBoxes(const TForm1& form)
            form.TitleEdit->text().toStdString() + ".mp3";
 }
 
-void TForm1::RenameByBoxes(const std::string& path, std::vector<std::string>& failures)
+std::string TForm1::RenameByBoxes(const std::string& path, std::vector<std::string>& failures)
 {
     const std::string name = NameByBoxes(*this);
     if (platform::ExtractFileName(path) == name)
-        return; // already so named
+        return {}; // already so named
     if (const std::string refusal = RefusalOf(name); !refusal.empty()) {
         failures.push_back(path + ": " + refusal);
-        return;
+        return {};
     }
     // A path without a folder part names a file of the current folder: the
     // new name stays there.
@@ -67,12 +69,9 @@ void TForm1::RenameByBoxes(const std::string& path, std::vector<std::string>& fa
     if (const int error = platform::RenameNoReplace(path, newPath); error != 0) {
         failures.push_back(path + ": " +
                            (error == EEXIST ? "a file named \"" + name + "\" exists" : platform::IoErrorText(error)));
-        return;
+        return {};
     }
-    // Every entry of the file goes on naming it; the selection stays.
-    for (int i = 0; i < ListBox1->Count(); ++i)
-        if (ListBox1->Get(i) == path)
-            ListBox1->Put(i, newPath);
+    return newPath;
 }
 
 void TForm1::ReportNotRenamed(const std::vector<std::string>& failures)
@@ -94,7 +93,12 @@ void TForm1::RenameOneBtnClick(QObject*)
     MP3Tag1.setFilename(path);
     FillTagBoxes(TagComponentFields(), tbAllTagBoxes); // locked boxes too
     std::vector<std::string> failures;
-    RenameByBoxes(path, failures);
+    if (const std::string newPath = RenameByBoxes(path, failures); !newPath.empty()) {
+        // Every entry of the file goes on naming it; the selection stays.
+        for (int i = 0; i < ListBox1->Count(); ++i)
+            if (ListBox1->Get(i) == path)
+                ListBox1->Put(i, newPath);
+    }
     ReportNotRenamed(failures);
 }
 
@@ -102,12 +106,21 @@ void TForm1::RenameAllBtnClick(QObject*)
 {
     Remote->Stop();
     std::vector<std::string> failures;
+    // The files renamed so far: a later entry of one of them follows it.
+    std::unordered_map<std::string, std::string> renamed;
     const int count = ListBox1->Count();
     for (int i = 0; i < count; ++i) {
-        const std::string path = ListBox1->Get(i);
+        std::string path = ListBox1->Get(i);
+        if (auto it = renamed.find(path); it != renamed.end()) {
+            path = it->second;
+            ListBox1->Put(i, path);
+        }
         MP3Tag1.setFilename(path);
         FillTagBoxes(TagComponentFields(), tbTitle | tbArtist);
-        RenameByBoxes(path, failures);
+        if (std::string newPath = RenameByBoxes(path, failures); !newPath.empty()) {
+            ListBox1->Put(i, newPath); // the selection stays
+            renamed.emplace(path, std::move(newPath));
+        }
     }
     ReportNotRenamed(failures);
 }

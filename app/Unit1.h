@@ -316,9 +316,9 @@ private:
     void BindHandlers();  // the events that are not clicks of a control
     void ShowSelectedFile(); // the steps of ListBox1Click
     // Renaming.cpp: moves the file at `path` to the name the boxes give and
-    // makes its entries follow; a file not renamed goes to `failures`, named
-    // with the reason. ReportNotRenamed shows them all in one warning.
-    void RenameByBoxes(const std::string& path, std::vector<std::string>& failures);
+    // returns its new path; a file not renamed goes to `failures`, named with
+    // the reason, and gives "". ReportNotRenamed shows them all in one warning.
+    std::string RenameByBoxes(const std::string& path, std::vector<std::string>& failures);
     void ReportNotRenamed(const std::vector<std::string>& failures);
     bool IsMenuKey(const QKeyEvent& key) const;
     void Centre(); // the window in the centre of the primary screen

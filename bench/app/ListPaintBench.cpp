@@ -1,6 +1,6 @@
 // Painting the window's file list with very long entries against short ones,
-// offscreen; run by hand (see README.md). The list shows the same rows with
-// the same visible text in each case: short entries (each the part of a long
+// offscreen; run by hand (see README.md). The list holds 20 entries and shows
+// the same rows with the same visible text in each case: short entries (each the part of a long
 // entry that its row shows whole), 20 entries of 1 MB, and one entry of
 // 10 MB among 19 short ones. Each figure is the best of 5 runs of 50
 // synchronous repaints of the list. Exits with 3 when a long case takes more
@@ -99,7 +99,8 @@ int main(int argc, char* argv[])
     const double tenTime = paint(tenMegabytes);
 
     const double perRepaint = 1000.0 / kRepaints;
-    std::printf("painting the list, %d rows shown, per repaint\n", kRows);
+    std::printf("painting the list (%d entries, %d rows shown), per repaint\n", kRows,
+                (form.ListBox1->viewport()->height() + form.ListBox1->ItemHeight() - 1) / form.ListBox1->ItemHeight());
     std::printf("  20 short entries          %8.3f ms   (%zu to %zu characters each)\n", shortTime * perRepaint,
                 shortEntries.front().size(), shortEntries.back().size());
     std::printf("  20 entries of 1 MB        %8.3f ms   %.2fx short (goal <= %.1f)\n", megabyteTime * perRepaint,

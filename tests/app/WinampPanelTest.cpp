@@ -181,7 +181,7 @@ void WinampPanelTest::onDisablesPlayAndTheTimerFollowsTheClicks()
     QVERIFY(v->ckOn->isChecked());
     QVERIFY(!v->RxTimerList1Active());
     QCOMPARE(v.Link->StartedPrograms, std::vector<std::string>{kProgram});
-    QVERIFY(v->VuMeterTimer->interval() == 10 && !v->VuMeterTimer->isSingleShot());
+    QVERIFY(v->VuMeterTimer->interval() == TForm1::MeterTickMs && !v->VuMeterTimer->isSingleShot());
 }
 
 void WinampPanelTest::mixerFailuresAreShownOnEveryClick()

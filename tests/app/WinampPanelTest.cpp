@@ -389,7 +389,7 @@ void WinampPanelTest::meterTickShowsPeaksAndPosition()
     }
     // Each tick asks the found player for its position.
     w.Link->ClearRecords();
-    QTest::qWait(50);
+    QTest::qWait(3 * TForm1::MeterTickMs);
     QVERIFY(!w.Link->Messages.empty());
     const TLinkMessage query{w->Remote->AmpWindow(), WM_USER, 0, 105};
     QVERIFY(std::all_of(w.Link->Messages.begin(), w.Link->Messages.end(),

@@ -87,7 +87,12 @@ public slots:
     {
         P->Log(QStringLiteral("Seek %1").arg(offsetUs));
         P->SetPositionUs(P->PositionUs() + offsetUs); // before the start: the start
+        emit Seeked(P->PositionUs());
     }
+signals:
+    void Seeked(qlonglong Position);
+
+public slots:
     void OpenUri(const QString& uri)
     {
         P->Log(QStringLiteral("OpenUri ") + uri);

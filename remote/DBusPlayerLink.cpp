@@ -4,7 +4,6 @@
 #include "platform/Path.h"
 #include "platform/Process.h"
 #include "platform/Pump.h"
-#include "remote/MP3Remote.h"
 #include "remote/PlayerBus.h"
 
 #include <QCoreApplication>
@@ -50,21 +49,21 @@ TLResult ClampToLResult(qint64 value)
     return static_cast<TLResult>(std::clamp<qint64>(value, INT32_MIN, INT32_MAX));
 }
 
-QString Service(const TDBusPlayerLink::TPlayer& p) { return QString::fromStdString(p.Unique); }
+QString Service(const TBusPlayer& p) { return QString::fromStdString(p.Unique); }
 
-QDBusMessage Audacious(const TDBusPlayerLink::TPlayer& p, const char* method, const QVariantList& args = {},
+QDBusMessage Audacious(const TBusPlayer& p, const char* method, const QVariantList& args = {},
                        int timeoutMs = CallTimeoutMs)
 {
     return Call(Service(p), AudaciousPath, AudaciousInterface, QString::fromLatin1(method), args, timeoutMs);
 }
 
 // Commands: sent, never waited for.
-void SendAudacious(const TDBusPlayerLink::TPlayer& p, const char* method, const QVariantList& args = {})
+void SendAudacious(const TBusPlayer& p, const char* method, const QVariantList& args = {})
 {
     Send(Service(p), AudaciousPath, AudaciousInterface, QString::fromLatin1(method), args);
 }
 
-void SendMpris(const TDBusPlayerLink::TPlayer& p, const QString& interface, const char* method,
+void SendMpris(const TBusPlayer& p, const QString& interface, const char* method,
                const QVariantList& args = {})
 {
     Send(Service(p), MprisPath, interface, QString::fromLatin1(method), args);
@@ -106,7 +105,7 @@ TDBusPlayerLink::TDBusPlayerLink() : FTracker([this](unsigned serial) { AskReadi
 
 TDBusPlayerLink::~TDBusPlayerLink() = default;
 
-const TDBusPlayerLink::TPlayer* TDBusPlayerLink::Player(const TWindowHandle& window) const
+const TBusPlayer* TDBusPlayerLink::Player(const TWindowHandle& window) const
 {
     if (window.IsNull())
         return nullptr;
@@ -114,12 +113,12 @@ const TDBusPlayerLink::TPlayer* TDBusPlayerLink::Player(const TWindowHandle& win
     return it == FPlayers.end() ? nullptr : &it->second;
 }
 
-bool TDBusPlayerLink::Alive(const TPlayer& player) const
+bool TDBusPlayerLink::Alive(const TBusPlayer& player) const
 {
     return !FGone.count(player.Unique) && NameHasOwner(QString::fromStdString(player.Unique));
 }
 
-TX11Windows::Window TDBusPlayerLink::MainWindow(const TPlayer& player)
+TX11Windows::Window TDBusPlayerLink::MainWindow(const TBusPlayer& player)
 {
     // Players recreate their windows (a skin change, a restart of the
     // interface): look it up for every call.
@@ -130,7 +129,7 @@ TX11Windows::Window TDBusPlayerLink::MainWindow(const TPlayer& player)
 
 TLResult TDBusPlayerLink::SendMessage(const TWindowHandle& window, unsigned msg, TWParam wParam, TLParam lParam)
 {
-    const TPlayer* player = Player(window);
+    const TBusPlayer* player = Player(window);
     if (!player)
         return 0;
     switch (msg) {
@@ -156,7 +155,7 @@ TLResult TDBusPlayerLink::SendMessage(const TWindowHandle& window, unsigned msg,
     }
 }
 
-TLResult TDBusPlayerLink::Version(const TPlayer& player)
+TLResult TDBusPlayerLink::Version(const TBusPlayer& player)
 {
     if (!player.Audacious) { // MPRIS has no version: any answer counts
         const QDBusMessage r = GetProperty(Service(player), MprisRoot, QStringLiteral("Identity"));
@@ -177,7 +176,7 @@ TLResult TDBusPlayerLink::Version(const TPlayer& player)
     return (reply & 0xFFFF) != 0 ? reply : 1;
 }
 
-void TDBusPlayerLink::AskInterface(const TPlayer& player)
+void TDBusPlayerLink::AskInterface(const TBusPlayer& player)
 {
     const QDBusMessage r = Audacious(player, "PluginIsEnabled", {QStringLiteral("skins")}, PositionTimeoutMs);
     if (Ok(r))
@@ -186,14 +185,14 @@ void TDBusPlayerLink::AskInterface(const TPlayer& player)
 
 bool TDBusPlayerLink::OffersWindowToggles(const TWindowHandle& window)
 {
-    const TPlayer* player = Player(window);
+    const TBusPlayer* player = Player(window);
     if (!player || !player->Audacious)
         return false;
     auto it = FSkinned.find(player->Unique);
     return it != FSkinned.end() && it->second;
 }
 
-TPositionTracker& TDBusPlayerLink::Follow(const TPlayer& player)
+TPositionTracker& TDBusPlayerLink::Follow(const TBusPlayer& player)
 {
     if (FFollowed != player.Unique) {
         FTracker.Reset();
@@ -204,7 +203,7 @@ TPositionTracker& TDBusPlayerLink::Follow(const TPlayer& player)
     return FTracker;
 }
 
-TLResult TDBusPlayerLink::Position(const TPlayer& player)
+TLResult TDBusPlayerLink::Position(const TBusPlayer& player)
 {
     if (FGone.count(player.Unique))
         return 0;
@@ -219,7 +218,7 @@ void TDBusPlayerLink::AskReading(unsigned serial)
     auto it = FPlayers.find(FFollowed);
     if (it == FPlayers.end())
         return;
-    const TPlayer player = it->second;
+    const TBusPlayer player = it->second;
     const std::string unique = player.Unique;
     if (!player.Audacious) {
         OnReply(AsyncCall(Service(player), MprisPath, QStringLiteral("org.freedesktop.DBus.Properties"),
@@ -276,7 +275,7 @@ void TDBusPlayerLink::Gone(const std::string& unique)
         FTracker.Reset();
 }
 
-void TDBusPlayerLink::Command(const TPlayer& player, TWParam id)
+void TDBusPlayerLink::Command(const TBusPlayer& player, TWParam id)
 {
     const char* method = nullptr;
     switch (id) {
@@ -312,7 +311,7 @@ void TDBusPlayerLink::Command(const TPlayer& player, TWParam id)
         }
 }
 
-void TDBusPlayerLink::Seek(const TPlayer& player, bool forward)
+void TDBusPlayerLink::Seek(const TBusPlayer& player, bool forward)
 {
     TPositionTracker& tracker = Follow(player);
     std::optional<qint64> now = tracker.Recent(SeekReadingAge);
@@ -343,7 +342,7 @@ void TDBusPlayerLink::Seek(const TPlayer& player, bool forward)
     tracker.Shift(offsetMs);
 }
 
-void TDBusPlayerLink::HandOver(const TPlayer& player, TWParam byte)
+void TDBusPlayerLink::HandOver(const TBusPlayer& player, TWParam byte)
 {
     if (FPendingFor != player.Unique) {
         FPending.clear();
@@ -370,7 +369,7 @@ void TDBusPlayerLink::HandOver(const TPlayer& player, TWParam byte)
 
 std::int32_t TDBusPlayerLink::GetWindowLong(const TWindowHandle& window, int index)
 {
-    const TPlayer* player = Player(window);
+    const TBusPlayer* player = Player(window);
     if (!player || index != GWL_EXSTYLE)
         return 0;
     return FX11.IsAbove(MainWindow(*player)) ? WS_EX_TOPMOST : 0;
@@ -378,7 +377,7 @@ std::int32_t TDBusPlayerLink::GetWindowLong(const TWindowHandle& window, int ind
 
 void TDBusPlayerLink::ShowWindow(const TWindowHandle& window, int showCmd)
 {
-    const TPlayer* player = Player(window);
+    const TBusPlayer* player = Player(window);
     if (!player)
         return;
     switch (showCmd) {
@@ -412,10 +411,10 @@ TWindowHandle TDBusPlayerLink::FindWindow(std::string_view className)
     std::string program;
     if (players.size() > 1)
         if (auto command = ReadOpenCommand()) {
-            program = StripOpenCommand(*command);
+            program = platform::StripOpenCommand(*command);
             program.erase(program.find_last_not_of(' ') + 1);
         }
-    const TPlayer* chosen = ChoosePlayer(players, program);
+    const TBusPlayer* chosen = ChoosePlayer(players, program);
     if (!chosen)
         return {};
     FPlayers[chosen->Unique] = *chosen;

@@ -9,6 +9,7 @@
 // each with a short timeout. Nothing here throws.
 #pragma once
 
+#include "remote/BusPlayer.h"
 #include "remote/PlayerLink.h"
 #include "remote/PlayerSignals.h"
 #include "remote/PositionTracker.h"
@@ -45,34 +46,25 @@ public:
     // its position is followed); no other player or interface.
     bool OffersWindowToggles(const TWindowHandle& window) override;
 
-    // A player on the bus.
-    struct TPlayer {
-        std::string Unique;    // ":1.42"
-        std::string BusName;   // its first well-known name in sorted order
-        bool Audacious = false; // owns org.atheme.audacious
-        pid_t Pid = 0;
-        std::string WmClass;   // the WM_CLASS of its windows
-    };
-
 private:
-    const TPlayer* Player(const TWindowHandle& window) const;
-    bool Alive(const TPlayer& player) const;
-    TX11Windows::Window MainWindow(const TPlayer& player);
+    const TBusPlayer* Player(const TWindowHandle& window) const;
+    bool Alive(const TBusPlayer& player) const;
+    TX11Windows::Window MainWindow(const TBusPlayer& player);
 
-    TLResult Version(const TPlayer& player);
-    TLResult Position(const TPlayer& player);
-    void Command(const TPlayer& player, TWParam id);
-    void Seek(const TPlayer& player, bool forward);
-    void HandOver(const TPlayer& player, TWParam byte);
+    TLResult Version(const TBusPlayer& player);
+    TLResult Position(const TBusPlayer& player);
+    void Command(const TBusPlayer& player, TWParam id);
+    void Seek(const TBusPlayer& player, bool forward);
+    void HandOver(const TBusPlayer& player, TWParam byte);
 
     // The tracker follows one player at a time: the one last asked about.
-    TPositionTracker& Follow(const TPlayer& player);
+    TPositionTracker& Follow(const TBusPlayer& player);
     void AskReading(unsigned serial);
-    void AskInterface(const TPlayer& player);
+    void AskInterface(const TBusPlayer& player);
     void Failed(const std::string& unique, const QDBusMessage& reply);
     void Gone(const std::string& unique);
 
-    std::map<std::string, TPlayer> FPlayers; // by unique name
+    std::map<std::string, TBusPlayer> FPlayers; // by unique name
     TX11Windows FX11;
     std::string FPending;     // bytes of a file name being handed over
     std::string FPendingFor;  // to this player

@@ -118,7 +118,7 @@ int main(int argc, char** argv)
         if (result != 0) {
             std::fflush(stdout);
             std::cerr << "trackmill-info: " << path << ": "
-                      << platform::IoErrorText(result == -1 ? ENOENT : result) << '\n';
+                      << platform::IoErrorText(mpegaudio::ResultErrno(result)) << '\n';
             status = 1;
         }
         if (templ) {

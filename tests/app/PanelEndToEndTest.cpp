@@ -6,9 +6,12 @@
 #include "BusOracle.h"
 #include "PlayerSession.h"
 #include "PulseServer.h"
+#include "QtApp.h"
 #include "ScriptedDialogs.h"
 
 #include "app/Unit1.h"
+#include "remote/DBusPlayerLink.h"
+#include "vumeter/PulsePeakSource.h"
 #include "platform/Process.h"
 #include "platform/Pump.h"
 #include "widgets/FlatButton.h"
@@ -84,10 +87,7 @@ protected:
         testsupport::WriteFile(session->Home + "/.config/mimeapps.list",
                                "[Default Applications]\naudio/mpeg=audacious.desktop\n");
         setenv("QT_QPA_PLATFORM", "xcb", 1);
-        static int argc = 1;
-        static char arg0[] = "app_panel_end_to_end_test";
-        static char* argv[] = {arg0, nullptr};
-        app = new QApplication(argc, argv);
+        app = testsupport::NewApp<QApplication>();
         QFont font(QStringLiteral("Liberation Sans"));
         font.setPixelSize(11);
         QApplication::setFont(font);
@@ -122,7 +122,7 @@ TEST_F(PanelEndToEnd, OnStartsThePlayerPlayPlaysQuitClosesIt)
     const std::string tone = MakeMp3(*session, "tone.mp3", 60);
     ASSERT_TRUE(platform::FileExists(tone));
     testsupport::ScriptedDialogs dialogs;
-    TForm1 form;
+    TForm1 form(CreateDBusPlayerLink(), std::make_unique<vumeter::PulsePeakSource>());
     ASSERT_TRUE(form.XJustOne1.OwnsMutex());
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, 5000));
@@ -203,7 +203,7 @@ TEST_F(PanelEndToEnd, TogglesFitTheInterfaceAndFrozenPeersNeverHoldTheWindow)
 {
     const std::string tone = MakeMp3(*session, "long.mp3", 120);
     testsupport::ScriptedDialogs dialogs;
-    TForm1 form;
+    TForm1 form(CreateDBusPlayerLink(), std::make_unique<vumeter::PulsePeakSource>());
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, 5000));
     ASSERT_TRUE(form.RxSpeedButton5->isEnabled() && form.RxSpeedButton6->isEnabled()) << "no player found yet";

@@ -3,8 +3,10 @@
 // output and the classic interface.
 #include "BusOracle.h"
 #include "PlayerSession.h"
+#include "QtApp.h"
 
 #include "platform/Process.h"
+#include "remote/DBusPlayerLink.h"
 #include "remote/MP3Remote.h"
 
 #include <gtest/gtest.h>
@@ -102,14 +104,11 @@ protected:
     {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         session = new Session(true);
-        static int argc = 1;
-        static char arg0[] = "player_audacious_test";
-        static char* argv[] = {arg0, nullptr};
-        app = new QCoreApplication(argc, argv);
+        app = testsupport::NewApp<QCoreApplication>();
         // Audacious is the user's player for MP3 files.
         testsupport::WriteFile(session->Home + "/.config/mimeapps.list",
                                "[Default Applications]\naudio/mpeg=audacious.desktop\n");
-        remote = new TMP3Remote();
+        remote = new TMP3Remote(CreateDBusPlayerLink());
     }
     static void TearDownTestSuite()
     {
@@ -247,7 +246,7 @@ TEST_F(AudaciousTest, PlayPositionSeekPauseStop)
     const std::int32_t paused = remote->GetPosition();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_NEAR(remote->GetPosition(), paused, 50) << "stands still while paused";
-    remote->Pause(); // the player's pause is a toggle, as the original's was
+    remote->Pause(); // a second Pause resumes: the command toggles
     ASSERT_TRUE(WaitUntil([] { return !Aud("Paused").toBool() && Aud("Playing").toBool(); }, 3000, Pump));
 
     remote->Stop();

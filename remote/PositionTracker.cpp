@@ -4,8 +4,8 @@
 
 using namespace std::chrono;
 
-TPositionTracker::TPositionTracker(TAsk ask, std::function<TTimePoint()> clock)
-    : FAsk(std::move(ask)), FClock(std::move(clock))
+TPositionTracker::TPositionTracker(TAsk ask, std::function<TTimePoint()> clock, milliseconds interval)
+    : FAsk(std::move(ask)), FClock(std::move(clock)), FInterval(std::max(interval, MinQueryInterval))
 {
 }
 
@@ -13,7 +13,7 @@ std::int64_t TPositionTracker::Position()
 {
     const TTimePoint now = FClock();
     GiveUpLateQuery(now);
-    if (!FOutstanding && (FStale || !FEverAsked || now - FAskedAt >= QueryInterval))
+    if (!FOutstanding && (FStale || !FEverAsked || now - FAskedAt >= FInterval))
         Ask(now);
     return Extrapolate(now);
 }

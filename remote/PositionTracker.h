@@ -1,6 +1,7 @@
 // TPositionTracker: the player's play position without waiting for the
-// player. It asks the player for a reading (position and play state) at
-// most ten times a second, one query outstanding at a time, and between
+// player. It asks the player for a reading (position and play state) once
+// per query interval (5 times a second by default, never more than 10),
+// one query outstanding at a time, and between
 // replies advances the last reading with a monotonic clock while the player
 // plays, as MPRIS clients do with Position and Rate. A query unanswered
 // after 250 ms is given up; its reply, should it still come, is ignored, as
@@ -34,11 +35,14 @@ public:
     // with the same serial, at any later time or never.
     using TAsk = std::function<void(unsigned serial)>;
 
-    static constexpr std::chrono::milliseconds QueryInterval{100};
+    static constexpr std::chrono::milliseconds DefaultQueryInterval{200};
+    static constexpr std::chrono::milliseconds MinQueryInterval{100};
     static constexpr std::chrono::milliseconds QueryTimeout{250};
     static constexpr std::chrono::milliseconds MaxExtrapolation{2000};
 
-    explicit TPositionTracker(TAsk ask, std::function<TTimePoint()> clock = &TClock::now);
+    // `interval` is raised to MinQueryInterval when shorter.
+    explicit TPositionTracker(TAsk ask, std::function<TTimePoint()> clock = &TClock::now,
+                              std::chrono::milliseconds interval = DefaultQueryInterval);
 
     // The position now, in milliseconds (0 before any reading). Sends a
     // query when one is due and none is outstanding; never waits.
@@ -79,6 +83,7 @@ private:
 
     TAsk FAsk;
     std::function<TTimePoint()> FClock;
+    std::chrono::milliseconds FInterval;
     TPlayerReading FReading;
     TTimePoint FReadAt{};      // when FReading was taken
     bool FHaveReading = false;

@@ -15,6 +15,9 @@ constexpr auto psPlaying = TPlayState::psPlaying;
 constexpr auto psPaused = TPlayState::psPaused;
 constexpr auto psStopped = TPlayState::psStopped;
 
+// The scripts ask at the shortest interval allowed: 10 times a second.
+constexpr auto kInterval = TPositionTracker::MinQueryInterval;
+
 // One step of a script, at `At` ms on the test clock.
 struct Step {
     enum Op { Position, Reply, Error, Refresh, Shift, Stopped, Reset } Do;
@@ -38,7 +41,7 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"nothing before the first reply; then it advances while playing; ten queries a second",
+    {"nothing before the first reply; then it advances while playing; a query every 100 ms",
      {Pos(0, 0, 1), Pos(50, 0, 1), Reply(60, 1, 1000, psPlaying), Pos(90, 1030, 1), Pos(100, 1040, 2),
       Reply(110, 2, 1052, psPlaying), Pos(150, 1092, 2), Pos(199, 1141, 2), Pos(200, 1142, 3)}},
     {"paused and stopped stand",
@@ -83,7 +86,7 @@ TEST(PositionTrackerTest, Scripts)
         SCOPED_TRACE(c.Name);
         TPositionTracker::TTimePoint now{};
         std::vector<unsigned> sent; // serials in the order sent
-        TPositionTracker tracker([&](unsigned serial) { sent.push_back(serial); }, [&] { return now; });
+        TPositionTracker tracker([&](unsigned serial) { sent.push_back(serial); }, [&] { return now; }, kInterval);
         for (const Step& s : c.Steps) {
             SCOPED_TRACE("step at " + std::to_string(s.At) + " ms");
             now = TPositionTracker::TTimePoint{} + milliseconds(s.At);
@@ -106,6 +109,21 @@ TEST(PositionTrackerTest, Scripts)
             }
         }
     }
+}
+
+TEST(PositionTrackerTest, NeverMoreThanTenQueriesASecond)
+{
+    TPositionTracker::TTimePoint now{};
+    int sent = 0;
+    unsigned last = 0;
+    TPositionTracker tracker([&](unsigned serial) { ++sent; last = serial; }, [&] { return now; },
+                             std::chrono::milliseconds(1));
+    for (int ms = 0; ms < 1000; ms += 5) { // answered at once, read every 5 ms
+        now = TPositionTracker::TTimePoint{} + milliseconds(ms);
+        tracker.Position();
+        tracker.Answer(last, TPlayerReading{ms, psPlaying});
+    }
+    EXPECT_EQ(sent, 10);
 }
 
 TEST(PositionTrackerTest, OneQueryOutstandingAtATime)

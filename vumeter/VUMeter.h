@@ -35,8 +35,9 @@ public:
 
     // Prepares reading. Shows "No Wave Devices to open" when there is no
     // sound output, "Unable to get mixer ID" when there is no mixer line for
-    // it; later failures are silent (the meter stays still). Blocks at most
-    // about 2 s.
+    // it; later failures are silent (the meter stays still). Takes at most
+    // about 2 s, handling the window's messages meanwhile; an OpenMixer
+    // called from one of them returns at once and changes nothing.
     void OpenMixer();
     // Updates the peaks from the source; on failure both keep their values.
     // Never blocks, never allocates.
@@ -45,6 +46,7 @@ public:
 private:
     std::unique_ptr<TPeakSource> FSource;
     bool FOpened = false;
+    bool FOpening = false;
     int FChannels = 0;
     std::int32_t FLeftPeak = 0;
     std::int32_t FRightPeak = 0;

@@ -108,6 +108,7 @@ void TForm1::ShowSelectedFile()
     DurationEdit->setText(QString::fromStdString(platform::FormatTimeHMS(Analyser->DurationTime())));
     for (QLineEdit* box : {TitleEdit, ArtistEdit, AlbumEdit, YearEdit, CommentEdit})
         box->setCursorPosition(0);
+    FTagEdited = false;
 }
 
 void TForm1::WriteIDClick(QObject*)
@@ -126,13 +127,17 @@ void TForm1::WriteIDClick(QObject*)
                                              platform::TMsgDlgType::mtConfirmation,
                                              platform::mbYes | platform::mbNo) != platform::mrYes)
         return;
-    if (Analyser->WriteTag() != 0)
+    if (Analyser->WriteTag() != 0) {
         platform::CurrentDialogs().MessageBox("Warning", "Error writing tag to file: " + Analyser->FileName(),
                                               platform::TMsgDlgType::mtWarning, platform::mbOK);
+        return;
+    }
+    FTagEdited = false;
 }
 
 void TForm1::MP3Tag1Change(mp3tag::TMP3Tag*)
 {
     MP3Tag1.setFilename(ListBox1->Get(ListBox1->ItemIndex()));
     FillTagBoxes(TagComponentFields(), tbAllTagBoxes); // the locks do not count here
+    FTagEdited = false;
 }

@@ -45,6 +45,8 @@ static const TMenuDef kMenu[] = {
     {"Build1", "&Build...", Ctrl(Qt::Key_B), &TForm1::Build1Click, &TForm1::Build1, false},
     {"ExportList", "Export to &Winamp", Ctrl(Qt::Key_W), &TForm1::ExportListClick, &TForm1::ExportList, false},
     {"Saveastext1", "Save as &text...", Ctrl(Qt::Key_T), &TForm1::Saveastext1Click, &TForm1::Saveastext1, false},
+    {"N6", "-", kNone, nullptr, nullptr, false},
+    {"Follow1", "&Follow", kNone, &TForm1::Follow1Click, &TForm1::Follow1, false},
     {"About1", "Hel&p", Ctrl(Qt::Key_P), nullptr, &TForm1::About1, true},
     {"About2", "Abo&ut", Ctrl(Qt::Key_U), &TForm1::About2Click, &TForm1::About2, false},
 };
@@ -99,4 +101,5 @@ void TForm1::CreateMenu()
         }
     }
     ExportList->setEnabled(false);
+    Follow1->setCheckable(true); // a click has checked or unchecked it when its handler runs
 }

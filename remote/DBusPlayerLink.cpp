@@ -8,6 +8,8 @@
 
 #include <QCoreApplication>
 #include <QDBusArgument>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QDBusPendingCallWatcher>
 #include <QGuiApplication>
 #include <QRegularExpression>
@@ -88,6 +90,33 @@ void OnReply(const QDBusPendingCall& call, QObject* context, Done done)
         watcher->deleteLater();
         done(watcher->reply());
     });
+}
+
+// An MPRIS track's "xesam:url", from the player's Metadata property: no
+// track (no metadata, or the track id MPRIS reserves for none), a track
+// without an address, or what its address names.
+TPlayingFile PlayingFileOfMetadata(const QVariant& metadata)
+{
+    QVariantMap fields;
+    if (metadata.canConvert<QDBusArgument>())
+        fields = qdbus_cast<QVariantMap>(metadata);
+    else
+        fields = metadata.toMap();
+    auto value = [&](const char* key) {
+        QVariant v = fields.value(QLatin1String(key));
+        if (v.userType() == qMetaTypeId<QDBusVariant>())
+            v = qvariant_cast<QDBusVariant>(v).variant();
+        return v;
+    };
+    const QVariant trackId = value("mpris:trackid");
+    const QString noTrack = QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack");
+    if (fields.isEmpty() || (fields.size() == 1 && trackId.isValid() &&
+                             (trackId.toString() == noTrack || qvariant_cast<QDBusObjectPath>(trackId).path() == noTrack)))
+        return {TPlayingFileState::pfNone, {}};
+    const QVariant url = value("xesam:url");
+    if (!url.isValid() || url.toString().isEmpty())
+        return {TPlayingFileState::pfUnnamed, {}};
+    return PlayingFileOfUri(url.toString().toStdString());
 }
 
 } // namespace
@@ -198,6 +227,7 @@ TPositionTracker& TDBusPlayerLink::Follow(const TBusPlayer& player)
         FTracker.Reset();
         FFollowed = player.Unique;
         FReadings = 0;
+        FPlayingFile = {};
         FSignals.Follow(player.Unique);
     }
     return FTracker;
@@ -231,6 +261,8 @@ void TDBusPlayerLink::AskReading(unsigned serial)
                     const QVariant position = properties.value(QStringLiteral("Position"));
                     if (!position.isValid())
                         return FTracker.Answer(serial, std::nullopt);
+                    if (FAskFile)
+                        TakePlayingFile(serial, PlayingFileOfMetadata(properties.value(QStringLiteral("Metadata"))));
                     FTracker.Answer(serial, TPlayerReading{position.toLongLong() / 1000,
                                                            StateOf(properties.value(QStringLiteral("PlaybackStatus")).toString())});
                 });
@@ -243,6 +275,8 @@ void TDBusPlayerLink::AskReading(unsigned serial)
                 if (!Ok(status))
                     return FTracker.Answer(serial, std::nullopt);
                 const TPlayState state = StateOf(FirstArgument(status).toString());
+                if (FAskFile)
+                    AskAudaciousFile(player, serial);
                 OnReply(AsyncCall(Service(player), AudaciousPath, AudaciousInterface, QStringLiteral("Time"), {},
                                   PositionTimeoutMs),
                         &FReplies, [this, serial, state](const QDBusMessage& time) {
@@ -262,6 +296,55 @@ void TDBusPlayerLink::AskReading(unsigned serial)
             });
 }
 
+// Audacious's current entry of its playlist, then that entry's file name.
+void TDBusPlayerLink::AskAudaciousFile(const TBusPlayer& player, unsigned serial)
+{
+    OnReply(AsyncCall(Service(player), AudaciousPath, AudaciousInterface, QStringLiteral("Position"), {},
+                      PositionTimeoutMs),
+            &FReplies, [this, serial, player](const QDBusMessage& position) {
+                if (!Ok(position))
+                    return;
+                const uint entry = FirstArgument(position).toUInt();
+                if (entry == UINT_MAX) // an empty playlist
+                    return TakePlayingFile(serial, {TPlayingFileState::pfNone, {}});
+                OnReply(AsyncCall(Service(player), AudaciousPath, AudaciousInterface, QStringLiteral("SongFilename"),
+                                  {entry}, PositionTimeoutMs),
+                        &FReplies, [this, serial](const QDBusMessage& name) {
+                            if (Ok(name))
+                                TakePlayingFile(serial, PlayingFileOfUri(FirstArgument(name).toString().toStdString()));
+                        });
+            });
+}
+
+// A reading's word on the file, unless a later reading has spoken already
+// or the player tracked changed meanwhile.
+void TDBusPlayerLink::TakePlayingFile(unsigned serial, TPlayingFile file)
+{
+    if (!FAskFile || serial <= FFileSerial)
+        return;
+    FFileSerial = serial;
+    FPlayingFile = std::move(file);
+}
+
+void TDBusPlayerLink::AskPlayingFile(bool on)
+{
+    if (on == FAskFile)
+        return;
+    FAskFile = on;
+    FPlayingFile = {};
+    FFileSerial = 0;
+    if (on && FPlayers.count(FFollowed) && !FGone.count(FFollowed))
+        FTracker.Refresh(); // the file at once, not at the next due reading
+}
+
+TPlayingFile TDBusPlayerLink::PlayingFile(const TWindowHandle& window)
+{
+    const TBusPlayer* player = Player(window);
+    if (!FAskFile || !player || player->Unique != FFollowed || FGone.count(player->Unique))
+        return {};
+    return FPlayingFile;
+}
+
 void TDBusPlayerLink::Failed(const std::string& unique, const QDBusMessage& reply)
 {
     if (NameGone(reply))
@@ -271,8 +354,10 @@ void TDBusPlayerLink::Failed(const std::string& unique, const QDBusMessage& repl
 void TDBusPlayerLink::Gone(const std::string& unique)
 {
     FGone.insert(unique); // a unique name never comes back
-    if (unique == FFollowed)
+    if (unique == FFollowed) {
         FTracker.Reset();
+        FPlayingFile = {};
+    }
 }
 
 void TDBusPlayerLink::Command(const TBusPlayer& player, TWParam id)

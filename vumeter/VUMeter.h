@@ -3,7 +3,7 @@
 //
 // OpenMixer prepares the peak source (call it again at any time: it
 // releases the previous state and prepares anew); ReadPeaks, cheap enough
-// for a 10 ms timer, takes the current raw peaks and sets LeftPeak and
+// for a timer of the screen's pace, takes the current raw peaks and sets LeftPeak and
 // RightPeak to their magnitude divided by 180 (0 to 182; 100 and more is a
 // full meter). Until a successful OpenMixer, ReadPeaks changes nothing.
 #pragma once

@@ -34,13 +34,14 @@ std::string Skins(const char* key)
 }
 
 // The player's main window as the window manager sees it: WM_CLASS
-// "audacious", titled "Audacious", transient for no other window.
-std::string MainWindowId()
+// "audacious", transient for no other window, and in the classic interface
+// titled "Audacious" (the GTK interface titles it after the song).
+std::string MainWindowId(bool titled = true)
 {
     for (const auto& id : ClientWindows()) {
         if (XProperty(id, "WM_CLASS").find("\"audacious\"") == std::string::npos)
             continue;
-        if (XProperty(id, "WM_NAME").find("\"Audacious\"") == std::string::npos)
+        if (titled && XProperty(id, "WM_NAME").find("\"Audacious\"") == std::string::npos)
             continue;
         if (!XProperty(id, "WM_TRANSIENT_FOR").empty())
             continue;
@@ -49,19 +50,7 @@ std::string MainWindowId()
     return {};
 }
 
-// The main window of the GTK interface: WM_CLASS "audacious", transient
-// for no other window, mapped.
-std::string GtkMainWindowId()
-{
-    for (const auto& id : ClientWindows()) {
-        if (XProperty(id, "WM_CLASS").find("\"audacious\"") == std::string::npos)
-            continue;
-        if (!XProperty(id, "WM_TRANSIENT_FOR").empty())
-            continue;
-        return id;
-    }
-    return {};
-}
+std::string GtkMainWindowId() { return MainWindowId(false); }
 
 bool ClassicInterfaceShown()
 {

@@ -43,6 +43,9 @@ constexpr auto StartBound = std::chrono::seconds(10);
 constexpr std::size_t MaxHandOver = 64 * 1024; // longer than any path
 // Every this many readings of Audacious also ask which interface it runs.
 constexpr unsigned InterfaceEvery = 10;
+// Unless the track may have changed, every this many readings of Audacious
+// also ask which file it plays (MPRIS players tell it in every reading).
+constexpr unsigned FileNameEvery = 5;
 // A reading younger than this is good enough to seek from.
 constexpr auto SeekReadingAge = std::chrono::milliseconds(500);
 
@@ -128,7 +131,10 @@ std::unique_ptr<TPlayerLink> CreateDBusPlayerLink()
 
 TDBusPlayerLink::TDBusPlayerLink() : FTracker([this](unsigned serial) { AskReading(serial); })
 {
-    FSignals.OnChange = [this] { FTracker.Refresh(); };
+    FSignals.OnChange = [this] {
+        FFileDue = true; // a new track, maybe
+        FTracker.Refresh();
+    };
     FSignals.OnGone = [this](const std::string& unique) { Gone(unique); };
 }
 
@@ -275,14 +281,15 @@ void TDBusPlayerLink::AskReading(unsigned serial)
                 if (!Ok(status))
                     return FTracker.Answer(serial, std::nullopt);
                 const TPlayState state = StateOf(FirstArgument(status).toString());
-                if (FAskFile)
-                    AskAudaciousFile(player, serial);
                 OnReply(AsyncCall(Service(player), AudaciousPath, AudaciousInterface, QStringLiteral("Time"), {},
                                   PositionTimeoutMs),
-                        &FReplies, [this, serial, state](const QDBusMessage& time) {
+                        &FReplies, [this, serial, state, player](const QDBusMessage& time) {
                             if (!Ok(time))
                                 return FTracker.Answer(serial, std::nullopt);
-                            FTracker.Answer(serial, TPlayerReading{static_cast<qint64>(FirstArgument(time).toUInt()), state});
+                            const qint64 ms = FirstArgument(time).toUInt();
+                            if (FAskFile)
+                                AskAudaciousFile(player, serial, ms);
+                            FTracker.Answer(serial, TPlayerReading{ms, state});
                         });
                 if (askInterface) {
                     const std::string unique = player.Unique;
@@ -296,9 +303,17 @@ void TDBusPlayerLink::AskReading(unsigned serial)
             });
 }
 
-// Audacious's current entry of its playlist, then that entry's file name.
-void TDBusPlayerLink::AskAudaciousFile(const TBusPlayer& player, unsigned serial)
+// Audacious's current entry of its playlist, then that entry's file name:
+// when something may have changed the track (a signal, a command of ours,
+// the time going back, as a new track starts at 0) and else only every
+// FileNameEvery-th reading.
+void TDBusPlayerLink::AskAudaciousFile(const TBusPlayer& player, unsigned serial, qint64 timeMs)
 {
+    const bool wentBack = timeMs < FLastTimeMs;
+    FLastTimeMs = timeMs;
+    if (!FFileDue && !wentBack && FFileReadings++ % FileNameEvery != 0)
+        return;
+    FFileDue = false;
     OnReply(AsyncCall(Service(player), AudaciousPath, AudaciousInterface, QStringLiteral("Position"), {},
                       PositionTimeoutMs),
             &FReplies, [this, serial, player](const QDBusMessage& position) {
@@ -333,6 +348,8 @@ void TDBusPlayerLink::AskPlayingFile(bool on)
     FAskFile = on;
     FPlayingFile = {};
     FFileSerial = 0;
+    FFileReadings = 0;
+    FFileDue = on;
     if (on && FPlayers.count(FFollowed) && !FGone.count(FFollowed))
         FTracker.Refresh(); // the file at once, not at the next due reading
 }
@@ -380,6 +397,7 @@ void TDBusPlayerLink::Command(const TBusPlayer& player, TWParam id)
     }
     if (method) {
         player.Audacious ? SendAudacious(player, method) : SendMpris(player, MprisPlayer, method);
+        FFileDue = true;
         if (id == cmStop)
             Follow(player).Stopped();
         else
@@ -449,6 +467,7 @@ void TDBusPlayerLink::HandOver(const TBusPlayer& player, TWParam byte)
         SendAudacious(player, "Add", {uri});
     else
         SendMpris(player, MprisPlayer, "OpenUri", {uri});
+    FFileDue = true;
     Follow(player).Refresh();
 }
 

@@ -66,7 +66,7 @@ private:
     TPositionTracker& Follow(const TBusPlayer& player);
     void AskReading(unsigned serial);
     void AskInterface(const TBusPlayer& player);
-    void AskAudaciousFile(const TBusPlayer& player, unsigned serial);
+    void AskAudaciousFile(const TBusPlayer& player, unsigned serial, qint64 timeMs);
     void TakePlayingFile(unsigned serial, TPlayingFile file);
     void Failed(const std::string& unique, const QDBusMessage& reply);
     void Gone(const std::string& unique);
@@ -88,4 +88,7 @@ private:
     bool FAskFile = false;            // readings ask for the playing file
     TPlayingFile FPlayingFile;        // of the player tracked
     unsigned FFileSerial = 0;         // the reading FPlayingFile came from
+    bool FFileDue = false;            // the track may have changed
+    qint64 FLastTimeMs = 0;           // Audacious's time at the last reading
+    unsigned FFileReadings = 0;       // readings that did not ask for the file
 };

@@ -295,6 +295,10 @@ TEST_F(PanelEndToEnd, FollowSelectsWhatThePlayerPlays)
     const pid_t player = PidOf(AudaciousName);
     session->Adopt(player);
     Aud("Clear");
+    // An empty playlist: nothing to follow, the list and the box stay.
+    EXPECT_TRUE(WaitUntil([&] { return form.Remote->PlayingFile().State == TPlayingFileState::pfNone; }, 5000, Pump));
+    EXPECT_EQ(form.ListBox1->ItemIndex(), -1);
+    EXPECT_TRUE(form.Follow1->isChecked());
     for (const std::string& file : {one, two, three})
         Aud("Add", {QUrl::fromLocalFile(QString::fromStdString(file)).toString()});
     ASSERT_TRUE(WaitUntil([] { return Aud("Length").toInt() >= 3; }, 5000, Pump));

@@ -4,6 +4,8 @@
 #include "AppFixtures.h"
 #include "WindowHarness.h"
 
+#include "DeepTree.h"
+
 #include "app/Shuffle.h"
 #include "platform/Mounts.h"
 #include "platform/Pump.h"
@@ -49,6 +51,7 @@ class PlaylistTest : public QObject {
     Q_OBJECT
 private slots:
     void folderLoad();
+    void folderLoadSaysHowManyFoldersWereTooDeep();
     void shuffleMakesNPairSwaps();
     void shuffleKeepsTheSelectedRow();
     void calculateTotals();
@@ -96,6 +99,29 @@ void PlaylistTest::folderLoad()
     QCOMPARE(w->CountLbl->text(), QString("Found 0 files"));
     QCOMPARE(w->ListBox1->Count(), 0);
     QVERIFY(w.Errors().empty());
+}
+
+void PlaylistTest::folderLoadSaysHowManyFoldersWereTooDeep()
+{
+    TempDir dir;
+    WindowHarness w;
+    const std::string top = dir / "music";
+    struct Remove { std::string Top; ~Remove() { testsupport::RemoveTreeAt(AT_FDCWD, Top); } } remove{top};
+    const std::string reached = testsupport::MakeTooDeepTree(top, 3);
+    QVERIFY(!reached.empty());
+    w.Dialogs.Folders = {top, dir / "music"};
+    w->ScanDir->trigger();
+    QCOMPARE(w.Entries(), std::vector<std::string>{reached});
+    QCOMPARE(w.Dialogs.Boxes.size(), std::size_t(1));
+    QCOMPARE(w.Dialogs.Boxes[0].Caption, std::string("Warning"));
+    QCOMPARE(w.Dialogs.Boxes[0].Text, std::string("3 folders were too deep to scan"));
+    QCOMPARE(w->CountLbl->text(), QString("Found 1 files"));
+    // Once at the end of each scan that skipped some, never otherwise.
+    testsupport::RemoveTreeAt(AT_FDCWD, top);
+    WriteMp3(dir / "music/a.mp3", Tag{"A", "", "", "", "", 0, 0});
+    w->ScanDir->trigger();
+    QCOMPARE(w.Dialogs.Boxes.size(), std::size_t(1));
+    QCOMPARE(w->CountLbl->text(), QString("Found 1 files"));
 }
 
 void PlaylistTest::shuffleMakesNPairSwaps()

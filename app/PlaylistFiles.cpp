@@ -2,68 +2,13 @@
 // as text, hand the last built playlist to the player.
 #include "app/Unit1.h"
 
-#include "platform/Errors.h"
-#include "platform/File.h"
+#include "platform/LineFile.h"
 #include "platform/Mounts.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QTextBlock>
-
-namespace {
-
-// Writes lines in the line text format: each line followed by CR LF.
-void WriteLines(const std::string& fileName, const std::vector<std::string>& lines)
-{
-    platform::File file;
-    if (file.Create(fileName) != 0)
-        throw platform::EFCreateError(fileName);
-    std::string text;
-    for (const std::string& line : lines) {
-        text += line;
-        text += "\r\n";
-        if (text.size() >= (1u << 16)) {
-            file.Write(text.data(), text.size());
-            text.clear();
-        }
-    }
-    file.Write(text.data(), text.size());
-    file.Close();
-}
-
-// The lines of a text file: split at CR, LF or CR LF; a break at the very end
-// makes no extra empty line.
-std::vector<std::string> ReadLines(const std::string& fileName)
-{
-    platform::File file;
-    if (file.Open(fileName, platform::File::Mode::Read) != 0)
-        throw platform::EFOpenError(fileName);
-    std::string text;
-    char buffer[1 << 16];
-    while (const std::size_t got = file.Read(buffer, sizeof buffer))
-        text.append(buffer, got);
-    file.Close();
-
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        if (text[i] == '\r' || text[i] == '\n') {
-            lines.emplace_back(text, start, i - start);
-            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-            start = ++i;
-        } else {
-            ++i;
-        }
-    }
-    if (start < text.size())
-        lines.emplace_back(text, start, text.size() - start);
-    return lines;
-}
-
-} // namespace
 
 void TForm1::Build1Click(QObject*)
 {
@@ -93,7 +38,7 @@ void TForm1::Build1Click(QObject*)
         entries.push_back(platform::RemoveMountPoint(AudioList->Items(i).FileName()));
     ListBox1->Assign(entries);
     if (!entries.empty())
-        WriteLines(playlist, entries);
+        platform::WriteLines(playlist, entries);
     LastPlaylist = playlist;
 }
 
@@ -102,7 +47,7 @@ void TForm1::N2Click(QObject*)
     OpenDialog1.Filter = "MP3 Playlists|*.m3u";
     if (!platform::CurrentDialogs().OpenFile(OpenDialog1))
         return;
-    ListBox1->Assign(ReadLines(OpenDialog1.FileName));
+    ListBox1->Assign(platform::ReadLines(OpenDialog1.FileName));
     ListBox1->setItemIndex(-1);
 }
 
@@ -124,7 +69,7 @@ void TForm1::Saveastext1Click(QObject*)
         for (QTextBlock block = Memo1->document()->begin(); block.isValid(); block = block.next())
             lines.push_back(block.text().toStdString());
     }
-    WriteLines(SaveDialog1.FileName, lines);
+    platform::WriteLines(SaveDialog1.FileName, lines);
 }
 
 void TForm1::ExportListClick(QObject*)

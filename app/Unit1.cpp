@@ -49,7 +49,8 @@ TForm1::TForm1(std::unique_ptr<TPlayerLink> link, std::unique_ptr<vumeter::TPeak
     InitResources();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Trackmill - ") + QString::fromUtf8(maker::Domain));
-    // "MS Sans Serif" 8 points (-11) of the stored form.
+    // The window's font: 11-pixel Liberation Sans, the size the layout is
+    // measured in.
     QFont font(QStringLiteral("Liberation Sans"));
     font.setPixelSize(11);
     setFont(font);
@@ -57,7 +58,7 @@ TForm1::TForm1(std::unique_ptr<TPlayerLink> link, std::unique_ptr<vumeter::TPeak
     CreateControls();
     CreateMenu();
 
-    // Components with their stored settings.
+    // The components' settings.
     FolderDialog.setTitle("Choose a folder");
     FolderDialog.setReadOnly(false);
     MP3Tag1.setGenreID(0);
@@ -69,8 +70,8 @@ TForm1::TForm1(std::unique_ptr<TPlayerLink> link, std::unique_ptr<vumeter::TPeak
     FilesScan1.setScanOptions(filescan::soSpecifiedDir);
     FilesScan1.setProcessMsg(true);
     FilesScan1.setRecursive(true);
-    Remote = link ? std::make_unique<TMP3Remote>(std::move(link)) : std::make_unique<TMP3Remote>();
-    Vumeter1 = peaks ? std::make_unique<vumeter::TVumeter>(std::move(peaks)) : std::make_unique<vumeter::TVumeter>();
+    Remote = std::make_unique<TMP3Remote>(std::move(link));
+    Vumeter1 = std::make_unique<vumeter::TVumeter>(std::move(peaks));
     Vumeter1->setLeftPeak(0);
     Vumeter1->setRightPeak(0);
     VuMeterTimer = new QTimer(this);
@@ -93,7 +94,7 @@ TForm1::TForm1(std::unique_ptr<TPlayerLink> link, std::unique_ptr<vumeter::TPeak
 
     BindHandlers();
 
-    // The form has been read: the loaded steps, in the order of the form.
+    // The window is complete: the components that act on it, in this order.
     FormAutoSize1.Loaded();
     XJustOne1.Loaded();
 

@@ -66,17 +66,17 @@ void ShuffleStrings(TStrings& Strings, std::int32_t Count);
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
-    // The player link and the peak source: null gives the real ones (the
-    // session D-Bus player and PulseAudio); tests pass a TRecordingLink and
-    // a vumeter::FakePeakSource.
-    explicit TForm1(std::unique_ptr<TPlayerLink> link = nullptr,
-                    std::unique_ptr<vumeter::TPeakSource> peaks = nullptr, QWidget* parent = nullptr);
+    // The player link and the peak source, both required: the program
+    // passes the session D-Bus link and a PulseAudio peak source, tests a
+    // TRecordingLink and a vumeter::FakePeakSource.
+    TForm1(std::unique_ptr<TPlayerLink> link, std::unique_ptr<vumeter::TPeakSource> peaks,
+           QWidget* parent = nullptr);
     ~TForm1() override;
 
     // Runs one handler: an escaped error goes to the application's error box.
     static void Guarded(const std::function<void()>& handler);
 
-    // ---- Controls (names as in the stored layout) ------------------------
+    // ---- Controls (names as in the layout, Unit1Layout.cpp) -------------
     QTabWidget* PageControl1 = nullptr;
     QWidget* TabSheet1 = nullptr;
     QWidget* TabSheet2 = nullptr;

@@ -1,4 +1,4 @@
-// The stored layout of the main window: every control with its place, size,
+// The layout of the main window: every control with its place, size,
 // caption, hint and look (the menu is in Unit1Menu.cpp). Positions are left,
 // top within the parent; sizes width x height, in pixels at 96 pixels per
 // inch.

@@ -1,9 +1,11 @@
 // Trackmill: the program entry. Installs the Qt dialogs and binds the
 // message pump of long work to the event loop, then runs the main window
-// (unless another copy of the program runs).
+// on the real backends (unless another copy of the program runs).
 #include "app/Unit1.h"
 #include "platform/Dialogs.h"
 #include "platform/Pump.h"
+#include "remote/DBusPlayerLink.h"
+#include "vumeter/PulsePeakSource.h"
 #include "widgets/QtDialogs.h"
 
 #include <QApplication>
@@ -27,7 +29,9 @@ int main(int argc, char* argv[])
         // A second running copy closes its window while it is created and
         // has asked the application to end: it is never shown, and the loop
         // ends at once.
-        TForm1 form;
+        // The real backends: the player on the session D-Bus, the level of
+        // PulseAudio's default output.
+        TForm1 form(CreateDBusPlayerLink(), std::make_unique<vumeter::PulsePeakSource>());
         if (form.XJustOne1.OwnsMutex())
             form.show();
         result = QApplication::exec();

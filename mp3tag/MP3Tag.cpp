@@ -1,6 +1,7 @@
 #include "mp3tag/MP3Tag.h"
 
 #include "platform/Errors.h"
+#include "platform/ID3v1Block.h"
 #include "platform/Path.h"
 #include "platform/Win1252.h"
 
@@ -14,14 +15,15 @@ namespace mp3tag {
 
 namespace {
 
-constexpr std::size_t BlockSize = 128;
+using namespace platform::id3v1;
+
 // The genre a read that found no tag leaves ("Other").
 constexpr std::uint8_t NoTagGenre = 12;
 
-// All `count` bytes from `offset`, less their trailing blanks.
+// All `count` bytes from `offset` (zero bytes kept), less their trailing blanks.
 std::string_view Field(const std::array<unsigned char, BlockSize>& block, std::size_t offset, std::size_t count)
 {
-    std::string_view text(reinterpret_cast<const char*>(block.data()) + offset, count);
+    std::string_view text = RawField(block.data(), offset, count);
     while (!text.empty() && text.back() == ' ')
         text.remove_suffix(1);
     return text;
@@ -44,16 +46,16 @@ struct Descriptor {
 
 } // namespace
 
-TagBlock DecodeTagBlock(const std::array<unsigned char, 128>& block)
+TagBlock DecodeTagBlock(const std::array<unsigned char, BlockSize>& block)
 {
     TagBlock t;
-    t.TagID = std::string(Field(block, 0, 3));
-    t.Title = Field(block, 3, 30);
-    t.Artist = Field(block, 33, 30);
-    t.Album = Field(block, 63, 30);
-    t.Year = Field(block, 93, 4);
-    t.Comment = Field(block, 97, 30);
-    t.GenreID = block[127];
+    t.TagID = std::string(Field(block, MarkerOffset, MarkerSize));
+    t.Title = Field(block, TitleOffset, TextSize);
+    t.Artist = Field(block, ArtistOffset, TextSize);
+    t.Album = Field(block, AlbumOffset, TextSize);
+    t.Year = Field(block, YearOffset, YearSize);
+    t.Comment = Field(block, CommentOffset, CommentSize);
+    t.GenreID = block[GenreOffset];
     return t;
 }
 

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "platform/FixedString.h"
+#include "platform/ID3v1Block.h"
 
 #include <array>
 #include <cstdint>
@@ -118,6 +119,6 @@ struct TagBlock {
     String30 Comment;
     std::uint8_t GenreID = 0;
 };
-TagBlock DecodeTagBlock(const std::array<unsigned char, 128>& block);
+TagBlock DecodeTagBlock(const std::array<unsigned char, platform::id3v1::BlockSize>& block);
 
 } // namespace mp3tag

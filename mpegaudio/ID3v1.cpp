@@ -9,13 +9,7 @@ namespace mpegaudio {
 
 namespace {
 
-constexpr std::size_t kTitle = 3, kArtist = 33, kAlbum = 63, kYear = 93, kComment = 97;
-constexpr std::size_t kTrack = 126, kGenre = 127;
-
-std::string_view Field(const unsigned char* block, std::size_t offset, std::size_t size)
-{
-    return {reinterpret_cast<const char*>(block) + offset, size};
-}
+using namespace platform::id3v1;
 
 void Put(unsigned char* block, std::size_t offset, std::string_view text, std::size_t size)
 {
@@ -34,7 +28,7 @@ bool ReadTrailingTag(platform::File& file, std::int64_t size, unsigned char* blo
 
 bool IsTagBlock(const unsigned char* block)
 {
-    return block[0] == 'T' && block[1] == 'A' && block[2] == 'G';
+    return HasMarker(block);
 }
 
 std::string TrimTagText(std::string_view field)
@@ -48,27 +42,27 @@ std::string TrimTagText(std::string_view field)
 
 void DecodeTagBlock(const unsigned char* block, TMPEGInfo& info)
 {
-    info.Header = TrimTagText(Field(block, 0, 3));
-    info.Title = TrimTagText(Field(block, kTitle, 30));
-    info.Artist = TrimTagText(Field(block, kArtist, 30));
-    info.Album = TrimTagText(Field(block, kAlbum, 30));
-    info.Year = Field(block, kYear, 4);
-    info.Comment = TrimTagText(Field(block, kComment, 30));
-    info.Track = block[kTrack];
-    info.Genre = block[kGenre];
+    info.Header = TrimTagText(RawField(block, MarkerOffset, MarkerSize));
+    info.Title = TrimTagText(RawField(block, TitleOffset, TextSize));
+    info.Artist = TrimTagText(RawField(block, ArtistOffset, TextSize));
+    info.Album = TrimTagText(RawField(block, AlbumOffset, TextSize));
+    info.Year = RawField(block, YearOffset, YearSize);
+    info.Comment = TrimTagText(RawField(block, CommentOffset, CommentSize));
+    info.Track = block[TrackOffset];
+    info.Genre = block[GenreOffset];
 }
 
 void EncodeTagBlock(const TMPEGInfo& info, unsigned char* block)
 {
     std::memset(block, 0, TagSize);
-    Put(block, 0, "TAG", 3);
-    Put(block, kTitle, info.Title, 30);
-    Put(block, kArtist, info.Artist, 30);
-    Put(block, kAlbum, info.Album, 30);
-    Put(block, kYear, info.Year, 4);
-    Put(block, kComment, info.Comment, 30);
-    block[kGenre] = info.Genre;
-    block[kTrack] = info.Track;
+    Put(block, MarkerOffset, "TAG", MarkerSize);
+    Put(block, TitleOffset, info.Title, TextSize);
+    Put(block, ArtistOffset, info.Artist, TextSize);
+    Put(block, AlbumOffset, info.Album, TextSize);
+    Put(block, YearOffset, info.Year, YearSize);
+    Put(block, CommentOffset, info.Comment, CommentSize);
+    block[GenreOffset] = info.Genre;
+    block[TrackOffset] = info.Track;
 }
 
 void WriteTagBlock(platform::File& file, const unsigned char* block)

@@ -1,6 +1,5 @@
-// The ID3v1 block: the last 128 bytes of an audio file, beginning with
-// "TAG". Offsets: 0 marker, 3 title, 33 artist, 63 album, 93 year (4),
-// 97 comment (30, its last byte 126 doubling as the track number), 127 genre.
+// Reading, building, writing and removing the ID3v1 block of an audio file
+// (its layout: platform/ID3v1Block.h).
 #pragma once
 
 #include "mpegaudio/MPEGInfo.h"

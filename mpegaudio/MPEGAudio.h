@@ -13,6 +13,7 @@
 #include "mpegaudio/MPEGHeader.h"
 #include "mpegaudio/MPEGInfo.h"
 #include "platform/DateTime.h"
+#include "platform/ID3v1Block.h"
 
 #include <array>
 #include <cerrno>
@@ -35,7 +36,7 @@ extern const std::array<std::string_view, 80> GenreNames;
 constexpr std::int32_t ELoadInProgress = EBUSY;
 
 // The ID3v1 block: the last 128 bytes of a file, beginning with "TAG".
-constexpr std::size_t TagSize = 128;
+constexpr std::size_t TagSize = platform::id3v1::BlockSize;
 
 class TMPEGAudio {
 public:

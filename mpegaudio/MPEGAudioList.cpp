@@ -2,6 +2,7 @@
 
 #include "platform/Errors.h"
 #include "platform/File.h"
+#include "platform/LineFile.h"
 #include "platform/Path.h"
 #include "platform/Pump.h"
 
@@ -10,8 +11,6 @@
 namespace mpegaudio {
 
 namespace {
-// Lines are collected and written in pieces of this size.
-constexpr std::size_t kWriteChunk = 64 * 1024;
 // Only the first entries of a save pump messages.
 constexpr std::int32_t kPumpedEntries = 10;
 } // namespace
@@ -49,13 +48,9 @@ std::int32_t TMPEGAudioList::SavePlaylist(std::string_view PlaylistName, bool Ap
 
     std::int32_t result = 0;
     try {
-        std::int64_t at = Append ? file.SeekEnd() : 0;
-        std::string pending;
-        auto flush = [&] {
-            file.WriteAt(pending.data(), pending.size(), at);
-            at += static_cast<std::int64_t>(pending.size());
-            pending.clear();
-        };
+        if (Append)
+            file.SeekEnd();
+        platform::LineWriter lines(file);
         // Count() is read again each time: a command run by the pump may add entries.
         for (std::int32_t i = 0; i < Count(); ++i) {
             if (i < kPumpedEntries)
@@ -71,12 +66,9 @@ std::int32_t TMPEGAudioList::SavePlaylist(std::string_view PlaylistName, bool Ap
                 result = 2;
                 break;
             }
-            pending += line;
-            pending += "\r\n";
-            if (pending.size() >= kWriteChunk)
-                flush();
+            lines.Add(line);
         }
-        flush();
+        lines.Flush();
     } catch (const platform::Exception&) {
         return -1;
     }

@@ -19,7 +19,7 @@ using String03 = platform::FixedString<3>;
 using String20 = platform::FixedString<20>;
 using platform::String04;
 using platform::String30;
-// A path keeps the platform's own limit, not the 255 bytes of a Windows path.
+// A path holds up to the platform's own limit (MaxPath).
 using PathString = platform::FixedString<platform::MaxPath>;
 
 struct TMPEGInfo {

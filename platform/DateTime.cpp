@@ -7,7 +7,7 @@
 namespace platform {
 
 namespace {
-// Days from 0001-01-01 to the given civil date (proleptic Gregorian).
+// Days from 1970-01-01 to the given civil date (proleptic Gregorian).
 long DaysFromCivil(int y, int m, int d)
 {
     y -= m <= 2;
@@ -17,7 +17,8 @@ long DaysFromCivil(int y, int m, int d)
     const long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
     return era * 146097 + doe - 719468; // days since 1970-01-01
 }
-constexpr long kDelphiEpochFromUnix = 25569; // 1899-12-30 .. 1970-01-01
+// A TDateTime counts days from 1899-12-30.
+constexpr long kDaysFrom1899_12_30To1970_01_01 = 25569;
 } // namespace
 
 TDateTime EncodeTime(int hour, int minute, int second, int millisecond)
@@ -27,7 +28,7 @@ TDateTime EncodeTime(int hour, int minute, int second, int millisecond)
 
 TDateTime EncodeDate(int year, int month, int day)
 {
-    return static_cast<double>(DaysFromCivil(year, month, day) + kDelphiEpochFromUnix);
+    return static_cast<double>(DaysFromCivil(year, month, day) + kDaysFrom1899_12_30To1970_01_01);
 }
 
 void DecodeTime(TDateTime t, int& hour, int& minute, int& second, int& millisecond)
@@ -44,7 +45,7 @@ void DecodeTime(TDateTime t, int& hour, int& minute, int& second, int& milliseco
 
 void DecodeDate(TDateTime t, int& year, int& month, int& day)
 {
-    long z = static_cast<long>(std::floor(t)) - kDelphiEpochFromUnix + 719468;
+    long z = static_cast<long>(std::floor(t)) - kDaysFrom1899_12_30To1970_01_01 + 719468;
     const long era = (z >= 0 ? z : z - 146096) / 146097;
     const long doe = z - era * 146097;
     const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;

@@ -10,7 +10,7 @@
 
 namespace platform {
 
-// Attribute bits, as the Windows platform numbers them, mapped:
+// Attribute bits (the values of the scanner's attribute mask), mapped:
 // read-only = no write permission for the owner; hidden = the name begins
 // with '.'; directory; archive = regular file; system = any other kind
 // (device, socket, FIFO); volume label = never.

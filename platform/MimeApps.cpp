@@ -198,4 +198,15 @@ std::function<std::string(std::string_view)> SetOpenCommandHook(std::function<st
     return previous;
 }
 
+std::string StripOpenCommand(std::string_view command)
+{
+    command = command.substr(0, command.find("%1"));
+    std::string program;
+    program.reserve(command.size());
+    for (char c : command)
+        if (c != '"')
+            program.push_back(c);
+    return program;
+}
+
 } // namespace platform

@@ -1,6 +1,6 @@
-// The freedesktop MIME database in place of the registry's open commands:
-// the default handler of a MIME type and its Exec line, turned into a
-// registry-style command line such as  "/usr/bin/audacious" "%1".
+// Open commands from the freedesktop MIME database: the default handler of a
+// MIME type and its Exec line, turned into an open command, a command line
+// with "%1" where the file goes, such as  "/usr/bin/audacious" "%1".
 #pragma once
 
 #include <functional>
@@ -21,14 +21,18 @@ std::function<std::string(std::string_view)> SetMimeQueryHook(std::function<std:
 // not found.
 std::string DesktopEntryExec(std::string_view desktopId);
 
-// An Exec line as a registry-style command: the program resolved to its full
+// An Exec line as an open command: the program resolved to its full
 // path on PATH and quoted, the field codes %f %F %u %U as "%1", other field
 // codes dropped, other arguments kept ("%%" is a percent sign).
 std::string RegistryStyleCommand(std::string_view execLine);
 
-// The registry-style open command of the default handler of `mimeType`, ""
+// The open command of the default handler of `mimeType`, ""
 // when there is none. A desktop entry of this program itself is never taken.
 std::string OpenCommandFor(std::string_view mimeType);
+
+// The program path of an open command: cut before the first
+// "%1", every double quote dropped, nothing trimmed.
+std::string StripOpenCommand(std::string_view command);
 
 // Replaces OpenCommandFor for tests; an empty function restores it.
 std::function<std::string(std::string_view)> SetOpenCommandHook(std::function<std::string(std::string_view)> hook);

@@ -8,9 +8,9 @@
 
 namespace platform {
 
-// Each byte as the character Windows-1252 gives it. The five codes Windows
-// leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) become the C1 controls of
-// the same value, as Windows converts them.
+// Each byte as the character Windows-1252 gives it. The five codes the code
+// page leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) become the C1
+// controls of the same value.
 std::string Win1252ToUtf8(std::string_view bytes);
 
 // UTF-8 text as Windows-1252 bytes; a character it cannot hold (and a byte

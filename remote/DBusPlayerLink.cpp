@@ -4,7 +4,6 @@
 #include "platform/Path.h"
 #include "platform/Process.h"
 #include "platform/Pump.h"
-#include "remote/MP3Remote.h"
 #include "remote/PlayerBus.h"
 
 #include <QCoreApplication>
@@ -45,21 +44,21 @@ TLResult ClampToLResult(qint64 value)
     return static_cast<TLResult>(std::clamp<qint64>(value, INT32_MIN, INT32_MAX));
 }
 
-QDBusMessage Audacious(const TDBusPlayerLink::TPlayer& p, const char* method, const QVariantList& args = {},
+QDBusMessage Audacious(const TBusPlayer& p, const char* method, const QVariantList& args = {},
                        int timeoutMs = CallTimeoutMs)
 {
     return Call(QString::fromStdString(p.Unique), AudaciousPath, AudaciousInterface, QString::fromLatin1(method),
                 args, timeoutMs);
 }
 
-QDBusMessage Mpris(const TDBusPlayerLink::TPlayer& p, const QString& interface, const char* method,
+QDBusMessage Mpris(const TBusPlayer& p, const QString& interface, const char* method,
                    const QVariantList& args = {})
 {
     return Call(QString::fromStdString(p.Unique), MprisPath, interface, QString::fromLatin1(method), args);
 }
 
 // Position in milliseconds, or nothing when the player does not answer.
-std::optional<qint64> PositionMs(const TDBusPlayerLink::TPlayer& p)
+std::optional<qint64> PositionMs(const TBusPlayer& p)
 {
     if (p.Audacious) {
         const QDBusMessage r = Audacious(p, "Time", {}, PositionTimeoutMs);
@@ -84,7 +83,7 @@ std::unique_ptr<TPlayerLink> CreateDBusPlayerLink()
 TDBusPlayerLink::TDBusPlayerLink() = default;
 TDBusPlayerLink::~TDBusPlayerLink() = default;
 
-const TDBusPlayerLink::TPlayer* TDBusPlayerLink::Player(const TWindowHandle& window) const
+const TBusPlayer* TDBusPlayerLink::Player(const TWindowHandle& window) const
 {
     if (window.IsNull())
         return nullptr;
@@ -92,12 +91,12 @@ const TDBusPlayerLink::TPlayer* TDBusPlayerLink::Player(const TWindowHandle& win
     return it == FPlayers.end() ? nullptr : &it->second;
 }
 
-bool TDBusPlayerLink::Alive(const TPlayer& player) const
+bool TDBusPlayerLink::Alive(const TBusPlayer& player) const
 {
     return NameHasOwner(QString::fromStdString(player.Unique));
 }
 
-TX11Windows::Window TDBusPlayerLink::MainWindow(const TPlayer& player)
+TX11Windows::Window TDBusPlayerLink::MainWindow(const TBusPlayer& player)
 {
     // Players recreate their windows (a skin change, a restart of the
     // interface): look it up for every call.
@@ -108,7 +107,7 @@ TX11Windows::Window TDBusPlayerLink::MainWindow(const TPlayer& player)
 
 TLResult TDBusPlayerLink::SendMessage(const TWindowHandle& window, unsigned msg, TWParam wParam, TLParam lParam)
 {
-    const TPlayer* player = Player(window);
+    const TBusPlayer* player = Player(window);
     if (!player)
         return 0;
     switch (msg) {
@@ -133,7 +132,7 @@ TLResult TDBusPlayerLink::SendMessage(const TWindowHandle& window, unsigned msg,
     }
 }
 
-TLResult TDBusPlayerLink::Version(const TPlayer& player)
+TLResult TDBusPlayerLink::Version(const TBusPlayer& player)
 {
     if (!player.Audacious) // MPRIS has no version: any answer counts
         return Ok(GetProperty(QString::fromStdString(player.Unique), MprisRoot, QStringLiteral("Identity"))) ? 1 : 0;
@@ -149,12 +148,12 @@ TLResult TDBusPlayerLink::Version(const TPlayer& player)
     return (reply & 0xFFFF) != 0 ? reply : 1;
 }
 
-TLResult TDBusPlayerLink::Position(const TPlayer& player)
+TLResult TDBusPlayerLink::Position(const TBusPlayer& player)
 {
     return ClampToLResult(PositionMs(player).value_or(0));
 }
 
-void TDBusPlayerLink::Command(const TPlayer& player, TWParam id)
+void TDBusPlayerLink::Command(const TBusPlayer& player, TWParam id)
 {
     switch (id) {
     case cmPlay:
@@ -182,7 +181,7 @@ void TDBusPlayerLink::Command(const TPlayer& player, TWParam id)
         }
 }
 
-void TDBusPlayerLink::Seek(const TPlayer& player, bool forward)
+void TDBusPlayerLink::Seek(const TBusPlayer& player, bool forward)
 {
     const auto now = PositionMs(player);
     if (player.Audacious) {
@@ -197,7 +196,7 @@ void TDBusPlayerLink::Seek(const TPlayer& player, bool forward)
     Mpris(player, MprisPlayer, "Seek", {static_cast<qlonglong>(offsetMs * 1000)});
 }
 
-void TDBusPlayerLink::HandOver(const TPlayer& player, TWParam byte)
+void TDBusPlayerLink::HandOver(const TBusPlayer& player, TWParam byte)
 {
     if (FPendingFor != player.Unique) {
         FPending.clear();
@@ -223,7 +222,7 @@ void TDBusPlayerLink::HandOver(const TPlayer& player, TWParam byte)
 
 std::int32_t TDBusPlayerLink::GetWindowLong(const TWindowHandle& window, int index)
 {
-    const TPlayer* player = Player(window);
+    const TBusPlayer* player = Player(window);
     if (!player || index != GWL_EXSTYLE)
         return 0;
     return FX11.IsAbove(MainWindow(*player)) ? WS_EX_TOPMOST : 0;
@@ -231,7 +230,7 @@ std::int32_t TDBusPlayerLink::GetWindowLong(const TWindowHandle& window, int ind
 
 void TDBusPlayerLink::ShowWindow(const TWindowHandle& window, int showCmd)
 {
-    const TPlayer* player = Player(window);
+    const TBusPlayer* player = Player(window);
     if (!player)
         return;
     switch (showCmd) {
@@ -265,10 +264,10 @@ TWindowHandle TDBusPlayerLink::FindWindow(std::string_view className)
     std::string program;
     if (players.size() > 1)
         if (auto command = ReadOpenCommand()) {
-            program = StripOpenCommand(*command);
+            program = platform::StripOpenCommand(*command);
             program.erase(program.find_last_not_of(' ') + 1);
         }
-    const TPlayer* chosen = ChoosePlayer(players, program);
+    const TBusPlayer* chosen = ChoosePlayer(players, program);
     if (!chosen)
         return {};
     FPlayers[chosen->Unique] = *chosen;

@@ -6,6 +6,7 @@
 // short timeout; nothing here throws.
 #pragma once
 
+#include "remote/BusPlayer.h"
 #include "remote/PlayerLink.h"
 #include "remote/X11Windows.h"
 
@@ -33,27 +34,18 @@ public:
     void BringApplicationToFront() override;
     int ShellExecute(const TWindowHandle& owner, std::string_view verb, std::string_view file, int showCmd) override;
 
-    // A player on the bus.
-    struct TPlayer {
-        std::string Unique;    // ":1.42"
-        std::string BusName;   // its first well-known name in sorted order
-        bool Audacious = false; // owns org.atheme.audacious
-        pid_t Pid = 0;
-        std::string WmClass;   // the WM_CLASS of its windows
-    };
-
 private:
-    const TPlayer* Player(const TWindowHandle& window) const;
-    bool Alive(const TPlayer& player) const;
-    TX11Windows::Window MainWindow(const TPlayer& player);
+    const TBusPlayer* Player(const TWindowHandle& window) const;
+    bool Alive(const TBusPlayer& player) const;
+    TX11Windows::Window MainWindow(const TBusPlayer& player);
 
-    TLResult Version(const TPlayer& player);
-    TLResult Position(const TPlayer& player);
-    void Command(const TPlayer& player, TWParam id);
-    void Seek(const TPlayer& player, bool forward);
-    void HandOver(const TPlayer& player, TWParam byte);
+    TLResult Version(const TBusPlayer& player);
+    TLResult Position(const TBusPlayer& player);
+    void Command(const TBusPlayer& player, TWParam id);
+    void Seek(const TBusPlayer& player, bool forward);
+    void HandOver(const TBusPlayer& player, TWParam byte);
 
-    std::map<std::string, TPlayer> FPlayers; // by unique name
+    std::map<std::string, TBusPlayer> FPlayers; // by unique name
     TX11Windows FX11;
     std::string FPending;     // bytes of a file name being handed over
     std::string FPendingFor;  // to this player

@@ -1,9 +1,9 @@
 #include "remote/MP3Remote.h"
 
 #include "platform/Dialogs.h"
+#include "platform/MimeApps.h"
 #include "platform/Path.h"
 #include "platform/Pump.h"
-#include "remote/DBusPlayerLink.h"
 
 #include <array>
 #include <string>
@@ -38,8 +38,6 @@ std::string ShellErrorText(int result)
 }
 
 } // namespace
-
-TMP3Remote::TMP3Remote() : TMP3Remote(CreateDBusPlayerLink()) {}
 
 TMP3Remote::TMP3Remote(std::unique_ptr<TPlayerLink> link)
     : FLink(std::move(link)), FAmpVersions(std::begin(DefaultAmpVersions), std::end(DefaultAmpVersions))
@@ -156,10 +154,5 @@ void TMP3Remote::ShowAmpWindow(std::uint8_t Mode)
 
 std::string StripOpenCommand(std::string_view command)
 {
-    command = command.substr(0, command.find("%1"));
-    std::string program;
-    program.reserve(command.size());
-    for (char c : command)
-        if (c != '"') program.push_back(c);
-    return program;
+    return platform::StripOpenCommand(command);
 }

@@ -16,10 +16,9 @@ class TMP3Remote {
 public:
     using TNotifyEvent = std::function<void(TMP3Remote& Sender)>;
 
-    // Drives the real player (session D-Bus, X11); nothing is contacted
+    // Drives the given link: the program passes the D-Bus link
+    // (CreateDBusPlayerLink), tests a TRecordingLink. Nothing is contacted
     // before the first call.
-    TMP3Remote();
-    // Drives the given link (tests pass a TRecordingLink).
     explicit TMP3Remote(std::unique_ptr<TPlayerLink> link);
     ~TMP3Remote();
     TMP3Remote(const TMP3Remote&) = delete;
@@ -85,8 +84,7 @@ private:
     std::vector<std::string> FAmpVersions;
 };
 
-// The program path of a registered open command: cut before the first "%1",
-// every double quote dropped, nothing trimmed.
+// The program path of a registered open command (platform::StripOpenCommand).
 std::string StripOpenCommand(std::string_view command);
 
 // Milliseconds as text: style 0 "HH:MM:SS.ZZZ", 1 "M:SS.ZZZ", 2 "M:SS",

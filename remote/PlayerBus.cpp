@@ -79,9 +79,9 @@ bool NameHasOwner(const QString& name)
     return FirstArgument(Call(BusService, BusPath, BusInterface, QStringLiteral("NameHasOwner"), {name})).toBool();
 }
 
-std::vector<TDBusPlayerLink::TPlayer> ListPlayers(bool* ok)
+std::vector<TBusPlayer> ListPlayers(bool* ok)
 {
-    std::vector<TDBusPlayerLink::TPlayer> players;
+    std::vector<TBusPlayer> players;
     const QDBusMessage reply = Call(BusService, BusPath, BusInterface, QStringLiteral("ListNames"));
     if (ok)
         *ok = Ok(reply);
@@ -97,7 +97,7 @@ std::vector<TDBusPlayerLink::TPlayer> ListPlayers(bool* ok)
         const std::string unique = FirstArgument(owner).toString().toStdString();
         auto it = std::find_if(players.begin(), players.end(), [&](const auto& p) { return p.Unique == unique; });
         if (it == players.end()) {
-            TDBusPlayerLink::TPlayer p;
+            TBusPlayer p;
             p.Unique = unique;
             p.BusName = name.toStdString();
             p.Pid = static_cast<pid_t>(FirstArgument(Call(BusService, BusPath, BusInterface,
@@ -119,7 +119,7 @@ std::vector<TDBusPlayerLink::TPlayer> ListPlayers(bool* ok)
     return players;
 }
 
-bool Answers(const TDBusPlayerLink::TPlayer& player, int timeoutMs)
+bool Answers(const TBusPlayer& player, int timeoutMs)
 {
     const QString service = QString::fromStdString(player.Unique);
     if (player.Audacious)
@@ -127,7 +127,7 @@ bool Answers(const TDBusPlayerLink::TPlayer& player, int timeoutMs)
     return Ok(GetProperty(service, MprisRoot, QStringLiteral("Identity"), timeoutMs));
 }
 
-const TDBusPlayerLink::TPlayer* ChoosePlayer(const std::vector<TDBusPlayerLink::TPlayer>& players,
+const TBusPlayer* ChoosePlayer(const std::vector<TBusPlayer>& players,
                                              const std::string& program)
 {
     if (players.empty())

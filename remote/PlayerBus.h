@@ -2,12 +2,13 @@
 // calls with a timeout, and the list of media players on the bus.
 #pragma once
 
-#include "remote/DBusPlayerLink.h"
+#include "remote/BusPlayer.h"
 
 #include <QDBusMessage>
 #include <QString>
 #include <QVariant>
 
+#include <string>
 #include <vector>
 
 namespace playerbus {
@@ -41,15 +42,15 @@ bool NameHasOwner(const QString& name);
 // The media players on the bus (owners of org.atheme.audacious or of an
 // org.mpris.MediaPlayer2.* name), in the sorted order of their names.
 // `ok` is false when the bus could not be asked.
-std::vector<TDBusPlayerLink::TPlayer> ListPlayers(bool* ok = nullptr);
+std::vector<TBusPlayer> ListPlayers(bool* ok = nullptr);
 
 // Whether the player answers a harmless question (its version, its
 // identity): a player owns its name a moment before its objects are there.
-bool Answers(const TDBusPlayerLink::TPlayer& player, int timeoutMs = PositionTimeoutMs);
+bool Answers(const TBusPlayer& player, int timeoutMs = PositionTimeoutMs);
 
 // The player to drive: the one whose program is the registered open command
 // (`program`, may be empty), then Audacious, then the first in sorted order.
-const TDBusPlayerLink::TPlayer* ChoosePlayer(const std::vector<TDBusPlayerLink::TPlayer>& players,
+const TBusPlayer* ChoosePlayer(const std::vector<TBusPlayer>& players,
                                              const std::string& program);
 
 // A local path as a file:// URI, every byte outside the unreserved set and

@@ -1,7 +1,6 @@
 #include "vumeter/VUMeter.h"
 
 #include "platform/Dialogs.h"
-#include "vumeter/PulsePeakSource.h"
 
 #include <cstdlib>
 
@@ -17,8 +16,6 @@ std::int32_t Level(std::int32_t raw)
 }
 
 } // namespace
-
-TVumeter::TVumeter() : TVumeter(std::make_unique<PulsePeakSource>()) {}
 
 TVumeter::TVumeter(std::unique_ptr<TPeakSource> source) : FSource(std::move(source)) {}
 

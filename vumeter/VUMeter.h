@@ -17,9 +17,9 @@ namespace vumeter {
 
 class TVumeter {
 public:
-    // Meters the default output of PulseAudio (or PipeWire's server for it).
-    TVumeter();
-    // Meters the given source (tests: FakePeakSource).
+    // Meters the given source: the program passes a PulsePeakSource (the
+    // default output of PulseAudio, or PipeWire's server for it), tests a
+    // FakePeakSource.
     explicit TVumeter(std::unique_ptr<TPeakSource> source);
     ~TVumeter();
     TVumeter(const TVumeter&) = delete;

@@ -15,7 +15,7 @@ inline constexpr const char* Host = "www.qwsoft.example";
 inline constexpr const char* Address = "http://www.qwsoft.example";
 inline constexpr const char* Contact = "info@qwsoft.example";
 inline constexpr const char* Copyright = "Copyright (C) 1999 Quernworks Software";
-// The home page of the remote-control unit, which the badge credits.
+// The home page of the player remote, which the badge credits.
 inline constexpr const char* BadgePage = "http://www.qwsoft.example/mp3remote/";
 
 // The 25 lines of the credits panel.

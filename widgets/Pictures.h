@@ -5,7 +5,7 @@
 
 // The maker's logo below the credits (200 x 50).
 QPixmap LogoPicture();
-// The badge of the remote-control unit (89 x 32).
+// The badge of the player remote (89 x 32).
 QPixmap BadgePicture();
 
 enum class TTransportGlyph { Back, Pause, Stop, Play, Forward };

@@ -31,7 +31,7 @@ inline constexpr const char* WebPlaceholder = "www.example.com";
 inline constexpr const char* MailPlaceholder = "someone@example.com";
 
 // The open command of the default handler of files with `extension` (with
-// its dot), registry style ("/usr/bin/firefox" "%1"); "" when there is none.
+// its dot), such as  "/usr/bin/firefox" "%1"; "" when there is none.
 // ".html" and ".htm" are text/html; other extensions go by the MIME
 // database's file-name patterns.
 std::string ShellOpenCommand(std::string_view extension);

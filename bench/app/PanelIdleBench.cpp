@@ -12,6 +12,8 @@
 #include "ScriptedDialogs.h"
 
 #include "app/Unit1.h"
+#include "remote/DBusPlayerLink.h"
+#include "vumeter/PulsePeakSource.h"
 #include "platform/Process.h"
 #include "platform/Pump.h"
 #include "widgets/FlatButton.h"
@@ -201,7 +203,7 @@ int main(int argc, char** argv)
 
     int rc = 0;
     {
-        TForm1 form;
+        TForm1 form(CreateDBusPlayerLink(), std::make_unique<vumeter::PulsePeakSource>());
         form.show();
         if (!QTest::qWaitForWindowExposed(&form, 5000)) {
             std::fprintf(stderr, "the window was not shown\n");

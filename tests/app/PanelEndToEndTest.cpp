@@ -9,6 +9,8 @@
 #include "ScriptedDialogs.h"
 
 #include "app/Unit1.h"
+#include "remote/DBusPlayerLink.h"
+#include "vumeter/PulsePeakSource.h"
 #include "platform/Process.h"
 #include "platform/Pump.h"
 #include "widgets/FlatButton.h"
@@ -116,7 +118,7 @@ TEST_F(PanelEndToEnd, OnStartsThePlayerPlayPlaysQuitClosesIt)
     const std::string tone = MakeMp3(*session, "tone.mp3", 60);
     ASSERT_TRUE(platform::FileExists(tone));
     testsupport::ScriptedDialogs dialogs;
-    TForm1 form;
+    TForm1 form(CreateDBusPlayerLink(), std::make_unique<vumeter::PulsePeakSource>());
     ASSERT_TRUE(form.XJustOne1.OwnsMutex());
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, 5000));

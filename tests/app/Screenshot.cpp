@@ -1,6 +1,8 @@
 // Saves a screenshot of the main window as the X server shows it: run under
 // Xvfb by tools/screenshot.sh. Argument: the PNG file to write.
 #include "app/Unit1.h"
+#include "remote/DBusPlayerLink.h"
+#include "vumeter/PulsePeakSource.h"
 
 #include <QApplication>
 #include <QFont>
@@ -20,7 +22,7 @@ int main(int argc, char* argv[])
     QFont font(QStringLiteral("Liberation Sans"));
     font.setPixelSize(11);
     QApplication::setFont(font);
-    TForm1 form;
+    TForm1 form(CreateDBusPlayerLink(), std::make_unique<vumeter::PulsePeakSource>());
     form.move(0, 0);
     form.show();
     int result = 1;

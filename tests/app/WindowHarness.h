@@ -16,7 +16,7 @@
 
 // The screen the window was designed on (800 x 600 at 96 pixels per inch),
 // whatever the platform plugin reports, so the auto-size of the first showing
-// keeps the stored layout. Installed for the harness's lifetime.
+// keeps the layout as designed. Installed for the harness's lifetime.
 struct DesignScreen {
     std::function<TScreenMetrics()> Previous =
         SetScreenMetricsHook([] { return TScreenMetrics{800, 600, 96}; });

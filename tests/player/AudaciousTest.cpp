@@ -5,6 +5,7 @@
 #include "PlayerSession.h"
 
 #include "platform/Process.h"
+#include "remote/DBusPlayerLink.h"
 #include "remote/MP3Remote.h"
 
 #include <gtest/gtest.h>
@@ -95,7 +96,7 @@ protected:
         // Audacious is the user's player for MP3 files.
         testsupport::WriteFile(session->Home + "/.config/mimeapps.list",
                                "[Default Applications]\naudio/mpeg=audacious.desktop\n");
-        remote = new TMP3Remote();
+        remote = new TMP3Remote(CreateDBusPlayerLink());
     }
     static void TearDownTestSuite()
     {
@@ -184,7 +185,7 @@ TEST_F(AudaciousTest, PlayPositionSeekPauseStop)
     const std::int32_t paused = remote->GetPosition();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_NEAR(remote->GetPosition(), paused, 50) << "stands still while paused";
-    remote->Pause(); // the player's pause is a toggle, as the original's was
+    remote->Pause(); // a second Pause resumes: the command toggles
     ASSERT_TRUE(WaitUntil([] { return !Aud("Paused").toBool() && Aud("Playing").toBool(); }, 3000, Pump));
 
     remote->Stop();

@@ -4,6 +4,7 @@
 #include "PlayerSession.h"
 
 #include "platform/MimeApps.h"
+#include "remote/DBusPlayerLink.h"
 #include "remote/MP3Remote.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +31,7 @@ protected:
         platform::SetOpenCommandHook([](std::string_view mime) {
             return mime == "audio/mpeg" ? "\"" FAKE_MPRIS_PLAYER "\" \"%1\"" : std::string();
         });
-        remote = new TMP3Remote();
+        remote = new TMP3Remote(CreateDBusPlayerLink());
     }
     static void TearDownTestSuite()
     {

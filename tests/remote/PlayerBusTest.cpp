@@ -12,7 +12,7 @@
 
 namespace {
 
-using TPlayer = TDBusPlayerLink::TPlayer;
+using TPlayer = TBusPlayer;
 
 TEST(PlayerBus, FileUriEncodesEveryByteOutsideTheUnreservedSet)
 {
@@ -78,7 +78,7 @@ TEST(DBusPlayerLink, WithoutBusOrDisplayNothingIsReached)
     char* argv[] = {arg0, nullptr};
     QCoreApplication app(argc, argv);
 
-    TMP3Remote remote;
+    TMP3Remote remote(CreateDBusPlayerLink());
     EXPECT_FALSE(remote.FindWinamp());
     EXPECT_TRUE(remote.AmpWindow().IsNull());
     EXPECT_EQ(remote.GetPosition(), 0);

@@ -126,7 +126,7 @@ TEST(PulsePeakSource, NoServerShowsNoWaveDevices)
     ::setenv("HOME", dir.Path().c_str(), 1);
     ::setenv("PULSE_SERVER", ("unix:" + dir / "no-server").c_str(), 1);
     testsupport::ScriptedDialogs dialogs;
-    TVumeter meter;
+    TVumeter meter(std::make_unique<PulsePeakSource>());
     meter.OpenMixer();
     meter.OpenMixer();
     EXPECT_EQ(Texts(dialogs), (std::vector<std::string>{"No Wave Devices to open", "No Wave Devices to open"}));
@@ -165,7 +165,7 @@ TEST(PulsePeakSource, ServerWithoutSinkShowsNoMixerId)
     PulseServer server(dir.Path(), false);
     ASSERT_TRUE(server.Ready());
     testsupport::ScriptedDialogs dialogs;
-    TVumeter meter;
+    TVumeter meter(std::make_unique<PulsePeakSource>());
     meter.OpenMixer();
     EXPECT_EQ(Texts(dialogs), std::vector<std::string>{"Unable to get mixer ID"});
     meter.ReadPeaks();
@@ -178,7 +178,7 @@ TEST(PulsePeakSource, VanishedServerLeavesThePeaksStill)
     PulseServer server(dir.Path(), true);
     ASSERT_TRUE(server.Ready());
     testsupport::ScriptedDialogs dialogs;
-    TVumeter meter;
+    TVumeter meter(std::make_unique<PulsePeakSource>());
     meter.OpenMixer();
     {
         SinePlayer player(0.5f, 0.1f);

@@ -1,0 +1,40 @@
+// Line text files: lines are read split at CR, LF or CR LF, and written each
+// followed by CR LF.
+#pragma once
+
+#include "platform/File.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// The lines of a text: split at CR, LF or CR LF; a break at the very end
+// makes no extra empty line.
+std::vector<std::string> SplitLines(std::string_view text);
+
+// The lines of a text file (SplitLines). Raises EFOpenError when the file
+// cannot be opened, EInOutError when it cannot be read.
+std::vector<std::string> ReadLines(const std::string& fileName);
+
+// Writes lines into an open file at its current position, each followed by
+// CR LF, collected and written in pieces of 64 KiB. Write errors raise
+// EInOutError; what Add has not written yet is written by Flush.
+class LineWriter {
+public:
+    explicit LineWriter(File& file) : FFile(file) {}
+    void Add(std::string_view line);
+    void Flush();
+
+private:
+    File& FFile;
+    std::string FPending;
+};
+
+// Creates (or truncates) the file and writes the lines (LineWriter). Raises
+// EFCreateError when the file cannot be created, EInOutError when a write
+// fails.
+void WriteLines(const std::string& fileName, const std::vector<std::string>& lines);
+
+} // namespace platform

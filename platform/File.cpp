@@ -42,6 +42,25 @@ int File::Create(std::string_view path)
     return 0;
 }
 
+int File::CreateNew(std::string_view path)
+{
+    Close();
+    const int fd = ::open(std::string(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return errno;
+    FFd = fd;
+    return 0;
+}
+
+int File::CloseChecked() noexcept
+{
+    if (FFd < 0)
+        return 0;
+    const int result = ::close(FFd) == 0 || errno == EINTR ? 0 : errno;
+    FFd = -1;
+    return result;
+}
+
 void File::Close() noexcept
 {
     if (FFd >= 0) {

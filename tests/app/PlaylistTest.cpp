@@ -288,11 +288,11 @@ void PlaylistTest::buildWithoutDriveLetters()
     platform::SetMountsHook(previous);
     QCOMPARE(ReadFile(dir / "root.m3u"), (dir / "Music/a.mp3") + "\r\n");
 
-    // A target that cannot be created: "Cannot create file", the list
-    // already rebuilt.
+    // A target that cannot be created: "Cannot create file" with the reason,
+    // the list already rebuilt.
     w.Dialogs.SaveFiles = {dir / "no/such/folder.m3u"};
     w->Build1->trigger();
-    QCOMPARE(w.Errors().back(), "Cannot create file " + (dir / "no/such/folder.m3u"));
+    QCOMPARE(w.Errors().back(), "Cannot create file " + (dir / "no/such/folder.m3u") + ": Path not found");
     QCOMPARE(w->ListBox1->Count(), 1);
 }
 
@@ -305,10 +305,12 @@ void PlaylistTest::buildOnAnEmptyList()
     w->Build1->trigger();
     QVERIFY(!fs::exists(dir / "none.m3u"));
     QVERIFY(!w->ExportList->isEnabled());
+    // With drive letters neither: no playlist was built, so there is none
+    // to hand to the player.
     w->ckDrive->setChecked(true);
     w->Build1->trigger();
     QVERIFY(!fs::exists(dir / "with.m3u"));
-    QVERIFY(w->ExportList->isEnabled());
+    QVERIFY(!w->ExportList->isEnabled());
     QVERIFY(w.Errors().empty());
 }
 

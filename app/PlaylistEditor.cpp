@@ -57,10 +57,8 @@ namespace {
 std::int64_t FileSizeOf(mpegaudio::TMPEGAudio& audio, const std::string& path)
 {
     const std::int32_t result = audio.setFileName(path);
-    if (result == -1)
-        throw platform::EInOutError(ENOENT);
     if (result != 0)
-        throw platform::EInOutError(result);
+        throw platform::EInOutError(mpegaudio::ResultErrno(result));
     const std::int32_t length = audio.Info.FileLength;
     // The record holds no length for files of 5 bytes or fewer, and a
     // clamped one from 2 GiB on: ask the file itself.

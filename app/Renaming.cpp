@@ -3,7 +3,6 @@
 
 #include "platform/Rename.h"
 
-#include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
 
@@ -57,12 +56,7 @@ void TForm1::RenameOneBtnClick(QObject*)
     Remote->Stop();
     const std::string path = ListBox1->Get(ListBox1->ItemIndex());
     MP3Tag1.setFilename(path);
-    TitleEdit->setText(TagText(MP3Tag1.Title()));
-    ArtistEdit->setText(TagText(MP3Tag1.Artist()));
-    AlbumEdit->setText(TagText(MP3Tag1.Album()));
-    SelectGenre(Analyser->Info.Genre);
-    YearEdit->setText(TagText(MP3Tag1.Year()));
-    CommentEdit->setText(TagText(MP3Tag1.Comment()));
+    FillTagBoxes(TagComponentFields(), tbAllTagBoxes); // locked boxes too
     RenameByBoxes(*this, path);
 }
 
@@ -73,8 +67,7 @@ void TForm1::RenameAllBtnClick(QObject*)
     for (int i = 0; i < count; ++i) {
         const std::string path = ListBox1->Get(i);
         MP3Tag1.setFilename(path);
-        TitleEdit->setText(TagText(MP3Tag1.Title()));
-        ArtistEdit->setText(TagText(MP3Tag1.Artist()));
+        FillTagBoxes(TagComponentFields(), tbTitle | tbArtist);
         RenameByBoxes(*this, path);
     }
 }

@@ -39,6 +39,39 @@ int TForm1::GenrePosition() const
     return FGenreTyped ? -1 : cbGenre->currentIndex();
 }
 
+TForm1::TTagFields TForm1::AnalyserFields() const
+{
+    const mpegaudio::TMPEGInfo& info = Analyser->Info;
+    return {info.Title, info.Artist, info.Album, info.Year, info.Comment, info.Genre};
+}
+
+TForm1::TTagFields TForm1::TagComponentFields() const
+{
+    return {MP3Tag1.Title(), MP3Tag1.Artist(), MP3Tag1.Album(), MP3Tag1.Year(), MP3Tag1.Comment(),
+            Analyser->Info.Genre};
+}
+
+TForm1::TTagBoxes TForm1::UnlockedTagBoxes() const
+{
+    TTagBoxes boxes = tbTitle; // the title has no lock
+    if (!LockArtist->isChecked()) boxes |= tbArtist;
+    if (!LockAlbum->isChecked()) boxes |= tbAlbum;
+    if (!LockYear->isChecked()) boxes |= tbYear;
+    if (!LockComment->isChecked()) boxes |= tbComment;
+    if (!LockGenre->isChecked()) boxes |= tbGenre;
+    return boxes;
+}
+
+void TForm1::FillTagBoxes(const TTagFields& fields, TTagBoxes boxes)
+{
+    if (boxes & tbTitle) TitleEdit->setText(TagText(fields.Title));
+    if (boxes & tbArtist) ArtistEdit->setText(TagText(fields.Artist));
+    if (boxes & tbAlbum) AlbumEdit->setText(TagText(fields.Album));
+    if (boxes & tbYear) YearEdit->setText(TagText(fields.Year));
+    if (boxes & tbComment) CommentEdit->setText(TagText(fields.Comment));
+    if (boxes & tbGenre) SelectGenre(fields.Genre);
+}
+
 void TForm1::ListBox1Click(QObject*)
 {
     // A selection made while a load runs (the load pumps messages) is run
@@ -67,13 +100,8 @@ void TForm1::ShowSelectedFile()
     if (FReselect)
         return;
     Play->setEnabled(true);
+    FillTagBoxes(AnalyserFields(), UnlockedTagBoxes());
     const mpegaudio::TMPEGInfo& info = Analyser->Info;
-    TitleEdit->setText(TagText(info.Title));
-    if (!LockArtist->isChecked()) ArtistEdit->setText(TagText(info.Artist));
-    if (!LockAlbum->isChecked()) AlbumEdit->setText(TagText(info.Album));
-    if (!LockYear->isChecked()) YearEdit->setText(TagText(info.Year));
-    if (!LockComment->isChecked()) CommentEdit->setText(TagText(info.Comment));
-    if (!LockGenre->isChecked()) SelectGenre(info.Genre);
     BitEdit->setText(QStringLiteral("%1 kbps").arg(info.BitRate));
     RateEdit->setText(KiloHertz(info.SampleRate) + QStringLiteral(" khz"));
     SizeEdit->setText(QStringLiteral("%1 kb").arg(info.FileLength / 1024));
@@ -106,10 +134,5 @@ void TForm1::WriteIDClick(QObject*)
 void TForm1::MP3Tag1Change(mp3tag::TMP3Tag*)
 {
     MP3Tag1.setFilename(ListBox1->Get(ListBox1->ItemIndex()));
-    TitleEdit->setText(TagText(MP3Tag1.Title()));
-    ArtistEdit->setText(TagText(MP3Tag1.Artist()));
-    AlbumEdit->setText(TagText(MP3Tag1.Album()));
-    YearEdit->setText(TagText(MP3Tag1.Year()));
-    CommentEdit->setText(TagText(MP3Tag1.Comment()));
-    SelectGenre(Analyser->Info.Genre);
+    FillTagBoxes(TagComponentFields(), tbAllTagBoxes); // the locks do not count here
 }

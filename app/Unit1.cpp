@@ -6,7 +6,6 @@
 #include "widgets/Maker.h"
 #include "widgets/SecretPanel.h"
 
-#include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -15,7 +14,6 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -138,40 +136,12 @@ void TForm1::setRxTimerList1Active(bool active)
 
 void TForm1::BindHandlers()
 {
-    using Handler = void (TForm1::*)(QObject*);
-    const auto onClick = [this](QAbstractButton* button, Handler handler) {
-        connect(button, &QAbstractButton::clicked, this,
-                [this, button, handler] { Guarded([&] { (this->*handler)(button); }); });
-    };
-    onClick(Play, &TForm1::PlayClick);
-    onClick(CalculateBtn, &TForm1::CalculateBtnClick);
-    onClick(RxSpeedButton3, &TForm1::RxSpeedButton3Click);
-    onClick(DeleteBtn, &TForm1::DeleteBtnClick);
-    onClick(RenameOneBtn, &TForm1::RenameOneBtnClick);
-    onClick(AddBtn, &TForm1::AddBtnClick);
-    onClick(ShuffleBtn, &TForm1::ShuffleBtnClick);
-    onClick(ClearBtn, &TForm1::ClearBtnClick);
-    onClick(RenameAllBtn, &TForm1::RenameAllBtnClick);
-    onClick(RxSpeedButton4, &TForm1::RxSpeedButton4Click);
-    onClick(WriteID, &TForm1::WriteIDClick);
-    onClick(ckOn, &TForm1::ckOnClick);
-    onClick(CheckBox1, &TForm1::CheckBox1Click);
-    onClick(RxSpeedButton2, &TForm1::RxSpeedButton2Click);
-    onClick(RxSpeedButton8, &TForm1::RxSpeedButton8Click);
-    onClick(RxSpeedButton9, &TForm1::RxSpeedButton9Click);
-    onClick(RxSpeedButton10, &TForm1::RxSpeedButton10Click);
-    onClick(RxSpeedButton11, &TForm1::RxSpeedButton11Click);
-    onClick(RxSpeedButton1, &TForm1::RxSpeedButton1Click);
-    onClick(RxSpeedButton5, &TForm1::RxSpeedButton5Click);
-    onClick(RxSpeedButton6, &TForm1::RxSpeedButton6Click);
-
+    // The controls' clicks are bound with the controls, from the layout
+    // table (Unit1Layout.cpp); here the other events.
     XJustOne1.AlreadyExist = [this](QObject* sender) { Guarded([&] { XJustOne1AlreadyExist(sender); }); };
-    SecretPanel1->OnClick = [this](QObject* sender) { Guarded([&] { SecretPanel1Click(sender); }); };
-    // Image1's click: see eventFilter.
 
     connect(VuMeterTimer, &QTimer::timeout, this, [this] { Guarded([this] { VuMeterTimerTimer(VuMeterTimer); }); });
 
-    ListBox1->OnClick = [this](TListBox* sender) { Guarded([&] { ListBox1Click(sender); }); };
     ListBox1->OnDblClick = [this](TListBox* sender) { Guarded([&] { ListBox1DblClick(sender); }); };
     ListBox1->OnDragOver = [this](TListBox* sender, QObject* source, int x, int y) {
         bool accept = false;
@@ -218,12 +188,6 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::ShortcutOverride && IsMenuKey(*static_cast<QKeyEvent*>(event))) {
         // Refused: the key goes on to the menu's shortcut.
         event->ignore();
-        return true;
-    }
-    if (watched == Image1 && event->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
-        Image1->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
-        Guarded([this] { Image1Click(Image1); });
         return true;
     }
     return QMainWindow::eventFilter(watched, event);

@@ -1,5 +1,8 @@
 // TForm1, the one main window of Trackmill: its layout (Unit1Layout.cpp),
-// the menu and every user command. The handlers are split by concern:
+// the menu (Unit1Menu.cpp) and every user command. Both are tables: a
+// control's or a menu entry's row holds its caption, its handler and the
+// member it is stored in, so a command is found from its caption there.
+// The handlers are split by concern:
 //   Unit1.cpp           window, menu, add / delete / clear, the error guard
 //   PlaylistEditor.cpp  folder load, drag reorder, shuffle, totals
 //   TagPanel.cpp        the tag panel (selection, write tag)
@@ -34,6 +37,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QAction;
@@ -270,15 +274,46 @@ public:
     void SelectGenre(int position);
     int GenrePosition() const;
 
+    // ---- Filling the tag boxes (TagPanel.cpp) -------------------------------
+    // The five tag boxes and the genre box, as bits of a set.
+    enum TTagBox : unsigned {
+        tbTitle = 1u << 0,
+        tbArtist = 1u << 1,
+        tbAlbum = 1u << 2,
+        tbYear = 1u << 3,
+        tbComment = 1u << 4,
+        tbGenre = 1u << 5,
+    };
+    using TTagBoxes = unsigned;
+    static constexpr TTagBoxes tbAllTagBoxes = tbTitle | tbArtist | tbAlbum | tbYear | tbComment | tbGenre;
+    // What the boxes are filled from: tag texts (Windows-1252 bytes) and the
+    // position to select in the genre box.
+    struct TTagFields {
+        std::string_view Title, Artist, Album, Year, Comment;
+        int Genre;
+    };
+    // The fields the analyser read from the selected file.
+    TTagFields AnalyserFields() const;
+    // The tag component's fields, with the genre the analyser holds (the
+    // component's own genre number is not shown).
+    TTagFields TagComponentFields() const;
+    // The boxes a selection fills: the title and each box whose lock box is
+    // unchecked.
+    TTagBoxes UnlockedTagBoxes() const;
+    // Sets each box of `boxes` from `fields`; the other boxes keep their text.
+    void FillTagBoxes(const TTagFields& fields, TTagBoxes boxes);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void CreateControls();  // Unit1Layout.cpp: every control from the layout table
-    void CreateMenu();      // Unit1Layout.cpp: the menu table
-    void BindHandlers();
+    // Unit1Layout.cpp: every control from the layout table, stored in its
+    // member, its click bound to its handler.
+    void CreateControls();
+    void CreateMenu();    // Unit1Menu.cpp: the menu table, bound the same way
+    void BindHandlers();  // the events that are not clicks of a control
     void ShowSelectedFile(); // the steps of ListBox1Click
     bool IsMenuKey(const QKeyEvent& key) const;
     void Centre(); // the window in the centre of the primary screen

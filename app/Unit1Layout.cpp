@@ -1,5 +1,6 @@
-// The layout of the main window: every control with its place, size,
-// caption, hint and look (the menu is in Unit1Menu.cpp). Positions are left,
+// The layout of the main window: every control with its caption, its click
+// handler, the window's member that holds it, its place, size, hint and look
+// (the menu is in Unit1Menu.cpp). Positions are left,
 // top within the parent; sizes width x height, in pixels at 96 pixels per
 // inch.
 #include "app/Unit1.h"
@@ -12,17 +13,20 @@
 #include "widgets/qxURLLabel.h"
 
 #include <QCheckBox>
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 
-#include <map>
+#include <functional>
+#include <type_traits>
 
 namespace {
 
@@ -49,95 +53,117 @@ enum TStyle : unsigned {
     sOverFrame = 1u << 10, // a group's caption label, painted over its frame
 };
 
+// A click handler of the window; the sender is the control.
+using THandler = void (TForm1::*)(QObject* Sender);
+
+// Puts a new control into the window's member for it.
+using TStore = void (*)(TForm1& form, QWidget* control);
+
+template <auto Member>
+void StoreInMember(TForm1& form, QWidget* control)
+{
+    using TControl = std::remove_pointer_t<std::remove_reference_t<decltype(form.*Member)>>;
+    auto* typed = dynamic_cast<TControl*>(control);
+    Q_ASSERT_X(typed, "TForm1", "a control of the layout is not of its member's class");
+    form.*Member = typed;
+}
+
+// Store<&TForm1::Play>: the row's control goes into TForm1::Play.
+template <auto Member>
+constexpr TStore Store = &StoreInMember<Member>;
+
 struct TControlDef {
     const char* Name;
+    const char* Caption; // caption or text at start
+    THandler Click;      // run by a click (the list box: a change of selection)
+    TStore Member;
     TKind Kind;
     TParent Parent;
     int Left, Top, Width, Height;
-    const char* Caption; // caption or text at start
     const char* Hint;
     unsigned Style;
     const char* Glyph;   // picture of a flat button (two glyphs side by side)
 };
 
 // In creation order: frames before what they surround, so the controls lie
-// on top of them.
+// on top of them. Each row: name, caption, click handler, member, kind,
+// parent, place and size, hint, look, picture.
 static const TControlDef kLayout[] = {
     // Page "Main"
-    {"Bevel4", TKind::Bevel, pMain, 8, 268, 305, 109, "", "", sNone, nullptr},
-    {"Label7", TKind::Label, pMain, 8, 4, 82, 13, "Playlist Editor:", "", sBold, nullptr},
-    {"Play", TKind::FlatButton, pMain, 256, 0, 57, 21, "Play", "Play selected file", sBlueBold | sBold | sDisabled, nullptr},
-    {"ListBox1", TKind::ListBox, pMain, 8, 24, 305, 217, "", "Double click to play selected file", sNone, nullptr},
-    {"CountLbl", TKind::Edit, pMain, 8, 240, 241, 21, "", "", sCountBox, nullptr},
-    {"CalculateBtn", TKind::Button, pMain, 250, 240, 63, 21, "Calculate", "Calculate playlist size and duration", sNone, nullptr},
-    {"RxSpeedButton3", TKind::FlatButton, pMain, 18, 276, 70, 45, "Build List", "Build playlist", sNone, "build"},
-    {"DeleteBtn", TKind::FlatButton, pMain, 89, 276, 70, 45, "Delete", "Delete selected file", sNone, "delete"},
-    {"RenameOneBtn", TKind::FlatButton, pMain, 161, 276, 70, 45, "Rename", "Rename selected file", sNone, "rename"},
-    {"AddBtn", TKind::FlatButton, pMain, 232, 276, 70, 45, "Add", "Add mp3 file", sNone, "add"},
-    {"ShuffleBtn", TKind::FlatButton, pMain, 18, 321, 70, 45, "Shuffle", "Shuffle playlist", sNone, "shuffle"},
-    {"ClearBtn", TKind::FlatButton, pMain, 89, 321, 70, 45, "Clear", "Clear all files", sNone, "clear"},
-    {"RenameAllBtn", TKind::FlatButton, pMain, 161, 321, 70, 45, "Rename All", "Rename all files", sNone, "renameall"},
-    {"RxSpeedButton4", TKind::FlatButton, pMain, 232, 321, 71, 45, "Folder", "Scan folder", sNone, "folder"},
-    {"Memo1", TKind::Memo, pMain, 168, 40, 137, 65, "", "", sHidden, nullptr},
+    {"Bevel4", "", nullptr, Store<&TForm1::Bevel4>, TKind::Bevel, pMain, 8, 268, 305, 109, "", sNone, nullptr},
+    {"Label7", "Playlist Editor:", nullptr, Store<&TForm1::Label7>, TKind::Label, pMain, 8, 4, 82, 13, "", sBold, nullptr},
+    {"Play", "Play", &TForm1::PlayClick, Store<&TForm1::Play>, TKind::FlatButton, pMain, 256, 0, 57, 21, "Play selected file", sBlueBold | sBold | sDisabled, nullptr},
+    {"ListBox1", "", &TForm1::ListBox1Click, Store<&TForm1::ListBox1>, TKind::ListBox, pMain, 8, 24, 305, 217, "Double click to play selected file", sNone, nullptr},
+    {"CountLbl", "", nullptr, Store<&TForm1::CountLbl>, TKind::Edit, pMain, 8, 240, 241, 21, "", sCountBox, nullptr},
+    {"CalculateBtn", "Calculate", &TForm1::CalculateBtnClick, Store<&TForm1::CalculateBtn>, TKind::Button, pMain, 250, 240, 63, 21, "Calculate playlist size and duration", sNone, nullptr},
+    {"RxSpeedButton3", "Build List", &TForm1::RxSpeedButton3Click, Store<&TForm1::RxSpeedButton3>, TKind::FlatButton, pMain, 18, 276, 70, 45, "Build playlist", sNone, "build"},
+    {"DeleteBtn", "Delete", &TForm1::DeleteBtnClick, Store<&TForm1::DeleteBtn>, TKind::FlatButton, pMain, 89, 276, 70, 45, "Delete selected file", sNone, "delete"},
+    {"RenameOneBtn", "Rename", &TForm1::RenameOneBtnClick, Store<&TForm1::RenameOneBtn>, TKind::FlatButton, pMain, 161, 276, 70, 45, "Rename selected file", sNone, "rename"},
+    {"AddBtn", "Add", &TForm1::AddBtnClick, Store<&TForm1::AddBtn>, TKind::FlatButton, pMain, 232, 276, 70, 45, "Add mp3 file", sNone, "add"},
+    {"ShuffleBtn", "Shuffle", &TForm1::ShuffleBtnClick, Store<&TForm1::ShuffleBtn>, TKind::FlatButton, pMain, 18, 321, 70, 45, "Shuffle playlist", sNone, "shuffle"},
+    {"ClearBtn", "Clear", &TForm1::ClearBtnClick, Store<&TForm1::ClearBtn>, TKind::FlatButton, pMain, 89, 321, 70, 45, "Clear all files", sNone, "clear"},
+    {"RenameAllBtn", "Rename All", &TForm1::RenameAllBtnClick, Store<&TForm1::RenameAllBtn>, TKind::FlatButton, pMain, 161, 321, 70, 45, "Rename all files", sNone, "renameall"},
+    {"RxSpeedButton4", "Folder", &TForm1::RxSpeedButton4Click, Store<&TForm1::RxSpeedButton4>, TKind::FlatButton, pMain, 232, 321, 71, 45, "Scan folder", sNone, "folder"},
+    {"Memo1", "", nullptr, Store<&TForm1::Memo1>, TKind::Memo, pMain, 168, 40, 137, 65, "", sHidden, nullptr},
 
     // Tag editor
-    {"Bevel5", TKind::Bevel, pWindow, 336, 0, 225, 177, "", "", sNone, nullptr},
-    {"Label6", TKind::Label, pWindow, 400, 2, 0, 13, "ID3 Tag Editor:", "", sBold | sOverFrame, nullptr},
-    {"TitleEdit", TKind::Edit, pWindow, 344, 16, 209, 21, "Song Title", "", sTagBox, nullptr},
-    {"ArtistEdit", TKind::Edit, pWindow, 344, 38, 153, 21, "Song Artist", "", sTagBox, nullptr},
-    {"LockArtist", TKind::CheckBox, pWindow, 502, 38, 48, 17, "Lock", "Lock item", sLock, nullptr},
-    {"AlbumEdit", TKind::Edit, pWindow, 344, 60, 153, 21, "Song Album", "", sTagBox, nullptr},
-    {"LockAlbum", TKind::CheckBox, pWindow, 502, 60, 48, 17, "Lock", "Lock item", sLock, nullptr},
-    {"YearEdit", TKind::Edit, pWindow, 344, 82, 33, 21, "Year", "", sTagBox, nullptr},
-    {"LockYear", TKind::CheckBox, pWindow, 380, 84, 48, 17, "Lock", "Lock item", sLock, nullptr},
-    {"cbGenre", TKind::ComboBox, pWindow, 432, 82, 65, 21, "Unknown", "", sTagBox, nullptr},
-    {"LockGenre", TKind::CheckBox, pWindow, 502, 82, 48, 17, "Lock", "Lock item", sLock, nullptr},
-    {"CommentEdit", TKind::Edit, pWindow, 344, 104, 153, 21, "Comments", "", sTagBox, nullptr},
-    {"LockComment", TKind::CheckBox, pWindow, 502, 104, 48, 17, "Lock", "Lock item", sLock, nullptr},
-    {"SizeEdit", TKind::Edit, pWindow, 344, 126, 57, 21, "Size", "", sStreamBox, nullptr},
-    {"BitEdit", TKind::Edit, pWindow, 400, 126, 57, 21, "Bit Rate", "", sStreamBox, nullptr},
-    {"RateEdit", TKind::Edit, pWindow, 456, 126, 96, 21, "Sample Rate", "", sStreamBox, nullptr},
-    {"DurationEdit", TKind::Edit, pWindow, 344, 148, 92, 21, "Song Duration", "", sStreamBox, nullptr},
-    {"WriteID", TKind::Button, pWindow, 440, 148, 113, 21, "Write ID3 Tag", "Write ID3 Tag", sNone, nullptr},
+    {"Bevel5", "", nullptr, Store<&TForm1::Bevel5>, TKind::Bevel, pWindow, 336, 0, 225, 177, "", sNone, nullptr},
+    {"Label6", "ID3 Tag Editor:", nullptr, Store<&TForm1::Label6>, TKind::Label, pWindow, 400, 2, 0, 13, "", sBold | sOverFrame, nullptr},
+    {"TitleEdit", "Song Title", nullptr, Store<&TForm1::TitleEdit>, TKind::Edit, pWindow, 344, 16, 209, 21, "", sTagBox, nullptr},
+    {"ArtistEdit", "Song Artist", nullptr, Store<&TForm1::ArtistEdit>, TKind::Edit, pWindow, 344, 38, 153, 21, "", sTagBox, nullptr},
+    {"LockArtist", "Lock", nullptr, Store<&TForm1::LockArtist>, TKind::CheckBox, pWindow, 502, 38, 48, 17, "Lock item", sLock, nullptr},
+    {"AlbumEdit", "Song Album", nullptr, Store<&TForm1::AlbumEdit>, TKind::Edit, pWindow, 344, 60, 153, 21, "", sTagBox, nullptr},
+    {"LockAlbum", "Lock", nullptr, Store<&TForm1::LockAlbum>, TKind::CheckBox, pWindow, 502, 60, 48, 17, "Lock item", sLock, nullptr},
+    {"YearEdit", "Year", nullptr, Store<&TForm1::YearEdit>, TKind::Edit, pWindow, 344, 82, 33, 21, "", sTagBox, nullptr},
+    {"LockYear", "Lock", nullptr, Store<&TForm1::LockYear>, TKind::CheckBox, pWindow, 380, 84, 48, 17, "Lock item", sLock, nullptr},
+    {"cbGenre", "Unknown", nullptr, Store<&TForm1::cbGenre>, TKind::ComboBox, pWindow, 432, 82, 65, 21, "", sTagBox, nullptr},
+    {"LockGenre", "Lock", nullptr, Store<&TForm1::LockGenre>, TKind::CheckBox, pWindow, 502, 82, 48, 17, "Lock item", sLock, nullptr},
+    {"CommentEdit", "Comments", nullptr, Store<&TForm1::CommentEdit>, TKind::Edit, pWindow, 344, 104, 153, 21, "", sTagBox, nullptr},
+    {"LockComment", "Lock", nullptr, Store<&TForm1::LockComment>, TKind::CheckBox, pWindow, 502, 104, 48, 17, "Lock item", sLock, nullptr},
+    {"SizeEdit", "Size", nullptr, Store<&TForm1::SizeEdit>, TKind::Edit, pWindow, 344, 126, 57, 21, "", sStreamBox, nullptr},
+    {"BitEdit", "Bit Rate", nullptr, Store<&TForm1::BitEdit>, TKind::Edit, pWindow, 400, 126, 57, 21, "", sStreamBox, nullptr},
+    {"RateEdit", "Sample Rate", nullptr, Store<&TForm1::RateEdit>, TKind::Edit, pWindow, 456, 126, 96, 21, "", sStreamBox, nullptr},
+    {"DurationEdit", "Song Duration", nullptr, Store<&TForm1::DurationEdit>, TKind::Edit, pWindow, 344, 148, 92, 21, "", sStreamBox, nullptr},
+    {"WriteID", "Write ID3 Tag", &TForm1::WriteIDClick, Store<&TForm1::WriteID>, TKind::Button, pWindow, 440, 148, 113, 21, "Write ID3 Tag", sNone, nullptr},
 
     // Rename options
-    {"Bevel6", TKind::Bevel, pWindow, 336, 184, 225, 76, "", "", sNone, nullptr},
-    {"Label5", TKind::Label, pWindow, 344, 180, 0, 13, "Rename file options:", "", sOverFrame, nullptr},
-    {"RadioGroup1", TKind::EmptyFrame, pWindow, 344, 194, 209, 33, "", "", sNone, nullptr},
-    {"TitleRb", TKind::RadioButton, pWindow, 352, 206, 89, 17, "Song Title", "", sNone, nullptr},
-    {"TitArtRb", TKind::RadioButton, pWindow, 472, 206, 73, 17, "Artist + Title", "", sChecked, nullptr},
-    {"Label8", TKind::Label, pWindow, 352, 236, 99, 13, "Artist+Title separator:", "", sNone, nullptr},
-    {"Separator", TKind::Edit, pWindow, 528, 232, 25, 21, " - ", "", sNone, nullptr},
+    {"Bevel6", "", nullptr, Store<&TForm1::Bevel6>, TKind::Bevel, pWindow, 336, 184, 225, 76, "", sNone, nullptr},
+    {"Label5", "Rename file options:", nullptr, Store<&TForm1::Label5>, TKind::Label, pWindow, 344, 180, 0, 13, "", sOverFrame, nullptr},
+    {"RadioGroup1", "", nullptr, Store<&TForm1::RadioGroup1>, TKind::EmptyFrame, pWindow, 344, 194, 209, 33, "", sNone, nullptr},
+    {"TitleRb", "Song Title", nullptr, Store<&TForm1::TitleRb>, TKind::RadioButton, pWindow, 352, 206, 89, 17, "", sNone, nullptr},
+    {"TitArtRb", "Artist + Title", nullptr, Store<&TForm1::TitArtRb>, TKind::RadioButton, pWindow, 472, 206, 73, 17, "", sChecked, nullptr},
+    {"Label8", "Artist+Title separator:", nullptr, Store<&TForm1::Label8>, TKind::Label, pWindow, 352, 236, 99, 13, "", sNone, nullptr},
+    {"Separator", " - ", nullptr, Store<&TForm1::Separator>, TKind::Edit, pWindow, 528, 232, 25, 21, "", sNone, nullptr},
 
     // Build options
-    {"Bevel7", TKind::Bevel, pWindow, 336, 268, 225, 33, "", "", sNone, nullptr},
-    {"Label9", TKind::Label, pWindow, 344, 262, 0, 13, "Build List Options:", "", sOverFrame, nullptr},
-    {"ckDrive", TKind::CheckBox, pWindow, 376, 276, 153, 17, "Include drive letter in path", "", sChecked, nullptr},
+    {"Bevel7", "", nullptr, Store<&TForm1::Bevel7>, TKind::Bevel, pWindow, 336, 268, 225, 33, "", sNone, nullptr},
+    {"Label9", "Build List Options:", nullptr, Store<&TForm1::Label9>, TKind::Label, pWindow, 344, 262, 0, 13, "", sOverFrame, nullptr},
+    {"ckDrive", "Include drive letter in path", nullptr, Store<&TForm1::ckDrive>, TKind::CheckBox, pWindow, 376, 276, 153, 17, "", sChecked, nullptr},
 
     // Player panel
-    {"Bevel1", TKind::Bevel, pWindow, 336, 312, 225, 97, "", "", sNone, nullptr},
-    {"Label3", TKind::Label, pWindow, 344, 304, 0, 13, "Winamp remote control:", "", sOverFrame, nullptr},
-    {"LEDMeter1", TKind::LEDMeter, pWindow, 344, 320, 209, 8, "", "", sNone, nullptr},
-    {"LEDMeter2", TKind::LEDMeter, pWindow, 344, 328, 209, 8, "", "", sNone, nullptr},
-    {"Label4", TKind::Label, pWindow, 344, 338, 209, 17, "", "", sPosition, nullptr},
-    {"ckOn", TKind::CheckBox, pWindow, 344, 360, 41, 17, "On", "Start Winamp", sNone, nullptr},
-    {"CheckBox1", TKind::CheckBox, pWindow, 384, 360, 81, 17, "Stay on Top", "Set Winamp Always stay on Top", sNone, nullptr},
-    {"RxSpeedButton2", TKind::PictureButton, pWindow, 472, 357, 16, 16, "", "", sNone, "back"},
-    {"RxSpeedButton8", TKind::PictureButton, pWindow, 488, 357, 16, 16, "", "", sNone, "pause"},
-    {"RxSpeedButton9", TKind::PictureButton, pWindow, 504, 357, 16, 16, "", "", sNone, "stop"},
-    {"RxSpeedButton10", TKind::PictureButton, pWindow, 520, 357, 16, 16, "", "", sNone, "play"},
-    {"RxSpeedButton11", TKind::PictureButton, pWindow, 536, 357, 16, 16, "", "", sNone, "forward"},
-    {"RxSpeedButton1", TKind::PictureButton, pWindow, 344, 380, 65, 25, "Quit", "Quit", sNone, nullptr},
-    {"RxSpeedButton5", TKind::PictureButton, pWindow, 416, 380, 65, 25, "PL", "Open WInamp Playlist", sNone, nullptr},
-    {"RxSpeedButton6", TKind::PictureButton, pWindow, 488, 380, 65, 25, "EQ", "Open WInamp EQ", sNone, nullptr},
+    {"Bevel1", "", nullptr, Store<&TForm1::Bevel1>, TKind::Bevel, pWindow, 336, 312, 225, 97, "", sNone, nullptr},
+    {"Label3", "Winamp remote control:", nullptr, Store<&TForm1::Label3>, TKind::Label, pWindow, 344, 304, 0, 13, "", sOverFrame, nullptr},
+    {"LEDMeter1", "", nullptr, Store<&TForm1::LEDMeter1>, TKind::LEDMeter, pWindow, 344, 320, 209, 8, "", sNone, nullptr},
+    {"LEDMeter2", "", nullptr, Store<&TForm1::LEDMeter2>, TKind::LEDMeter, pWindow, 344, 328, 209, 8, "", sNone, nullptr},
+    {"Label4", "", nullptr, Store<&TForm1::Label4>, TKind::Label, pWindow, 344, 338, 209, 17, "", sPosition, nullptr},
+    {"ckOn", "On", &TForm1::ckOnClick, Store<&TForm1::ckOn>, TKind::CheckBox, pWindow, 344, 360, 41, 17, "Start Winamp", sNone, nullptr},
+    {"CheckBox1", "Stay on Top", &TForm1::CheckBox1Click, Store<&TForm1::CheckBox1>, TKind::CheckBox, pWindow, 384, 360, 81, 17, "Set Winamp Always stay on Top", sNone, nullptr},
+    {"RxSpeedButton2", "", &TForm1::RxSpeedButton2Click, Store<&TForm1::RxSpeedButton2>, TKind::PictureButton, pWindow, 472, 357, 16, 16, "", sNone, "back"},
+    {"RxSpeedButton8", "", &TForm1::RxSpeedButton8Click, Store<&TForm1::RxSpeedButton8>, TKind::PictureButton, pWindow, 488, 357, 16, 16, "", sNone, "pause"},
+    {"RxSpeedButton9", "", &TForm1::RxSpeedButton9Click, Store<&TForm1::RxSpeedButton9>, TKind::PictureButton, pWindow, 504, 357, 16, 16, "", sNone, "stop"},
+    {"RxSpeedButton10", "", &TForm1::RxSpeedButton10Click, Store<&TForm1::RxSpeedButton10>, TKind::PictureButton, pWindow, 520, 357, 16, 16, "", sNone, "play"},
+    {"RxSpeedButton11", "", &TForm1::RxSpeedButton11Click, Store<&TForm1::RxSpeedButton11>, TKind::PictureButton, pWindow, 536, 357, 16, 16, "", sNone, "forward"},
+    {"RxSpeedButton1", "Quit", &TForm1::RxSpeedButton1Click, Store<&TForm1::RxSpeedButton1>, TKind::PictureButton, pWindow, 344, 380, 65, 25, "Quit", sNone, nullptr},
+    {"RxSpeedButton5", "PL", &TForm1::RxSpeedButton5Click, Store<&TForm1::RxSpeedButton5>, TKind::PictureButton, pWindow, 416, 380, 65, 25, "Open WInamp Playlist", sNone, nullptr},
+    {"RxSpeedButton6", "EQ", &TForm1::RxSpeedButton6Click, Store<&TForm1::RxSpeedButton6>, TKind::PictureButton, pWindow, 488, 380, 65, 25, "Open WInamp EQ", sNone, nullptr},
 
     // Page "About and Credits"
-    {"SecretPanel1", TKind::CreditsPanel, pAbout, 12, 8, 297, 177, "", "", sNone, nullptr},
-    {"Bevel2", TKind::Bevel, pAbout, 12, 200, 297, 49, "", "", sNone, nullptr},
-    {"Label1", TKind::Label, pAbout, 98, 208, 138, 13, "", "", sBold, nullptr},
-    {"qxURLLabel1", TKind::URLLabel, pAbout, 104, 224, 124, 13, "", "", sNone, nullptr},
-    {"Bevel3", TKind::Bevel, pAbout, 12, 256, 297, 50, "", "", sNone, nullptr},
-    {"Image1", TKind::Image, pAbout, 32, 264, 89, 32, "", "", sNone, nullptr},
+    {"SecretPanel1", "", &TForm1::SecretPanel1Click, Store<&TForm1::SecretPanel1>, TKind::CreditsPanel, pAbout, 12, 8, 297, 177, "", sNone, nullptr},
+    {"Bevel2", "", nullptr, Store<&TForm1::Bevel2>, TKind::Bevel, pAbout, 12, 200, 297, 49, "", sNone, nullptr},
+    {"Label1", "", nullptr, Store<&TForm1::Label1>, TKind::Label, pAbout, 98, 208, 138, 13, "", sBold, nullptr},
+    {"qxURLLabel1", "", nullptr, Store<&TForm1::qxURLLabel1>, TKind::URLLabel, pAbout, 104, 224, 124, 13, "", sNone, nullptr},
+    {"Bevel3", "", nullptr, Store<&TForm1::Bevel3>, TKind::Bevel, pAbout, 12, 256, 297, 50, "", sNone, nullptr},
+    {"Image1", "", &TForm1::Image1Click, Store<&TForm1::Image1>, TKind::Image, pAbout, 32, 264, 89, 32, "", sNone, nullptr},
 };
 
 // A text box that does not select its whole text when it gets the focus.
@@ -150,6 +176,23 @@ protected:
     {
         QLineEdit::focusInEvent(event);
         deselect();
+    }
+};
+
+// The picture of the About page: a click runs OnClick.
+class TImage final : public QLabel {
+public:
+    using QLabel::QLabel;
+    std::function<void(QObject* Sender)> OnClick;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && OnClick) {
+            OnClick(this);
+            return;
+        }
+        QLabel::mouseReleaseEvent(event);
     }
 };
 
@@ -232,7 +275,7 @@ QWidget* CreateControl(const TControlDef& def, QWidget* parent)
         box->setInsertPolicy(QComboBox::NoInsert);
         box->setLineEdit(new TEdit(box));
         box->setCompleter(nullptr); // typed text stays as typed
-        // A narrow button, so the stored width shows the whole text.
+        // A narrow button, so the design width shows the whole text.
         box->setStyleSheet(QStringLiteral("QComboBox { padding: 1px 1px 1px 2px; border: 1px solid gray; background: black; color: lime; }"
                                           "QComboBox::drop-down { width: 12px; }"));
         box->setEditText(caption);
@@ -249,7 +292,7 @@ QWidget* CreateControl(const TControlDef& def, QWidget* parent)
     case TKind::LEDMeter: return new TLEDMeter(parent);
     case TKind::CreditsPanel: return new TSecretPanel(parent);
     case TKind::URLLabel: return new TqxURLLabel(parent);
-    case TKind::Image: return new QLabel(parent);
+    case TKind::Image: return new TImage(parent);
     }
     return nullptr;
 }
@@ -284,17 +327,24 @@ void ApplyStyle(const TControlDef& def, QWidget* widget)
         widget->setEnabled(false);
     if (def.Style & sHidden)
         widget->hide();
-    // Hints are stored with the controls; the window does not show them.
+    // Hints are kept with the controls; the window does not show them.
     widget->setProperty("hint", QString::fromUtf8(def.Hint));
 }
 
-template <class T>
-T* Find(const std::map<std::string, QWidget*>& controls, const char* name)
+// Runs `handler` on the control's click, through the window's error guard.
+void BindClick(TForm1& form, QWidget* control, THandler handler)
 {
-    auto it = controls.find(name);
-    T* control = it == controls.end() ? nullptr : dynamic_cast<T*>(it->second);
-    Q_ASSERT_X(control, "TForm1", name);
-    return control;
+    const auto run = [&form, handler](QObject* sender) { TForm1::Guarded([&] { (form.*handler)(sender); }); };
+    if (auto* button = qobject_cast<QAbstractButton*>(control))
+        QObject::connect(button, &QAbstractButton::clicked, &form, [run, button] { run(button); });
+    else if (auto* list = dynamic_cast<TListBox*>(control))
+        list->OnClick = [run](TListBox* sender) { run(sender); };
+    else if (auto* panel = dynamic_cast<TSecretPanel*>(control))
+        panel->OnClick = run;
+    else if (auto* image = dynamic_cast<TImage*>(control))
+        image->OnClick = run;
+    else
+        Q_ASSERT_X(false, "TForm1", "a control of the layout has a click handler but no click");
 }
 
 } // namespace
@@ -318,7 +368,6 @@ void TForm1::CreateControls()
     PageControl1->addTab(TabSheet2, QStringLiteral("About and Credits"));
     PageControl1->setCurrentWidget(TabSheet1);
 
-    std::map<std::string, QWidget*> controls;
     for (const TControlDef& def : kLayout) {
         QWidget* parent = def.Parent == pMain ? TabSheet1 : def.Parent == pAbout ? TabSheet2 : client;
         QWidget* control = CreateControl(def, parent);
@@ -328,78 +377,15 @@ void TForm1::CreateControls()
         if ((qobject_cast<QLabel*>(control) && !(def.Style & sPosition)) || qobject_cast<QCheckBox*>(control) ||
             qobject_cast<QRadioButton*>(control)) {
             // Captions are never clipped: a label sizes itself to its caption,
-            // as it was stored; a check box or radio button whose caption the
-            // platform's indicator pushes past its stored width grows.
+            // as the table gives it; a check box or radio button whose caption the
+            // platform's indicator pushes past its design width grows.
             width = std::max(width, control->sizeHint().width());
         }
         control->setGeometry(def.Left, def.Top, width, def.Height);
-        controls[def.Name] = control;
+        def.Member(*this, control);
+        if (def.Click)
+            BindClick(*this, control, def.Click);
     }
-
-    Label7 = Find<QLabel>(controls, "Label7");
-    Play = Find<widgets::TFlatButton>(controls, "Play");
-    ListBox1 = Find<TListBox>(controls, "ListBox1");
-    CountLbl = Find<QLineEdit>(controls, "CountLbl");
-    CalculateBtn = Find<QPushButton>(controls, "CalculateBtn");
-    Bevel4 = Find<QFrame>(controls, "Bevel4");
-    RxSpeedButton3 = Find<widgets::TFlatButton>(controls, "RxSpeedButton3");
-    DeleteBtn = Find<widgets::TFlatButton>(controls, "DeleteBtn");
-    RenameOneBtn = Find<widgets::TFlatButton>(controls, "RenameOneBtn");
-    AddBtn = Find<widgets::TFlatButton>(controls, "AddBtn");
-    ShuffleBtn = Find<widgets::TFlatButton>(controls, "ShuffleBtn");
-    ClearBtn = Find<widgets::TFlatButton>(controls, "ClearBtn");
-    RenameAllBtn = Find<widgets::TFlatButton>(controls, "RenameAllBtn");
-    RxSpeedButton4 = Find<widgets::TFlatButton>(controls, "RxSpeedButton4");
-    Memo1 = Find<QPlainTextEdit>(controls, "Memo1");
-    Bevel5 = Find<QFrame>(controls, "Bevel5");
-    Label6 = Find<QLabel>(controls, "Label6");
-    TitleEdit = Find<QLineEdit>(controls, "TitleEdit");
-    ArtistEdit = Find<QLineEdit>(controls, "ArtistEdit");
-    LockArtist = Find<QCheckBox>(controls, "LockArtist");
-    AlbumEdit = Find<QLineEdit>(controls, "AlbumEdit");
-    LockAlbum = Find<QCheckBox>(controls, "LockAlbum");
-    YearEdit = Find<QLineEdit>(controls, "YearEdit");
-    LockYear = Find<QCheckBox>(controls, "LockYear");
-    cbGenre = Find<QComboBox>(controls, "cbGenre");
-    LockGenre = Find<QCheckBox>(controls, "LockGenre");
-    CommentEdit = Find<QLineEdit>(controls, "CommentEdit");
-    LockComment = Find<QCheckBox>(controls, "LockComment");
-    SizeEdit = Find<QLineEdit>(controls, "SizeEdit");
-    BitEdit = Find<QLineEdit>(controls, "BitEdit");
-    RateEdit = Find<QLineEdit>(controls, "RateEdit");
-    DurationEdit = Find<QLineEdit>(controls, "DurationEdit");
-    WriteID = Find<QPushButton>(controls, "WriteID");
-    Bevel6 = Find<QFrame>(controls, "Bevel6");
-    Label5 = Find<QLabel>(controls, "Label5");
-    RadioGroup1 = Find<QGroupBox>(controls, "RadioGroup1");
-    TitleRb = Find<QRadioButton>(controls, "TitleRb");
-    TitArtRb = Find<QRadioButton>(controls, "TitArtRb");
-    Label8 = Find<QLabel>(controls, "Label8");
-    Separator = Find<QLineEdit>(controls, "Separator");
-    Bevel7 = Find<QFrame>(controls, "Bevel7");
-    Label9 = Find<QLabel>(controls, "Label9");
-    ckDrive = Find<QCheckBox>(controls, "ckDrive");
-    Bevel1 = Find<QFrame>(controls, "Bevel1");
-    Label3 = Find<QLabel>(controls, "Label3");
-    LEDMeter1 = Find<TLEDMeter>(controls, "LEDMeter1");
-    LEDMeter2 = Find<TLEDMeter>(controls, "LEDMeter2");
-    Label4 = Find<QLabel>(controls, "Label4");
-    ckOn = Find<QCheckBox>(controls, "ckOn");
-    CheckBox1 = Find<QCheckBox>(controls, "CheckBox1");
-    RxSpeedButton2 = Find<widgets::TFlatButton>(controls, "RxSpeedButton2");
-    RxSpeedButton8 = Find<widgets::TFlatButton>(controls, "RxSpeedButton8");
-    RxSpeedButton9 = Find<widgets::TFlatButton>(controls, "RxSpeedButton9");
-    RxSpeedButton10 = Find<widgets::TFlatButton>(controls, "RxSpeedButton10");
-    RxSpeedButton11 = Find<widgets::TFlatButton>(controls, "RxSpeedButton11");
-    RxSpeedButton1 = Find<widgets::TFlatButton>(controls, "RxSpeedButton1");
-    RxSpeedButton5 = Find<widgets::TFlatButton>(controls, "RxSpeedButton5");
-    RxSpeedButton6 = Find<widgets::TFlatButton>(controls, "RxSpeedButton6");
-    SecretPanel1 = Find<TSecretPanel>(controls, "SecretPanel1");
-    Bevel2 = Find<QFrame>(controls, "Bevel2");
-    Label1 = Find<QLabel>(controls, "Label1");
-    qxURLLabel1 = Find<TqxURLLabel>(controls, "qxURLLabel1");
-    Bevel3 = Find<QFrame>(controls, "Bevel3");
-    Image1 = Find<QLabel>(controls, "Image1");
 
     // Stored settings of the About page's controls.
     SecretPanel1->setColor(Qt::black);

@@ -49,7 +49,7 @@ std::string NameAsTagText(std::string_view utf8Name)
     return platform::Utf8ToWin1252(utf8Name);
 }
 
-// The label cut to at most 20 bytes without splitting a UTF-8 character.
+// `text` cut to at most `bytes` bytes without splitting a UTF-8 character.
 std::string_view CutUtf8Bytes(std::string_view text, std::size_t bytes)
 {
     if (text.size() <= bytes)
@@ -106,7 +106,7 @@ std::int32_t TMPEGAudio::Load()
     // refused open is told from a missing file by looking for the file.
     auto notFound = [&] {
         Info.Title = "[not found: " + NameAsTagText(platform::ExtractFileName(passed)) + "]";
-        return -1;
+        return ENoSuchFile;
     };
     platform::File file;
     if (const int error = file.Open(Info.FileName, platform::File::Mode::Read))
@@ -146,7 +146,7 @@ std::int32_t TMPEGAudio::WriteTag()
     if (FLoading)
         return ELoadInProgress;
     if (!platform::FileExists(Info.FileName))
-        return -1;
+        return ENoSuchFile;
     unsigned char block[TagSize];
     EncodeTagBlock(Info, block);
     return ChangeFile([&block](platform::File& file) { WriteTagBlock(file, block); });
@@ -157,7 +157,7 @@ std::int32_t TMPEGAudio::RemoveTag()
     if (FLoading)
         return ELoadInProgress;
     if (!platform::FileExists(Info.FileName))
-        return -1;
+        return ENoSuchFile;
     return ChangeFile([](platform::File& file) { RemoveTagBlock(file); });
 }
 

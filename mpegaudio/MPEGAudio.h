@@ -31,9 +31,14 @@ namespace mpegaudio {
 // 80 genre names, numbered 0 to 79 ("Blues" .. "Hard Rock").
 extern const std::array<std::string_view, 80> GenreNames;
 
-// Result of ReadData, WriteTag and RemoveTag besides 0, -1 (no such file)
-// and the errno of a refused open: the object is already loading.
+// Results of ReadData, WriteTag and RemoveTag besides 0 and the errno of a
+// refused open: the file does not exist, or the object is already loading.
+constexpr std::int32_t ENoSuchFile = -1;
 constexpr std::int32_t ELoadInProgress = EBUSY;
+
+// The errno a non-zero result stands for: ENOENT for ENoSuchFile, any other
+// result as it is.
+constexpr int ResultErrno(std::int32_t result) { return result == ENoSuchFile ? ENOENT : result; }
 
 // The ID3v1 block: the last 128 bytes of a file, beginning with "TAG".
 constexpr std::size_t TagSize = platform::id3v1::BlockSize;
@@ -61,9 +66,9 @@ public:
     std::int32_t setFileName(std::string_view path);
 
     // Loads the file named by FileName(): 0 when it was opened (also when it
-    // holds no valid frame), -1 when no file exists there (a folder is no
-    // file), otherwise the errno of the refused open. Read errors after the
-    // open raise platform::EInOutError.
+    // holds no valid frame), ENoSuchFile when no file exists there (a folder
+    // is no file), otherwise the errno of the refused open. Read errors after
+    // the open raise platform::EInOutError.
     std::int32_t ReadData();
     // The record's defaults: "BAD", "[notag]", Year four blanks, Genre 255,
     // everything else 0 or empty (FileName too). Refreshes FormattedText.

@@ -28,5 +28,6 @@ trackmill_ensure_packages() {
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
-# Benchmarks only (run by hand): TagLib as the peer reader.
-TRACKMILL_BENCH_PACKAGES="libtag1-dev"
+# Benchmarks only (run by hand): TagLib as the peer reader; lame and mutagen
+# make the realistic corpus (bench/corpus).
+TRACKMILL_BENCH_PACKAGES="libtag1-dev lame python3-mutagen"

@@ -130,7 +130,7 @@ int main(int argc, char** argv)
         if (result != 0) {
             std::fflush(stdout);
             std::cerr << "trackmill-info: " << Shown(path, STDERR_FILENO) << ": "
-                      << platform::IoErrorText(result == -1 ? ENOENT : result) << '\n';
+                      << platform::IoErrorText(mpegaudio::ResultErrno(result)) << '\n';
             status = 1;
         }
         if (templ) {

@@ -93,6 +93,7 @@ int RunPeer(const std::string& program, const std::vector<std::string>& files)
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0); // the usage text of an empty start
     pid_t pid = 0;
     if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
         std::perror("posix_spawn");
@@ -135,7 +136,10 @@ int main(int argc, char* argv[])
         files.push_back(path.string());
     }
     form.ListBox1->Assign(files);
-    const double peerTime = Best(5, [&] { RunPeer(peer, files); });
+    // The peer is a process of its own: its start (no file, the usage text)
+    // is measured alone and taken off its time; the window's commands run here.
+    const double peerStart = Best(20, [&] { RunPeer(peer, {}); });
+    const double peerTime = Best(5, [&] { RunPeer(peer, files); }) - peerStart;
     const double calculate = Best(5, [&] { form.CalculateBtn->click(); });
     const std::string totals = form.CountLbl->text().toStdString();
     const double build = Best(5, [&] {
@@ -197,7 +201,8 @@ int main(int argc, char* argv[])
     });
 
     std::printf("2,000 MP3 files (%s)\n", totals.c_str());
-    std::printf("  trackmill-info     %8.1f ms\n", peerTime * 1000);
+    std::printf("  trackmill-info     %8.1f ms   (after its empty start of %.1f ms)\n", peerTime * 1000,
+                peerStart * 1000);
     std::printf("  Calculate          %8.1f ms   %.2fx trackmill-info (goal <= 1.5)\n", calculate * 1000,
                 calculate / peerTime);
     std::printf("  Build              %8.1f ms   %.2fx trackmill-info (goal <= 1.5)\n", build * 1000, build / peerTime);

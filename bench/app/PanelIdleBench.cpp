@@ -88,21 +88,39 @@ double ProcessCpuNow()
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// Pid of the first process whose command line begins with `program`.
-pid_t PidOfProgram(const std::string& program)
+// Pid of the child of this process running `program` (the session and the
+// sound server start theirs directly from here), by its stat line: the
+// name in parentheses, then the state and the parent's pid; -1 when none.
+pid_t ChildRunning(const std::string& program)
 {
+    const pid_t self = getpid();
+    pid_t found = -1;
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         const std::string name = entry.path().filename();
         if (name.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        std::ifstream cmd(entry.path() / "cmdline");
-        std::string arg0;
-        std::getline(cmd, arg0, '\0');
-        if (arg0 == program || (arg0.size() > program.size() &&
-                                arg0.compare(arg0.size() - program.size() - 1, std::string::npos, "/" + program) == 0))
-            return static_cast<pid_t>(std::stoi(name));
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line))
+            continue;
+        const auto open = line.find('('), close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close + 4 > line.size())
+            continue;
+        if (line.substr(open + 1, close - open - 1) != program.substr(0, 15)) // the kernel keeps 15 bytes
+            continue;
+        if (std::atoi(line.c_str() + close + 4) != self)
+            continue;
+        if (found != -1) {
+            std::fprintf(stderr, "more than one %s started here\n", program.c_str());
+            std::exit(1);
+        }
+        found = static_cast<pid_t>(std::stoi(name));
     }
-    return -1;
+    if (found == -1) {
+        std::fprintf(stderr, "no %s started here\n", program.c_str());
+        std::exit(1);
+    }
+    return found;
 }
 
 // A stereo sine of `seconds` at half scale, encoded by lame at 128 kbit/s.
@@ -210,8 +228,8 @@ int main(int argc, char** argv)
             return 1;
         }
         std::map<std::string, pid_t> others{{"dbus-daemon", session.BusPid},
-                                            {"Xvfb", PidOfProgram("Xvfb")},
-                                            {"pulseaudio", PidOfProgram("pulseaudio")}};
+                                            {"Xvfb", ChildRunning("Xvfb")},
+                                            {"pulseaudio", ChildRunning("pulseaudio")}};
         const Stretch off = Measure(form, seconds, others);
 
         form.ListBox1->Add(tone);

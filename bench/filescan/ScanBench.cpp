@@ -1,7 +1,9 @@
 // TFilesScan::Execute against find(1) on the same generated tree, in one
 // run: 5,000 folders and 95,000 files (100,000 entries), four in five named
 // *.mp3 in mixed case. The pump hook is bound to a no-op, as the window binds
-// it to its event loop. At the end the ratio of the best times is printed.
+// it to its event loop. find is a process of its own: its start (the same
+// command on an empty folder) is measured alone and taken off its best time.
+// At the end the ratio of the best times is printed.
 //
 //   filescan_bench [--benchmark_repetitions=N]
 #include "filescan/FilesScn.h"
@@ -32,7 +34,8 @@ constexpr int Folders = 5000;
 constexpr int Entries = 100000;
 
 std::string TreeRoot;
-double BestScan = 1e30, BestFind = 1e30;
+double BestScan = 1e30, BestFind = 1e30, BestFindEmpty = 1e30;
+std::string EmptyRoot;
 int FoundByScan = 0;
 
 void MakeTree()
@@ -85,34 +88,50 @@ void BM_Execute(benchmark::State& state)
     FoundByScan = scan.FilesCount();
 }
 
-void BM_Find(benchmark::State& state)
+// One run of find over `root`, output to /dev/null; its wall time.
+double RunFind(const std::string& dir)
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    std::string root = TreeRoot;
+    std::string root = dir;
     char find[] = "find", iname[] = "-iname", mask[] = "*.mp3", printf_[] = "-printf", format[] = "%s %p\n";
     char* argv[] = {find, root.data(), iname, mask, printf_, format, nullptr};
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        pid_t pid;
-        if (posix_spawnp(&pid, "find", &actions, nullptr, argv, environ) != 0)
-            std::abort();
-        int status = 0;
-        waitpid(pid, &status, 0);
-        BestFind = std::min(BestFind, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
+    const auto t0 = std::chrono::steady_clock::now();
+    pid_t pid;
+    if (posix_spawnp(&pid, "find", &actions, nullptr, argv, environ) != 0)
+        std::abort();
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     posix_spawn_file_actions_destroy(&actions);
+    return seconds;
+}
+
+void BM_Find(benchmark::State& state)
+{
+    for (auto _ : state)
+        BestFind = std::min(BestFind, RunFind(TreeRoot));
+}
+
+// The same command on an empty folder: the cost of starting find.
+void BM_FindEmptyStart(benchmark::State& state)
+{
+    for (auto _ : state)
+        BestFindEmpty = std::min(BestFindEmpty, RunFind(EmptyRoot));
 }
 
 } // namespace
 
+BENCHMARK(BM_FindEmptyStart)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_Find)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_Execute)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 int main(int argc, char** argv)
 {
     MakeTree();
+    EmptyRoot = TreeRoot + "-empty";
+    mkdir(EmptyRoot.c_str(), 0755);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
@@ -125,9 +144,12 @@ int main(int argc, char** argv)
         pclose(p);
     }
     std::printf("find lists %ld entries, Execute %d\n", found, FoundByScan);
-    std::printf("best Execute %.1f ms, best find %.1f ms, ratio Execute/find %.2f (goal <= 1.20)\n",
-                BestScan * 1e3, BestFind * 1e3, BestScan / BestFind);
+    const double findWork = BestFind - BestFindEmpty;
+    std::printf("best Execute %.1f ms, best find %.1f ms less its empty start %.1f ms = %.1f ms\n", BestScan * 1e3,
+                BestFind * 1e3, BestFindEmpty * 1e3, findWork * 1e3);
+    std::printf("ratio Execute/find %.2f (goal <= 1.20)\n", BestScan / findWork);
     std::error_code ec;
     std::filesystem::remove_all(TreeRoot, ec);
+    std::filesystem::remove_all(EmptyRoot, ec);
     return 0;
 }

@@ -1,11 +1,18 @@
-// ReadData over a tree of 2,000 MP3 files (page cache warm), against TagLib
+// ReadData over two trees of MP3 files (page cache warm), against TagLib
 // reading the audio properties (Fast) and the ID3v1 tag of the same files,
 // and against the floor: reading the first 4 KiB and the last 128 bytes of
-// each file. Prints both ratios of the best times.
+// each file. Prints both ratios of the best times, per tree.
 //
-// The files are made once with lame (five kinds: CBR and VBR, MPEG-1 and
-// MPEG-2, with and without ID3v2 before the audio) and copied into 20
-// folders. Set TRACKMILL_BENCH_TREE to keep and reuse a tree.
+// The easy tree: 2,000 short files made once with lame (five kinds: CBR and
+// VBR, MPEG-1 and MPEG-2, with and without ID3v2 before the audio) copied
+// into 20 folders; TRACKMILL_BENCH_TREE keeps and reuses it. The realistic
+// tree: bench/corpus/make-realistic-corpus.sh (3,000 files of 1 to 4.5 MB,
+// tags and pictures, a quarter VBR); TRACKMILL_BENCH_CORPUS keeps and reuses
+// it, otherwise it is built in a temporary folder and removed at the end.
+//
+// Before timing, every file's results are checked against TagLib's where the
+// reader's rules give comparable figures (see README.md); a mismatch makes
+// the exit status 4.
 #include "BenchSupport.h"
 
 #include "mpegaudio/MPEGAudio.h"
@@ -19,6 +26,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -29,7 +37,6 @@ namespace {
 
 constexpr int kFiles = 2000;
 constexpr int kFolders = 20;
-std::vector<std::string> Paths;
 
 void Encode(const std::string& raw, const std::string& args, const std::string& out)
 {
@@ -74,19 +81,101 @@ void MakeTree(const fs::path& root)
     }
 }
 
-void ListTree(const fs::path& root)
+std::vector<std::string> ListTree(const fs::path& root)
 {
-    for (int f = 0; f < kFolders; ++f)
-        for (const auto& e : fs::directory_iterator(root / ("folder" + std::to_string(f))))
-            Paths.push_back(e.path().string());
-    std::sort(Paths.begin(), Paths.end());
+    std::vector<std::string> paths;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        if (e.is_regular_file() && e.path().extension() == ".mp3" && e.path().parent_path().filename() != "src")
+            paths.push_back(e.path().string());
+    std::sort(paths.begin(), paths.end());
+    return paths;
 }
 
-void BM_ReadData(benchmark::State& state)
+// A Xing (VBR) or VBRI header in the first frame, from the file's bytes:
+// looked for in the 200 bytes after the ID3v2 tags at the start (as the
+// encoder writes it); the CBR form of the Xing header ("Info") does not count.
+bool HasVbrHeader(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::streamoff at = 0;
+    unsigned char id3[10];
+    while (in.seekg(at) && in.read(reinterpret_cast<char*>(id3), 10) && std::memcmp(id3, "ID3", 3) == 0)
+        at += 10 + ((id3[6] & 0x7F) << 21 | (id3[7] & 0x7F) << 14 | (id3[8] & 0x7F) << 7 | (id3[9] & 0x7F))
+            + ((id3[5] & 0x10) ? 10 : 0);
+    in.clear();
+    in.seekg(at);
+    std::string head(200, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    return head.find("Xing") != std::string::npos || head.find("VBRI") != std::string::npos;
+}
+
+struct Tally {
+    int Checked = 0, Failed = 0;
+};
+
+// ReadData's results against TagLib's where today's rules make them
+// comparable: the sample rate and the presence of an ID3v1 tag for every
+// file; the bit rate (within 1 kbit/s) for files without a VBR header; the
+// playing time (within 1 s; ReadData gives whole seconds cut down, of the
+// whole file at the first frame's rate) for those without an ID3v2 tag too.
+// Files with an ID3v2 tag are counted apart: the reader searches the tag's
+// bytes for a frame, and a picture's bytes can hold a false one.
+// Returns the number of mismatches of files without an ID3v2 tag.
+int Check(const char* tree, const std::vector<std::string>& paths)
+{
+    enum { Rate, V1, BitRate, Duration, Checks };
+    Tally plain[Checks], tagged[Checks];
+    int vbr = 0, shown = 0;
+    for (const auto& p : paths) {
+        mpegaudio::TMPEGAudio a;
+        a.setFileName(p);
+        TagLib::MPEG::File f(p.c_str(), true, TagLib::AudioProperties::Fast);
+        const auto* props = f.audioProperties();
+        Tally* t = f.hasID3v2Tag() ? tagged : plain;
+        const auto check = [&](int what, double ours, double peer, double tolerance) {
+            static const char* const names[] = {"sample rate", "ID3v1 tag", "bit rate", "duration"};
+            ++t[what].Checked;
+            if (std::abs(ours - peer) <= tolerance)
+                return;
+            ++t[what].Failed;
+            if (shown++ < 10)
+                std::fprintf(stderr, "%s differs: ReadData %g, TagLib %g: %s\n", names[what], ours, peer, p.c_str());
+        };
+        check(V1, a.Info.Header == "TAG", f.hasID3v1Tag(), 0);
+        check(Rate, a.Info.SampleRate, props ? props->sampleRate() : 0, 0);
+        if (!props)
+            continue;
+        if (HasVbrHeader(p)) {
+            ++vbr;
+            continue;
+        }
+        check(BitRate, a.Info.BitRate, props->bitrate(), 1);
+        if (t == plain)
+            check(Duration, a.Info.Duration, props->lengthInMilliseconds() / 1000.0, 1.0);
+    }
+    std::printf("check of the %s tree, %zu files, against TagLib (checked / differing):\n", tree, paths.size());
+    std::printf("                     without ID3v2   with ID3v2 (not in the exit status)\n");
+    const auto row = [&](const char* name, int what) {
+        std::printf("  %-18s %6d / %-6d %6d / %d\n", name, plain[what].Checked, plain[what].Failed,
+                    tagged[what].Checked, tagged[what].Failed);
+    };
+    row("sample rate", Rate);
+    row("ID3v1 tag present", V1);
+    row("bit rate (CBR)", BitRate);
+    row("duration (CBR)", Duration);
+    std::printf("  not compared: bit rate and duration of the %d files with a VBR header\n", vbr);
+    int failed = 0;
+    for (const Tally& t : plain)
+        failed += t.Failed;
+    return failed;
+}
+
+void ReadData(benchmark::State& state, const std::string& name, const std::vector<std::string>& paths)
 {
     std::size_t sum = 0;
-    bench::Timed(state, "ReadData", [&] {
-        for (const auto& p : Paths) {
+    bench::Timed(state, name, [&] {
+        for (const auto& p : paths) {
             mpegaudio::TMPEGAudio a;
             a.setFileName(p);
             sum += a.Info.BitRate + a.Info.SampleRate + a.Info.Mode + a.Info.Duration + a.Info.Title.size()
@@ -97,11 +186,11 @@ void BM_ReadData(benchmark::State& state)
     benchmark::DoNotOptimize(sum);
 }
 
-void BM_TagLib(benchmark::State& state)
+void TagLibRead(benchmark::State& state, const std::string& name, const std::vector<std::string>& paths)
 {
     std::size_t sum = 0;
-    bench::Timed(state, "TagLib", [&] {
-        for (const auto& p : Paths) {
+    bench::Timed(state, name, [&] {
+        for (const auto& p : paths) {
             TagLib::MPEG::File f(p.c_str(), true, TagLib::AudioProperties::Fast);
             if (const auto* props = f.audioProperties())
                 sum += props->bitrate() + props->sampleRate() + props->channels() + props->lengthInSeconds();
@@ -113,13 +202,13 @@ void BM_TagLib(benchmark::State& state)
     benchmark::DoNotOptimize(sum);
 }
 
-void BM_Floor(benchmark::State& state)
+void Floor(benchmark::State& state, const std::string& name, const std::vector<std::string>& paths)
 {
     auto head = bench::AlignedBuffer(4096);
     unsigned char tail[128];
     std::size_t sum = 0;
-    bench::Timed(state, "Floor", [&] {
-        for (const auto& p : Paths) {
+    bench::Timed(state, name, [&] {
+        for (const auto& p : paths) {
             const int fd = open(p.c_str(), O_RDONLY | O_CLOEXEC);
             struct stat st;
             fstat(fd, &st);
@@ -131,37 +220,77 @@ void BM_Floor(benchmark::State& state)
     benchmark::DoNotOptimize(sum);
 }
 
+// The folder named by `variable`, kept; else a new temporary one, removed at the end.
+struct TreeRoot {
+    fs::path Path;
+    bool Keep = false;
+    explicit TreeRoot(const char* variable)
+    {
+        const char* named = std::getenv(variable);
+        Keep = named && *named;
+        if (Keep) {
+            Path = named;
+            return;
+        }
+        char pattern[] = "/tmp/trackmill-bench-tree-XXXXXX";
+        if (mkdtemp(pattern))
+            Path = pattern;
+    }
+    ~TreeRoot()
+    {
+        if (!Keep && !Path.empty())
+            fs::remove_all(Path);
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const char* keep = std::getenv("TRACKMILL_BENCH_TREE");
-    fs::path root;
-    if (keep && *keep) {
-        root = keep;
-    } else {
-        char pattern[] = "/tmp/trackmill-bench-tree-XXXXXX";
-        if (!mkdtemp(pattern))
-            return 1;
-        root = pattern;
-    }
-    if (!fs::exists(root / "folder0"))
-        MakeTree(root);
-    ListTree(root);
-    if (Paths.size() != kFiles) {
-        std::fprintf(stderr, "expected %d files under %s\n", kFiles, root.c_str());
+    TreeRoot easy("TRACKMILL_BENCH_TREE"), realistic("TRACKMILL_BENCH_CORPUS");
+    if (easy.Path.empty() || realistic.Path.empty())
+        return 1;
+    if (!fs::exists(easy.Path / "folder0"))
+        MakeTree(easy.Path);
+    // The script keeps a finished corpus and refuses a folder holding anything else.
+    const std::string make = "'" TRACKMILL_CORPUS_SCRIPT "' '" + realistic.Path.string() + "' >&2";
+    if (std::system(make.c_str()) != 0) {
+        std::fprintf(stderr, "the corpus was not made: %s\n", make.c_str());
         return 1;
     }
+    const std::vector<std::string> easyPaths = ListTree(easy.Path), realPaths = ListTree(realistic.Path);
+    if (easyPaths.size() != kFiles) {
+        std::fprintf(stderr, "expected %d files under %s\n", kFiles, easy.Path.c_str());
+        return 1;
+    }
+    const int mismatches = Check("easy", easyPaths) + Check("realistic", realPaths);
 
-    for (auto* b : {benchmark::RegisterBenchmark("Floor", BM_Floor), benchmark::RegisterBenchmark("TagLib", BM_TagLib),
-                    benchmark::RegisterBenchmark("ReadData", BM_ReadData)})
-        b->Unit(benchmark::kMillisecond)->MinTime(2.0);
+    const struct {
+        const char* Tree;
+        const std::vector<std::string>& Paths;
+    } trees[] = {{"easy", easyPaths}, {"realistic", realPaths}};
+    for (const auto& t : trees) {
+        const std::string tree = t.Tree;
+        const auto& paths = t.Paths;
+        for (auto* b : {
+                 benchmark::RegisterBenchmark(("Floor/" + tree).c_str(),
+                                              [=, &paths](benchmark::State& s) { Floor(s, "Floor/" + tree, paths); }),
+                 benchmark::RegisterBenchmark(("TagLib/" + tree).c_str(),
+                                              [=, &paths](benchmark::State& s) { TagLibRead(s, "TagLib/" + tree, paths); }),
+                 benchmark::RegisterBenchmark(("ReadData/" + tree).c_str(),
+                                              [=, &paths](benchmark::State& s) { ReadData(s, "ReadData/" + tree, paths); })})
+            b->Unit(benchmark::kMillisecond)->MinTime(2.0);
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (!(keep && *keep))
-        fs::remove_all(root);
-    bench::PrintRatio("ReadData / TagLib", "ReadData", "TagLib", 0.5);
-    bench::PrintRatio("ReadData / floor", "ReadData", "Floor", 2.0);
-    return 0;
+    for (const auto& t : trees) {
+        const std::string tree = t.Tree;
+        std::printf("%s tree, %zu files:\n", t.Tree, t.Paths.size());
+        bench::PrintRatio("ReadData / TagLib", "ReadData/" + tree, "TagLib/" + tree, 0.5);
+        bench::PrintRatio("ReadData / floor", "ReadData/" + tree, "Floor/" + tree, 2.0);
+    }
+    if (mismatches != 0)
+        std::printf("%d results differ from TagLib's (see above)\n", mismatches);
+    return mismatches != 0 ? 4 : 0;
 }

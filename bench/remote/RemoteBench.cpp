@@ -12,6 +12,7 @@
 #include "PlayerSession.h"
 
 #include "platform/MimeApps.h"
+#include "remote/DBusPlayerLink.h"
 #include "remote/MP3Remote.h"
 
 #include <benchmark/benchmark.h>
@@ -113,7 +114,7 @@ struct Fixture {
     Session session;
     QCoreApplication app;
     Child audacious, mpris;
-    TMP3Remote audRemote, mprisRemote;
+    TMP3Remote audRemote{CreateDBusPlayerLink()}, mprisRemote{CreateDBusPlayerLink()};
     std::string Error;
 };
 

@@ -51,7 +51,7 @@ struct Fixture {
     std::filesystem::path Dir;
     testsupport::PulseServer Server;
     std::unique_ptr<testsupport::SinePlayer> Player;
-    vumeter::TVumeter Meter;
+    vumeter::TVumeter Meter{std::make_unique<vumeter::PulsePeakSource>()};
 };
 
 Fixture& Shared()

@@ -6,6 +6,7 @@
 #include "BusOracle.h"
 #include "PlayerSession.h"
 #include "PulseServer.h"
+#include "QtApp.h"
 #include "ScriptedDialogs.h"
 
 #include "app/Unit1.h"
@@ -80,10 +81,7 @@ protected:
         testsupport::WriteFile(session->Home + "/.config/mimeapps.list",
                                "[Default Applications]\naudio/mpeg=audacious.desktop\n");
         setenv("QT_QPA_PLATFORM", "xcb", 1);
-        static int argc = 1;
-        static char arg0[] = "app_panel_end_to_end_test";
-        static char* argv[] = {arg0, nullptr};
-        app = new QApplication(argc, argv);
+        app = testsupport::NewApp<QApplication>();
         QFont font(QStringLiteral("Liberation Sans"));
         font.setPixelSize(11);
         QApplication::setFont(font);

@@ -7,8 +7,10 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
 
@@ -103,9 +105,19 @@ void QtDialogsTest::saveAppendsTheDefaultExtension()
     WhenModal([&](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         QVERIFY(dialog);
+        const auto closeOnFailure = qScopeGuard([dialog] { if (dialog->isVisible()) dialog->reject(); });
         offered = dialog->directory().absolutePath();
-        dialog->selectFile("list");
-        QMetaObject::invokeMethod(dialog, "accept");
+        // The user's way, in the state the user meets: the dialog active and
+        // the name box focused, its text typed over. (selectFile() leaves a
+        // focused name box as it is, so it answers differently depending on
+        // when the dialog got its activation.)
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        QCOMPARE(name->text(), QStringLiteral("offered.m3u"));
+        name->selectAll();
+        QTest::keyClicks(name, "list");
+        QTest::keyClick(name, Qt::Key_Return);
     });
     QVERIFY(dialogs.SaveFile(request));
     QCOMPARE(offered, QString::fromStdString(dir.Path().string()));

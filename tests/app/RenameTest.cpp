@@ -118,6 +118,9 @@ void RenameTest::renameAll()
     const std::string second = ReadFile(dir / "3.mp3");
     w->ListBox1->Assign({dir / "1.mp3", dir / "2.mp3", dir / "3.mp3", dir / "missing.mp3"});
     w->AlbumEdit->setText("kept");
+    w->YearEdit->setText("1234");
+    w->CommentEdit->setText("kept too");
+    w->SelectGenre(5);
     w->RenameAll1->trigger();
     // "X - Same" exists after the first: the third keeps its name and bytes.
     QCOMPARE(NamesIn(dir), (std::set<std::string>{"X - Same.mp3", "Y - Same.mp3", "3.mp3"}));
@@ -125,6 +128,9 @@ void RenameTest::renameAll()
     // Only title and artist boxes change; they show the last entry's values
     // (a missing file: empty).
     QCOMPARE(w->AlbumEdit->text(), QString("kept"));
+    QCOMPARE(w->YearEdit->text(), QString("1234"));
+    QCOMPARE(w->CommentEdit->text(), QString("kept too"));
+    QCOMPARE(w->cbGenre->currentIndex(), 5);
     QCOMPARE(w->TitleEdit->text(), QString());
     QVERIFY(w.Errors().empty());
 

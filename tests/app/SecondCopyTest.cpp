@@ -5,6 +5,7 @@
 // a copy under another file name runs beside the first.
 #include "BusOracle.h"
 #include "PlayerSession.h"
+#include "QtApp.h"
 
 #include "tools/WindowShot.h"
 
@@ -96,10 +97,7 @@ protected:
         if (!session->Ok)
             return;
         setenv("QT_QPA_PLATFORM", "xcb", 1);
-        static int argc = 1;
-        static char arg0[] = "app_second_copy_test";
-        static char* argv[] = {arg0, nullptr};
-        app = new QGuiApplication(argc, argv);
+        app = testsupport::NewApp<QGuiApplication>();
     }
     static void TearDownTestSuite()
     {

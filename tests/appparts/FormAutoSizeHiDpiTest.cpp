@@ -3,6 +3,8 @@
 // density, so TFormAutoSize does not scale a second time.
 #include "app/FormAutoSize.h"
 
+#include "QtApp.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -13,10 +15,7 @@ namespace {
 
 TEST(FormAutoSizeHiDpi, ScreenIsSeenInDeviceIndependentPixels)
 {
-    int argc = 1;
-    char name[] = "FormAutoSizeHiDpiTest";
-    char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
+    testsupport::App();
     QScreen* screen = QGuiApplication::primaryScreen();
     ASSERT_NE(screen, nullptr);
     ASSERT_EQ(screen->devicePixelRatio(), 2.0) << "the test needs QT_SCREEN_SCALE_FACTORS=2";

@@ -2,6 +2,7 @@
 // screen set through ScreenMetrics' hook.
 #include "app/FormAutoSize.h"
 
+#include "QtApp.h"
 #include "ScriptedDialogs.h"
 
 #include <gtest/gtest.h>
@@ -19,14 +20,7 @@
 
 namespace {
 
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "FormAutoSizeTest";
-    static char* argv[] = {name, nullptr};
-    static auto* app = new QApplication(argc, argv);
-    return *app;
-}
+using testsupport::App;
 
 class ScreenAs {
 public:
@@ -49,11 +43,7 @@ QFont PixelFont(int px)
 
 // The main window's shape: outer 575 × 460, client height 414, so frame,
 // caption and menu take 46 pixels; a few controls of its layout.
-struct AppFirst {
-    AppFirst() { App(); }
-};
-
-struct Form : AppFirst {
+struct Form : testsupport::AppFirst<> {
     Form()
     {
         Window.setFont(PixelFont(11));

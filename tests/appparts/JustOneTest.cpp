@@ -3,6 +3,7 @@
 #include "app/JustOne.h"
 #include "platform/InstanceLock.h"
 
+#include "QtApp.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -29,14 +30,7 @@ extern char** environ;
 
 namespace {
 
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "JustOneTest";
-    static char* argv[] = {name, nullptr};
-    static auto* app = new QApplication(argc, argv);
-    return *app;
-}
+using testsupport::App;
 
 // Every test gets its own runtime folder, so locks of other runs never meet.
 class RuntimeFolder {

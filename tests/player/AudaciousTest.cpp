@@ -3,6 +3,7 @@
 // output and the classic interface.
 #include "BusOracle.h"
 #include "PlayerSession.h"
+#include "QtApp.h"
 
 #include "platform/Process.h"
 #include "remote/DBusPlayerLink.h"
@@ -89,10 +90,7 @@ protected:
     {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         session = new Session(true);
-        static int argc = 1;
-        static char arg0[] = "player_audacious_test";
-        static char* argv[] = {arg0, nullptr};
-        app = new QCoreApplication(argc, argv);
+        app = testsupport::NewApp<QCoreApplication>();
         // Audacious is the user's player for MP3 files.
         testsupport::WriteFile(session->Home + "/.config/mimeapps.list",
                                "[Default Applications]\naudio/mpeg=audacious.desktop\n");

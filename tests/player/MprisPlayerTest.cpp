@@ -2,6 +2,7 @@
 // generic path of the player link (no X server: window calls do nothing).
 #include "BusOracle.h"
 #include "PlayerSession.h"
+#include "QtApp.h"
 
 #include "platform/MimeApps.h"
 #include "remote/DBusPlayerLink.h"
@@ -23,10 +24,7 @@ protected:
     static void SetUpTestSuite()
     {
         session = new Session(false);
-        static int argc = 1;
-        static char arg0[] = "player_mpris_test";
-        static char* argv[] = {arg0, nullptr};
-        app = new QCoreApplication(argc, argv);
+        app = testsupport::NewApp<QCoreApplication>();
         // The registered player: the test player's program.
         platform::SetOpenCommandHook([](std::string_view mime) {
             return mime == "audio/mpeg" ? "\"" FAKE_MPRIS_PLAYER "\" \"%1\"" : std::string();

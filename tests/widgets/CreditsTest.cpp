@@ -4,6 +4,8 @@
 #include "widgets/Pictures.h"
 #include "widgets/SecretPanel.h"
 
+#include "QtApp.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -13,20 +15,9 @@
 
 namespace {
 
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "CreditsTest";
-    static char* argv[] = {name, nullptr};
-    static auto* app = new QApplication(argc, argv);
-    return *app;
-}
+using testsupport::App;
 
-struct AppFirst {
-    AppFirst() { App(); }
-};
-
-struct Panel : AppFirst {
+struct Panel : testsupport::AppFirst<> {
     Panel()
     {
         QFont font("Liberation Sans");

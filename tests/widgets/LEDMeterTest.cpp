@@ -2,6 +2,8 @@
 // colours by band, the black gaps, the lowered frame and values off the scale.
 #include "widgets/LEDMeter.h"
 
+#include "QtApp.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,22 +14,11 @@
 
 namespace {
 
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "LEDMeterTest";
-    static char* argv[] = {name, nullptr};
-    static auto* app = new QApplication(argc, argv);
-    return *app;
-}
+using testsupport::App;
 
 const QColor kLime(0, 255, 0), kYellow(255, 255, 0), kRed(255, 0, 0), kBlack(0, 0, 0);
 
-struct AppFirst {
-    AppFirst() { App(); }
-};
-
-struct Meter : AppFirst {
+struct Meter : testsupport::AppFirst<> {
     Meter()
     {
         Widget.resize(209, 8); // the window's meters

@@ -6,6 +6,8 @@
 #include "platform/MimeApps.h"
 #include "platform/Process.h"
 
+#include "QtApp.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -17,14 +19,7 @@
 
 namespace {
 
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "qxURLLabelTest";
-    static char* argv[] = {name, nullptr};
-    static auto* app = new QApplication(argc, argv);
-    return *app;
-}
+using testsupport::App;
 
 // The desktop as the test wants it: default handlers per MIME type, every
 // query and every opened target recorded.

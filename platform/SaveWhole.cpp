@@ -101,6 +101,9 @@ void SaveWhole(const std::string& fileName, const std::function<void(File&)>& wr
         fail(errno);
     if (exists && !S_ISREG(old.st_mode))
         throw EFCreateError(fileName, "not a regular file");
+    // A file its owner made read-only is not replaced, though the folder would allow it.
+    if (exists && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+        fail(errno);
 
     File file;
     std::string temp;

@@ -19,7 +19,8 @@ namespace platform {
 //   link stays (a dangling link creates its target).
 // - A replaced file keeps its permission bits (and, where the system lets
 //   us, its owner and group); a new file gets 0666 less the umask.
-// - Something other than a regular file at the target is never replaced.
+// - Something other than a regular file at the target is never replaced,
+//   nor a file we may not write to (a read-only file in a writable folder).
 //
 // On any failure the new file is removed and EFCreateError is raised:
 // "Cannot create file %s: reason" (reason: the platform's I/O error text,

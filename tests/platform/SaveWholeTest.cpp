@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -149,6 +150,32 @@ TEST(SaveWhole, FailuresLeaveTheOldFileAndNoNewOne)
     EXPECT_THROW(SaveWhole(list, [](File&) { throw platform::EListError(3); }), platform::EListError);
     EXPECT_EQ(ReadFile(list), "old\r\n");
     EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"fifo.m3u", "folder.m3u", "list.m3u"}));
+}
+
+// A file we may not write to stays, even where the folder would let us put
+// another file in its place (run as an unprivileged user: root may write).
+TEST(SaveWhole, ReadOnlyFileInAWritableFolderIsNotReplaced)
+{
+    TempDir dir;
+    fs::permissions(dir.Path(), fs::perms::owner_all | fs::perms::others_exec);
+    fs::create_directory(dir / "shared");
+    fs::permissions(dir / "shared", fs::perms::all);
+    const std::string list = dir / "shared/list.m3u";
+    WriteFile(list, "old\r\n");
+    ASSERT_EQ(chmod(list.c_str(), 0444), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(3);
+        const std::string message = FailureOf([&] { SaveWhole(list, Writes("new\r\n")); });
+        _exit(message == "Cannot create file " + list + ": File access denied" ? 0 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(ReadFile(list), "old\r\n");
+    EXPECT_EQ(Names(dir / "shared"), std::vector<std::string>{"list.m3u"});
 }
 
 // On a real full disk and a real read-only mount.

@@ -54,6 +54,9 @@ public:
     void Sync();
 
 private:
+    // Opens for writing, creating the file (mode 0666 less the umask), with
+    // O_TRUNC or O_EXCL; 0 or errno.
+    int CreateWith(std::string_view path, int flags);
     int FFd = -1;
 };
 

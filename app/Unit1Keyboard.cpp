@@ -1,13 +1,16 @@
 // The window from the keyboard: every control in the Tab order of reading
 // (the list and its buttons, the tag panel, the rename and build options,
 // the player panel, the tab bar), Delete in the list as the "Delete" button,
-// and Enter as Space on a focused button.
+// and Enter as Space on a focused button. The two rename modes are one Tab
+// stop, as radio buttons are: at the mode chosen; the arrow keys choose.
 #include "app/EventHook.h"
 #include "app/Unit1.h"
 
 #include "widgets/FlatButton.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
+#include <QRadioButton>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -48,15 +51,22 @@ void TForm1::SetUpKeyboard()
         order << control;
     }
     order << PageControl1->tabBar();
-    for (qsizetype i = 0; i + 1 < order.size(); ++i)
-        QWidget::setTabOrder(order[i], order[i + 1]);
-
     // Flat buttons take the focus from the keyboard only: a click leaves it
     // where it was (on the list, for "Delete").
     for (auto* button : findChildren<widgets::TFlatButton*>())
         button->setFocusPolicy(Qt::TabFocus);
+    for (qsizetype i = 0; i + 1 < order.size(); ++i)
+        QWidget::setTabOrder(order[i], order[i + 1]);
 
     auto* keys = new TEventHook(this, [this](QObject* watched, QEvent* event) {
+        // Tab stops once at the two rename modes: at the one chosen.
+        if (event->type() == QEvent::FocusIn && (watched == TitleRb || watched == TitArtRb)) {
+            const auto reason = static_cast<QFocusEvent*>(event)->reason();
+            auto* other = watched == TitleRb ? TitArtRb : TitleRb;
+            if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) && other->isChecked())
+                other->setFocus(reason);
+            return false;
+        }
         if (event->type() != QEvent::KeyPress)
             return false;
         const auto& key = *static_cast<QKeyEvent*>(event);
@@ -75,6 +85,8 @@ void TForm1::SetUpKeyboard()
         return false;
     });
     ListBox1->installEventFilter(keys);
+    TitleRb->installEventFilter(keys);
+    TitArtRb->installEventFilter(keys);
     for (auto* button : findChildren<QAbstractButton*>())
         if (qobject_cast<QPushButton*>(button) || qobject_cast<widgets::TFlatButton*>(button))
             button->installEventFilter(keys);

@@ -3,14 +3,15 @@
 #include "platform/Dialogs.h"
 
 #include <QSettings>
+#include <QStandardPaths>
 
 TSettingsFile::TSettingsFile(QString path) : FPath(std::move(path)) {}
 
 std::unique_ptr<TSettingsFile> TSettingsFile::UserFile()
 {
-    const QSettings user(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Trackmill"),
-                         QStringLiteral("Trackmill"));
-    return std::make_unique<TSettingsFile>(user.fileName());
+    // $XDG_CONFIG_HOME, else ~/.config.
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return std::make_unique<TSettingsFile>(folder + QStringLiteral("/Trackmill/Trackmill.conf"));
 }
 
 std::map<QString, QVariant> TSettingsFile::Read() const

@@ -58,6 +58,7 @@ private slots:
     void readOnlyMountReportedOnce();
     void keptGeometryFitsTheMinimumAndTheScreen();
     void fitToScreens();
+    void userFileInTheConfigurationFolder();
 };
 
 void SettingsTest::writtenAndReadBackByANewWindow()
@@ -267,6 +268,15 @@ void SettingsTest::fitToScreens()
              QRect(2, 28, 3000, 2000));
     // No screens at all: the kept place, at least the minimum.
     QCOMPARE(FitToScreens({5, 6, 100, 100}, minimum, {}, frame), QRect(5, 6, 567, 437));
+}
+
+void SettingsTest::userFileInTheConfigurationFolder()
+{
+    // The test's own configuration folder (set by the build), as for the
+    // user's ~/.config.
+    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    QVERIFY(!config.isEmpty());
+    QCOMPARE(TSettingsFile::UserFile()->Path(), config + "/Trackmill/Trackmill.conf");
 }
 
 QTEST_MAIN(SettingsTest)

@@ -21,6 +21,7 @@ private slots:
     void deleteInTheListRemovesTheSelectedEntry();
     void spaceAndEnterPressAFocusedButton();
     void listGrowsPanelsKeepTheirSizeAtTheRight();
+    void scaledWindowResizesFromItsScaledDesign();
     void designSizeIsTheMinimum();
 };
 
@@ -186,6 +187,21 @@ void KeysResizeTest::listGrowsPanelsKeepTheirSizeAtTheRight()
     const QRect tabs = w->PageControl1->tabBar()->geometry();
     QVERIFY(tabs.bottom() > w->PageControl1->height() - 30);
     QVERIFY(w->ListBox1->geometry().bottom() < w->CountLbl->geometry().top() + 2);
+}
+
+void KeysResizeTest::scaledWindowResizesFromItsScaledDesign()
+{
+    // On a larger screen the first showing scales the window; growing it
+    // starts from there.
+    WindowHarness w(TScreenMetrics{1024, 768, 96});
+    const QSize design = w->size();
+    QVERIFY(design.width() > 567);
+    QCOMPARE(w->minimumSize(), design);
+    const QRect list = w->ListBox1->geometry(), tags = w->Bevel5->geometry(), count = w->CountLbl->geometry();
+    w->resize(design + QSize(100, 80));
+    QCOMPARE(w->ListBox1->geometry(), list.adjusted(0, 0, 100, 80));
+    QCOMPARE(w->CountLbl->geometry(), count.adjusted(0, 80, 100, 80));
+    QCOMPARE(w->Bevel5->geometry(), tags.translated(100, 0));
 }
 
 void KeysResizeTest::designSizeIsTheMinimum()

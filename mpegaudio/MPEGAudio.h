@@ -1,6 +1,7 @@
 // TMPEGAudio, the analyser of one MPEG audio file: assigning its file name
-// loads the file (absolute path, file facts, first frame, ID3v1 tag) into
-// the record Info. It also writes and removes ID3v1 tags, names the genre,
+// loads the file (absolute path, file facts, first frame after the leading
+// tags, ID3v1 tag, playing time and bit rate of the audio between the tags,
+// see PlayingTime.h) into the record Info. It also writes and removes ID3v1 tags, names the genre,
 // gives the playing time, and expands a text template with the record's
 // values (FormatText, see TemplateEngine.cpp).
 //
@@ -55,6 +56,10 @@ public:
     std::int32_t FirstFramePos = 0;          // offset of the accepted first frame
     std::string Template;                    // text template (UTF-8)
     std::string FormattedText;               // last expansion of Template (UTF-8)
+    // When set, FormatItem passes every value it takes from the file or the
+    // record (names, tag texts, numbers) through it before the layout; the
+    // template's own characters (%NL%, %TB%, %65%, ...) never. None at creation.
+    std::function<std::string(std::string_view)> InsertedTextFilter;
 
     // The record's path.
     const std::string& FileName() const { return Info.FileName.str(); }

@@ -11,6 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace platform;
@@ -72,6 +76,23 @@ TEST(Win1252, RoundTripsEveryDefinedByte)
     EXPECT_EQ(UpToFirstZero(std::string_view("ab\0cd", 5)), "ab");
 }
 
+TEST(Win1252, EscapeForTerminal)
+{
+    struct Case { const char* name; std::string in; std::string want; };
+    const Case cases[] = {
+        {"printable text and UTF-8 stay", "Caf\u00E9 \u20AC \U0001F3B5 \\x", "Caf\u00E9 \u20AC \U0001F3B5 \\x"},
+        {"C0 controls, tab and line feed", std::string("a\x1b[2J\t\n\0b", 9), "a\\x1b[2J\\x09\\x0a\\x00b"},
+        {"DEL", "\x7f", "\\x7f"},
+        {"C1 controls", "\u0081\u009b", "\\u0081\\u009b"},
+        {"a lone byte", "a\xFF" "b", "a\uFFFDb"},
+        {"a cut character", "\xE2\x82", "\uFFFD\uFFFD"},
+        {"an overlong slash", "\xC0\xAF", "\uFFFD\uFFFD"},
+        {"a surrogate", "\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(EscapeForTerminal(c.in), c.want) << c.name;
+}
+
 TEST(FixedString, CutsOnAssignAndKeepsZeroBytes)
 {
     String04 y = std::string_view("\0\0\0\0\0", 5);
@@ -120,4 +141,28 @@ TEST(FileFacts, AttributesFollowTheMapping)
     EXPECT_TRUE(AttributesOf("h", st) & faReadOnly);
     ASSERT_EQ(stat(dir.Path().c_str(), &st), 0);
     EXPECT_EQ(AttributesOf("d", st) & (faDirectory | faArchive), faDirectory);
+}
+
+TEST(File, FifoNeverBlocksTheOpenAndReadsWaitForData)
+{
+    testsupport::TempDir dir;
+    const std::string fifo = dir / "pipe.mp3";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    platform::File file;
+    ASSERT_EQ(file.Open(fifo, platform::File::Mode::Read), 0); // no writer: returns at once
+    EXPECT_EQ(file.Size(), 0);
+    const int writer = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    // The descriptor stays non-blocking; a read before the data arrives
+    // waits for it instead of failing.
+    std::thread later([writer] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(::write(writer, "late", 4), 4);
+        ::close(writer);
+    });
+    char buffer[8] = {};
+    EXPECT_EQ(file.Read(buffer, sizeof buffer), 4u);
+    EXPECT_EQ(std::string(buffer, 4), "late");
+    later.join();
+    EXPECT_EQ(file.Read(buffer, sizeof buffer), 0u); // the writer is gone: the end
 }

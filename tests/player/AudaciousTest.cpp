@@ -5,6 +5,7 @@
 #include "PlayerSession.h"
 #include "QtApp.h"
 
+#include "platform/MimeApps.h"
 #include "platform/Process.h"
 #include "remote/DBusPlayerLink.h"
 #include "remote/MP3Remote.h"
@@ -316,6 +317,54 @@ TEST_F(AudaciousTest, CloseWinampQuitsThePlayer)
     EXPECT_EQ(remote->GetPosition(), 0) << "the old handle reaches nothing";
     EXPECT_FALSE(remote->IsStayOnTop());
     EXPECT_FALSE(remote->FindWinamp());
+}
+
+// The MPRIS test player's main window in the same session (Audacious has
+// quit): "Stay on Top" is the window manager's state for any player, and an
+// MPRIS player offers no window toggles, which send it nothing.
+TEST_F(AudaciousTest, AnMprisPlayerWindowOnTopThroughTheWindowManager)
+{
+    const QString testName = QStringLiteral("org.mpris.MediaPlayer2.trackmilltest");
+    auto previous = platform::SetOpenCommandHook([](std::string_view mime) {
+        return mime == "audio/mpeg" ? "\"" FAKE_MPRIS_PLAYER "\" \"%1\"" : std::string();
+    });
+    {
+        TMP3Remote mpris(CreateDBusPlayerLink());
+        ASSERT_TRUE(mpris.StartWinamp());
+        session->Adopt(PidOf(testName));
+        EXPECT_EQ(mpris.AmpWindow().Name, OwnerOf(testName));
+        EXPECT_FALSE(mpris.OffersWindowToggles());
+
+        std::string window;
+        auto find = [&] {
+            for (const auto& id : ClientWindows())
+                if (XProperty(id, "WM_CLASS").find("\"TrackmillTestPlayer\"") != std::string::npos)
+                    return id;
+            return std::string();
+        };
+        ASSERT_TRUE(WaitUntil([&] { return !(window = find()).empty(); }, 5000, Pump)) << "its window";
+        auto above = [&] { return XProperty(window, "_NET_WM_STATE").find("_NET_WM_STATE_ABOVE") != std::string::npos; };
+        ASSERT_FALSE(mpris.IsStayOnTop());
+        mpris.SetStayOnTop(true);
+        EXPECT_TRUE(WaitUntil([&] { return mpris.IsStayOnTop(); }, 3000, Pump)) << "always on top";
+        EXPECT_TRUE(above());
+        mpris.SetStayOnTop(false);
+        EXPECT_TRUE(WaitUntil([&] { return !mpris.IsStayOnTop(); }, 3000, Pump)) << "no longer";
+        EXPECT_FALSE(above());
+
+        const auto calls = [&] {
+            return Ask(testName, QStringLiteral("/org/mpris/MediaPlayer2"), QStringLiteral("org.trackmill.TestPlayer"),
+                       QStringLiteral("Calls"))
+                .toStringList();
+        };
+        const QStringList before = calls();
+        mpris.TogglePlaylistEditor();
+        mpris.ToggleEqualizer();
+        EXPECT_EQ(calls(), before) << "nothing reached the player";
+        mpris.CloseWinamp();
+        EXPECT_TRUE(WaitUntil([&] { return !HasOwner(testName); }, 5000, Pump));
+    }
+    platform::SetOpenCommandHook(previous);
 }
 
 } // namespace

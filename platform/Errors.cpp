@@ -32,6 +32,12 @@ EFOpenError::EFOpenError(std::string_view fileName)
 EFCreateError::EFCreateError(std::string_view fileName)
     : Exception("Cannot create file " + std::string(fileName)) {}
 
+EFOpenError::EFOpenError(std::string_view fileName, std::string_view reason)
+    : Exception("Cannot open file " + std::string(fileName) + ": " + std::string(reason)) {}
+
+EFCreateError::EFCreateError(std::string_view fileName, std::string_view reason)
+    : Exception("Cannot create file " + std::string(fileName) + ": " + std::string(reason)) {}
+
 EListError::EListError(long long index)
     : Exception("List index out of bounds (" + std::to_string(index) + ")") {}
 

@@ -4,6 +4,8 @@
 #include "AppFixtures.h"
 #include "WindowHarness.h"
 
+#include "DeepTree.h"
+
 #include "app/Shuffle.h"
 #include "platform/Mounts.h"
 #include "platform/Pump.h"
@@ -49,6 +51,7 @@ class PlaylistTest : public QObject {
     Q_OBJECT
 private slots:
     void folderLoad();
+    void folderLoadSaysHowManyFoldersWereTooDeep();
     void shuffleMakesNPairSwaps();
     void shuffleKeepsTheSelectedRow();
     void calculateTotals();
@@ -96,6 +99,29 @@ void PlaylistTest::folderLoad()
     QCOMPARE(w->CountLbl->text(), QString("Found 0 files"));
     QCOMPARE(w->ListBox1->Count(), 0);
     QVERIFY(w.Errors().empty());
+}
+
+void PlaylistTest::folderLoadSaysHowManyFoldersWereTooDeep()
+{
+    TempDir dir;
+    WindowHarness w;
+    const std::string top = dir / "music";
+    struct Remove { std::string Top; ~Remove() { testsupport::RemoveTreeAt(AT_FDCWD, Top); } } remove{top};
+    const std::string reached = testsupport::MakeTooDeepTree(top, 3);
+    QVERIFY(!reached.empty());
+    w.Dialogs.Folders = {top, dir / "music"};
+    w->ScanDir->trigger();
+    QCOMPARE(w.Entries(), std::vector<std::string>{reached});
+    QCOMPARE(w.Dialogs.Boxes.size(), std::size_t(1));
+    QCOMPARE(w.Dialogs.Boxes[0].Caption, std::string("Warning"));
+    QCOMPARE(w.Dialogs.Boxes[0].Text, std::string("3 folders were too deep to scan"));
+    QCOMPARE(w->CountLbl->text(), QString("Found 1 files"));
+    // Once at the end of each scan that skipped some, never otherwise.
+    testsupport::RemoveTreeAt(AT_FDCWD, top);
+    WriteMp3(dir / "music/a.mp3", Tag{"A", "", "", "", "", 0, 0});
+    w->ScanDir->trigger();
+    QCOMPARE(w.Dialogs.Boxes.size(), std::size_t(1));
+    QCOMPARE(w->CountLbl->text(), QString("Found 1 files"));
 }
 
 void PlaylistTest::shuffleMakesNPairSwaps()
@@ -290,15 +316,18 @@ void PlaylistTest::openPlaylist()
 {
     TempDir dir;
     WindowHarness w;
+    const std::string folder = dir / "";
     struct Case {
         const char* Name;
         std::string Bytes;
         std::vector<std::string> Entries;
     } cases[] = {
-        {"CR LF at the end", "a.mp3\r\n/x/b.mp3\r\n", {"a.mp3", "/x/b.mp3"}},
-        {"no break at the end", "a.mp3\r\nlast.mp3", {"a.mp3", "last.mp3"}},
-        {"LF and CR breaks", "a\nb\rc\n", {"a", "b", "c"}},
-        {"comments and blank lines kept", "#EXTM3U\r\n\r\nrel/c.mp3\r\n", {"#EXTM3U", "", "rel/c.mp3"}},
+        {"CR LF at the end", "/x/a.mp3\r\n/x/b.mp3\r\n", {"/x/a.mp3", "/x/b.mp3"}},
+        {"no break at the end", "/x/a.mp3\r\n/x/last.mp3", {"/x/a.mp3", "/x/last.mp3"}},
+        {"LF and CR breaks", "/a\n/b\r/c\n", {"/a", "/b", "/c"}},
+        {"a player's playlist: BOM, comments, blank lines, relative entries",
+         "\xEF\xBB\xBF#EXTM3U\r\n#EXTINF:61,A - B\r\nrel/c.mp3\r\n\r\n../up.mp3\r\n",
+         {folder + "rel/c.mp3", dir.Path().parent_path().string() + "/up.mp3"}},
         {"empty file", "", {}},
     };
     for (const Case& c : cases) {
@@ -311,10 +340,20 @@ void PlaylistTest::openPlaylist()
         QVERIFY2(w.Entries() == c.Entries, c.Name);
         QVERIFY2(w->ListBox1->ItemIndex() == -1, c.Name);
     }
-    QCOMPARE(w.Dialogs.FileRequests.back().Filter, std::string("MP3 Playlists|*.m3u"));
+    QCOMPARE(w.Dialogs.FileRequests.back().Filter, std::string("MP3 Playlists|*.m3u;*.m3u8"));
     w.Dialogs.OpenFiles = {""};
     w->N2->trigger();
     QCOMPARE(w->ListBox1->Count(), 0);
+    QVERIFY(w.Errors().empty());
+
+    // Files that are no playlist: the error box, the list unchanged.
+    w->ListBox1->Assign({"kept"});
+    w.Dialogs.OpenFiles = {"/dev/zero", dir / "missing.m3u"};
+    w->N2->trigger();
+    w->N2->trigger();
+    QCOMPARE(w.Errors(), (std::vector<std::string>{"Cannot open file /dev/zero: not a regular file",
+                                                   "Cannot open file " + (dir / "missing.m3u")}));
+    QCOMPARE(w.Entries(), std::vector<std::string>{"kept"});
 }
 
 void PlaylistTest::saveAsText()

@@ -2,6 +2,8 @@
 
 #include "platform/Process.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <vector>
@@ -77,6 +79,53 @@ std::vector<std::string> SplitExec(std::string_view line)
     return words;
 }
 
+// $XDG_DATA_HOME (or ~/.local/share), then each of $XDG_DATA_DIRS.
+std::vector<std::string> DataDirs()
+{
+    std::vector<std::string> dirs;
+    if (const char* dataHome = std::getenv("XDG_DATA_HOME"); dataHome && *dataHome)
+        dirs.emplace_back(dataHome);
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        dirs.push_back(std::string(home) + "/.local/share");
+    for (auto& d : SplitColon(std::getenv("XDG_DATA_DIRS"), "/usr/local/share:/usr/share"))
+        dirs.push_back(d);
+    return dirs;
+}
+
+// Appends the ids of the line "key=id;id;..." in the group `group` of the
+// key file `path` (nothing when the file, group or key is missing).
+void ReadGroupEntry(const std::string& path, std::string_view group, std::string_view key,
+                    std::vector<std::string>& ids)
+{
+    std::ifstream in(path);
+    if (!in)
+        return;
+    std::string line;
+    bool inGroup = false;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty() && line.front() == '[') {
+            inGroup = line == group;
+            continue;
+        }
+        const auto eq = line.find('=');
+        if (!inGroup || eq == std::string::npos || Trim(std::string_view(line).substr(0, eq)) != key)
+            continue;
+        std::string_view value(line);
+        value.remove_prefix(eq + 1);
+        while (!value.empty()) {
+            const auto semi = value.find(';');
+            const std::string id = Trim(value.substr(0, semi));
+            if (!id.empty())
+                ids.push_back(id);
+            if (semi == std::string_view::npos)
+                break;
+            value.remove_prefix(semi + 1);
+        }
+    }
+}
+
 bool IsOwnEntry(std::string_view id)
 {
     return id == "trackmill.desktop" || id.ends_with("-trackmill.desktop") || id.ends_with(".trackmill.desktop");
@@ -102,13 +151,7 @@ std::string DesktopEntryExec(std::string_view desktopId)
 {
     if (desktopId.empty() || desktopId.find("..") != std::string_view::npos)
         return {};
-    std::vector<std::string> dirs;
-    if (const char* dataHome = std::getenv("XDG_DATA_HOME"); dataHome && *dataHome)
-        dirs.emplace_back(dataHome);
-    else if (const char* home = std::getenv("HOME"); home && *home)
-        dirs.push_back(std::string(home) + "/.local/share");
-    for (auto& d : SplitColon(std::getenv("XDG_DATA_DIRS"), "/usr/local/share:/usr/share"))
-        dirs.push_back(d);
+    const std::vector<std::string> dirs = DataDirs();
 
     // "vendor-app.desktop" may also live at "vendor/app.desktop".
     std::vector<std::string> names{std::string(desktopId)};
@@ -180,15 +223,75 @@ std::string RegistryStyleCommand(std::string_view execLine)
     return command;
 }
 
+std::vector<std::string> RegisteredHandlersOf(std::string_view mimeType)
+{
+    std::vector<std::string> configDirs, appDirs;
+    if (const char* configHome = std::getenv("XDG_CONFIG_HOME"); configHome && *configHome)
+        configDirs.emplace_back(configHome);
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        configDirs.push_back(std::string(home) + "/.config");
+    for (auto& d : SplitColon(std::getenv("XDG_CONFIG_DIRS"), "/etc/xdg"))
+        configDirs.push_back(d);
+    for (auto& d : DataDirs())
+        appDirs.push_back(d + "/applications");
+
+    // The desktop's own lists come first in each folder.
+    std::vector<std::string> listNames;
+    for (std::string desktop : SplitColon(std::getenv("XDG_CURRENT_DESKTOP"), "")) {
+        for (char& c : desktop)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        listNames.push_back(desktop + "-mimeapps.list");
+    }
+    listNames.emplace_back("mimeapps.list");
+
+    std::vector<std::string> defaults, added, cached, removed;
+    std::vector<std::string> folders = configDirs;
+    folders.insert(folders.end(), appDirs.begin(), appDirs.end());
+    for (const auto& folder : folders) {
+        for (const auto& name : listNames) {
+            ReadGroupEntry(folder + "/" + name, "[Default Applications]", mimeType, defaults);
+            ReadGroupEntry(folder + "/" + name, "[Added Associations]", mimeType, added);
+            ReadGroupEntry(folder + "/" + name, "[Removed Associations]", mimeType, removed);
+        }
+    }
+    for (const auto& folder : appDirs)
+        ReadGroupEntry(folder + "/mimeinfo.cache", "[MIME Cache]", mimeType, cached);
+
+    std::vector<std::string> ids;
+    auto take = [&](const std::vector<std::string>& from, bool removable) {
+        for (const auto& id : from) {
+            if (removable && std::find(removed.begin(), removed.end(), id) != removed.end())
+                continue;
+            if (std::find(ids.begin(), ids.end(), id) == ids.end())
+                ids.push_back(id);
+        }
+    };
+    take(defaults, false);
+    take(added, true);
+    take(cached, true);
+    return ids;
+}
+
 std::string OpenCommandFor(std::string_view mimeType)
 {
     if (auto& hook = CommandHook())
         return hook(mimeType);
     const std::string id = DefaultHandlerOf(mimeType);
-    if (id.empty() || IsOwnEntry(id))
+    if (id.empty())
         return {};
-    const std::string exec = DesktopEntryExec(id);
-    return exec.empty() ? std::string() : RegistryStyleCommand(exec);
+    if (!IsOwnEntry(id)) {
+        const std::string exec = DesktopEntryExec(id);
+        return exec.empty() ? std::string() : RegistryStyleCommand(exec);
+    }
+    // This program registers for the type as well; on a desktop where no
+    // player was chosen it can be the default. The player is the next one.
+    for (const auto& next : RegisteredHandlersOf(mimeType)) {
+        if (IsOwnEntry(next))
+            continue;
+        if (const std::string exec = DesktopEntryExec(next); !exec.empty())
+            return RegistryStyleCommand(exec);
+    }
+    return {};
 }
 
 std::function<std::string(std::string_view)> SetOpenCommandHook(std::function<std::string(std::string_view)> hook)

@@ -30,13 +30,14 @@ struct WindowHarness {
     vumeter::FakePeakSource* Peaks = nullptr;
     std::unique_ptr<TForm1> Form;
 
-    WindowHarness()
+    // `launch`: what the program was started with (no paths, no hand-over).
+    explicit WindowHarness(TLaunch launch = {})
     {
         auto link = std::make_unique<TRecordingLink>();
         Link = link.get();
         auto peaks = std::make_unique<vumeter::FakePeakSource>();
         Peaks = peaks.get();
-        Form = std::make_unique<TForm1>(std::move(link), std::move(peaks));
+        Form = std::make_unique<TForm1>(std::move(link), std::move(peaks), std::move(launch));
         Form->show();
         Form->activateWindow();
         (void)QTest::qWaitForWindowActive(Form.get(), 2000);

@@ -51,4 +51,9 @@ execute_process(COMMAND ${appstreamcli} validate --no-net ${metainfo_file} RESUL
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "appstreamcli refused the metainfo")
 endif()
+# The metainfo with the desktop entry and icons it names, as installed.
+execute_process(COMMAND ${appstreamcli} validate-tree --no-net ${PREFIX} RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "appstreamcli refused the installed tree")
+endif()
 file(REMOVE_RECURSE ${PREFIX})

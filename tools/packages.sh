@@ -2,7 +2,8 @@
 # only those missing, with sudo when not root. Does nothing when all are there.
 
 TRACKMILL_BUILD_PACKAGES="cmake g++ make pkgconf libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-base-dev-tools libgl-dev libpulse-dev libxcb1-dev fonts-liberation qt6-qpa-plugins"
+  qt6-base-dev qt6-base-dev-tools libgl-dev libpulse-dev libxcb1-dev libxcb-xtest0-dev fonts-liberation
+  qt6-qpa-plugins"
 # Real peers and services the tests start: encoders, independent readers,
 # the desktop's validators of the installed desktop entry and metainfo,
 # a session bus, X server with a window manager, PulseAudio and a player.

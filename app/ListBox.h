@@ -6,6 +6,10 @@
 // the list (the list is its own drag source, with the mouse alone). Files
 // dropped from other programs (a file manager's text/uri-list of local
 // file URIs) go to OnDropFiles.
+//
+// Rows are one line of the list's font high. An entry is painted on one
+// line, elided at the right to what its row shows; only that much of it is
+// ever laid out, so a row costs the same whatever its entry holds.
 #pragma once
 
 #include <QAbstractListModel>
@@ -23,6 +27,9 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
 
     std::vector<std::string> Items;
+    // The most characters a row can show: DisplayRole gives at most this many
+    // of an entry (up to its first zero byte), then "\u2026" when it goes on.
+    int ShownCharacters = 0;
     void Replace(std::vector<std::string> items);
     void Insert(int index, std::string text);
     void Insert(int index, std::vector<std::string> texts);
@@ -60,8 +67,8 @@ public:
     // last entry (or outside every entry).
     int ItemAtPos(const QPoint& point) const;
 
-    // Item height in pixels.
-    void setItemHeight(int height);
+    // Row height in pixels: the height of the list's font plus one pixel
+    // (13 for the window's 11-pixel font); it follows every change of font.
     int ItemHeight() const { return FItemHeight; }
 
     // Events: fire only when bound.
@@ -88,12 +95,15 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
+    void FollowFont();
     void CheckIndex(int index) const;
     void FireClick();
     void EndDrag(const QPoint& pos, bool dropped);
@@ -101,7 +111,7 @@ private:
     bool AcceptFiles(QDropEvent* event) const;
 
     TListBoxModel FModel;
-    int FItemHeight = 13;
+    int FItemHeight = 0;
     bool FPressed = false;
     bool FDragging = false;
     QPoint FPressPos;

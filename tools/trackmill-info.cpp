@@ -1,10 +1,12 @@
 // trackmill-info [-t TEMPLATE] FILE...
 // Loads each file as the analyser does and prints either the expansion of
-// TEMPLATE (one line per file) or a readable block of every record field.
+// TEMPLATE (one line per file) or a readable block of every record field,
+// with the file's ID3v2 tag after the ID3v1 fields.
 // Exit status 1 when a file is missing, cannot be opened or cannot be read.
 // On a terminal, control characters in tag texts and names are printed as
 // escapes and bytes that are not UTF-8 as U+FFFD, so no tag can drive the
 // terminal; to a pipe or a file every byte is printed as it is.
+#include "id3v2/ID3v2Tag.h"
 #include "mpegaudio/MPEGAudio.h"
 #include "platform/DateTime.h"
 #include "platform/Errors.h"
@@ -26,7 +28,7 @@ namespace {
 void Usage(std::ostream& out)
 {
     out << "Usage: trackmill-info [-t TEMPLATE] FILE...\n"
-           "Shows the MPEG audio stream and the ID3v1 tag of each FILE.\n"
+           "Shows the MPEG audio stream, the ID3v1 tag and the ID3v2 tag of each FILE.\n"
            "  -t TEMPLATE  print TEMPLATE with its %ITEM% fields filled in, one line per file\n"
            "               (e.g. -t '%A,T% - %T,T% [%DF,T%, %BR,T% kbit/s]')\n"
            "  -h           show this help\n";
@@ -46,7 +48,7 @@ std::string Shown(std::string_view text, int fd)
     return isatty(fd) ? platform::EscapeForTerminal(text) : std::string(text);
 }
 
-void PrintBlock(const TMPEGAudio& a)
+void PrintBlock(const TMPEGAudio& a, const id3v2::TID3v2Tag& v2)
 {
     const auto& i = a.Info;
     auto line = [](const char* name, const std::string& value) {
@@ -66,6 +68,16 @@ void PrintBlock(const TMPEGAudio& a)
     line("Comment:", Text(i.Comment));
     line("Track:", std::to_string(i.Track));
     line("Genre:", std::to_string(i.Genre) + " (" + a.GenreText() + ")");
+    line("ID3v2:", v2.Version ? "2." + std::to_string(v2.Version) : "none");
+    if (v2.Version) {
+        line("ID3v2 Title:", v2.Title);
+        line("ID3v2 Artist:", v2.Artist);
+        line("ID3v2 Album:", v2.Album);
+        line("ID3v2 Year:", v2.Year);
+        line("ID3v2 Comment:", v2.Comment);
+        line("ID3v2 Track:", v2.Track);
+        line("ID3v2 Genre:", v2.Genre);
+    }
     line("Duration:", std::to_string(i.Duration) + " s (" + platform::FormatTimeHMS(a.DurationTime()) + ")");
     line("FileLength:", std::to_string(i.FileLength));
     line("Version:", std::string(mpegaudio::VersionNames[i.Version & 3]));
@@ -139,7 +151,14 @@ int main(int argc, char** argv)
         } else {
             if (k > optind)
                 std::fputc('\n', stdout);
-            PrintBlock(audio);
+            id3v2::TID3v2Tag v2;
+            if (result == 0)
+                if (std::string e = id3v2::ReadID3v2(path, v2); !e.empty()) {
+                    std::fflush(stdout);
+                    std::cerr << "trackmill-info: " << e << '\n';
+                    status = 1;
+                }
+            PrintBlock(audio, v2);
         }
     }
     return status;

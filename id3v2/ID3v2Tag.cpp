@@ -1,0 +1,210 @@
+#include "id3v2/ID3v2Tag.h"
+
+#include "id3v2/FrameCodec.h"
+#include "id3v2/SafeReplace.h"
+#include "id3v2/TagLayout.h"
+#include "mpegaudio/ID3v1.h"
+#include "platform/Errors.h"
+#include "platform/File.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+
+namespace id3v2 {
+
+namespace {
+
+constexpr std::int64_t kV1Size = platform::id3v1::BlockSize;
+
+// The file to read or write, opened through its folder: a symbolic link is
+// followed, so the link stays and its target gets the new content.
+struct TOpenFile {
+    std::string Path; // resolved
+    std::string Name;
+    int DirFd = -1;
+    int Fd = -1;
+    struct stat Facts {};
+    ~TOpenFile()
+    {
+        if (Fd >= 0)
+            ::close(Fd);
+        if (DirFd >= 0)
+            ::close(DirFd);
+    }
+};
+
+// Opens the file for reading; an error text (without the path) or empty.
+std::string Open(const std::string& path, TOpenFile& file)
+{
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+    if (!resolved)
+        return ErrorText(errno);
+    file.Path = resolved.get();
+    const auto slash = file.Path.rfind('/');
+    const std::string dir = slash == 0 ? "/" : file.Path.substr(0, slash);
+    file.Name = file.Path.substr(slash + 1);
+    file.DirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (file.DirFd < 0)
+        return ErrorText(errno);
+    file.Fd = ::openat(file.DirFd, file.Name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (file.Fd < 0)
+        return ErrorText(errno);
+    ::fcntl(file.Fd, F_SETFL, ::fcntl(file.Fd, F_GETFL) & ~O_NONBLOCK);
+    if (::fstat(file.Fd, &file.Facts) != 0)
+        return ErrorText(errno);
+    if (!S_ISREG(file.Facts.st_mode))
+        return "not a regular file";
+    return {};
+}
+
+ReadAtFn Reader(int fd)
+{
+    return [fd](void* buffer, std::size_t count, std::int64_t offset) -> std::size_t {
+        std::size_t done = 0;
+        while (done < count) {
+            const ssize_t n = ::pread(fd, static_cast<char*>(buffer) + done, count - done, offset + static_cast<std::int64_t>(done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                throw platform::EInOutError(errno, ErrorText(errno));
+            if (n == 0)
+                break;
+            done += static_cast<std::size_t>(n);
+        }
+        return done;
+    };
+}
+
+void WriteAll(int fd, const void* data, std::size_t count)
+{
+    const char* p = static_cast<const char*>(data);
+    while (count > 0) {
+        const ssize_t n = ::write(fd, p, count);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw platform::EInOutError(errno, ErrorText(errno));
+        p += n;
+        count -= static_cast<std::size_t>(n);
+    }
+}
+
+// Copies `length` bytes from `offset` of `from` to the end of `to`: in the
+// kernel where it can, otherwise through an aligned buffer.
+void CopyRange(int from, std::int64_t offset, std::int64_t length, int to)
+{
+    loff_t in = offset;
+    while (length > 0) {
+        const ssize_t n = ::copy_file_range(from, &in, to, nullptr, static_cast<std::size_t>(std::min<std::int64_t>(length, 1 << 30)), 0);
+        if (n > 0) {
+            length -= n;
+            continue;
+        }
+        if (n == 0)
+            throw platform::EInOutError(EIO, "the file ended early");
+        if (errno == EINTR)
+            continue;
+        if (errno != EXDEV && errno != ENOSYS && errno != EOPNOTSUPP && errno != EINVAL)
+            throw platform::EInOutError(errno, ErrorText(errno));
+        break;
+    }
+    constexpr std::size_t kChunk = 1 << 20;
+    std::unique_ptr<char, decltype(&std::free)> buffer(static_cast<char*>(std::aligned_alloc(4096, kChunk)), &std::free);
+    const ReadAtFn read = Reader(from);
+    while (length > 0) {
+        const std::size_t n = read(buffer.get(), static_cast<std::size_t>(std::min<std::int64_t>(length, kChunk)), in);
+        if (n == 0)
+            throw platform::EInOutError(EIO, "the file ended early");
+        WriteAll(to, buffer.get(), n);
+        in += static_cast<std::int64_t>(n);
+        length -= static_cast<std::int64_t>(n);
+    }
+}
+
+// Writes the ID3v1 block in place: the tag block of the end of the file
+// replaced, appended or cut. An error text or empty.
+std::string WriteV1InPlace(const TOpenFile& file, const TTagWrite& request, bool hasV1, const unsigned char* oldV1)
+{
+    if (request.V1 == TV1Action::Keep || (request.V1 == TV1Action::Remove && !hasV1)
+        || (request.V1 == TV1Action::Set && hasV1 && std::memcmp(oldV1, request.V1Block.data(), kV1Size) == 0))
+        return {};
+    platform::File f;
+    if (const int e = f.Open(file.Path, platform::File::Mode::ReadWrite); e != 0)
+        return "not written: " + ErrorText(e);
+    try {
+        if (request.V1 == TV1Action::Set)
+            mpegaudio::WriteTagBlock(f, request.V1Block.data());
+        else
+            mpegaudio::RemoveTagBlock(f);
+    } catch (const platform::EInOutError& e) {
+        return "not written: " + ErrorText(e.ErrorCode);
+    }
+    return {};
+}
+
+} // namespace
+
+std::string ReadID3v2(const std::string& path, TID3v2Tag& tag)
+{
+    tag = {};
+    TOpenFile file;
+    if (std::string e = Open(path, file); !e.empty())
+        return path + ": " + e;
+    try {
+        tag = DecodeFields(ReadRawTag(Reader(file.Fd), file.Facts.st_size, IsFieldFrame));
+    } catch (const platform::EInOutError& e) {
+        return path + ": " + e.what();
+    }
+    return {};
+}
+
+std::string WriteTags(const std::string& path, const TTagWrite& request)
+{
+    TOpenFile file;
+    if (std::string e = Open(path, file); !e.empty())
+        return path + ": not written: " + e;
+    const std::int64_t size = file.Facts.st_size;
+    const ReadAtFn read = Reader(file.Fd);
+    TRawTag old;
+    unsigned char oldV1[kV1Size] = {};
+    bool hasV1 = false;
+    std::optional<std::string> newTag;
+    try {
+        old = ReadRawTag(read, size, [](std::string_view) { return true; });
+        hasV1 = size - kV1Size >= std::max<std::int64_t>(old.End, 1) && read(oldV1, kV1Size, size - kV1Size) == kV1Size
+            && platform::id3v1::HasMarker(oldV1);
+        newTag = ComposeTag(old, request);
+    } catch (const platform::EInOutError& e) {
+        return path + ": not written: " + e.what();
+    } catch (const std::runtime_error& e) {
+        return path + ": not written: " + e.what();
+    } catch (const std::length_error& e) {
+        return path + ": not written: " + e.what();
+    }
+
+    if (!newTag) {
+        std::string e = WriteV1InPlace(file, request, hasV1, oldV1);
+        return e.empty() ? e : path + ": " + e;
+    }
+
+    const std::int64_t audioEnd = hasV1 ? size - kV1Size : size;
+    const TReplaceResult r = ReplaceFile(file.DirFd, file.Name, file.Fd, file.Facts, [&](int fd) {
+        WriteAll(fd, newTag->data(), newTag->size());
+        CopyRange(file.Fd, old.End, audioEnd - old.End, fd);
+        if (request.V1 == TV1Action::Set)
+            WriteAll(fd, request.V1Block.data(), kV1Size);
+        else if (request.V1 == TV1Action::Keep && hasV1)
+            WriteAll(fd, oldV1, kV1Size);
+    });
+    return r.Error.empty() ? std::string() : path + ": " + r.Error;
+}
+
+} // namespace id3v2

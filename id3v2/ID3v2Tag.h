@@ -1,0 +1,90 @@
+// ID3v2 tags: the fields Trackmill shows and sets, read from the tag at the
+// start of a file (2.2, 2.3 or 2.4), and a write that loses nothing.
+//
+// Reading takes title (TIT2), artist (TPE1), album (TALB), year (TDRC, or
+// TYER), comment (the first COMM with an empty description, else the first
+// COMM), track (TRCK) and genre (TCON, "(n)" and plain number references
+// named through the genre table). Texts are UTF-8.
+//
+// Writing sets those frames and keeps every other frame byte for byte. A
+// 2.3 or 2.4 tag keeps its version; a 2.2 tag is written as 2.3 (its frames
+// converted). Whenever the ID3v2 tag changes, the whole file is written anew
+// beside the old one under a hidden temporary name in the same folder,
+// synced, renamed over the old one and the folder synced: at any moment the
+// file holds the old tags or the new ones, and its audio bytes never change.
+// The new file keeps the owner, group, mode and extended attributes; a file
+// with more than one hard link, or whose owner cannot be kept, is refused.
+// A write that changes only the ID3v1 block writes it in place. A temporary
+// file left by an interrupted write is removed by the next write to that
+// folder.
+//
+// No TagLib type appears here; TagLib stays inside this module.
+#pragma once
+
+#include "platform/ID3v1Block.h"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace id3v2 {
+
+// The fields of one ID3v2 tag.
+struct TID3v2Tag {
+    int Version = 0; // 2, 3 or 4 for ID3v2.2, 2.3, 2.4; 0: the file has no ID3v2 tag
+    std::string Title;
+    std::string Artist;
+    std::string Album;
+    std::string Year;    // as stored: "1999", or "1999-05-03" in TDRC
+    std::string Comment;
+    std::string Track;   // as stored: "3" or "3/12"
+    std::string Genre;   // names; several joined with " / "
+};
+
+// Reads the ID3v2 tag of the file into `tag` (all fields empty and Version 0
+// when it has none). Returns an empty text, or a message naming the file and
+// the reason it could not be read.
+std::string ReadID3v2(const std::string& path, TID3v2Tag& tag);
+
+enum class TV2Action {
+    Keep,   // leave the ID3v2 tag as it is
+    Update, // set the given frames of an existing tag; a file without one stays so
+    Create, // the same, and give a file without a tag a new one of NewVersion
+    Remove, // take the ID3v2 tag away
+};
+
+enum class TV1Action {
+    Keep,   // leave the ID3v1 block (or its absence) as it is
+    Set,    // the file ends with V1Block: it replaces an existing block or is appended
+    Remove, // the file ends without an ID3v1 block
+};
+
+struct TTagWrite {
+    TV2Action V2 = TV2Action::Update;
+    int NewVersion = 3; // 3 (UTF-16 texts) or 4 (UTF-8 texts), for Create
+    // Frames to set, UTF-8. Not given: the frame stays as it is; an empty
+    // text removes the frame.
+    std::optional<std::string> Title, Artist, Album, Year, Comment, Track, Genre;
+    TV1Action V1 = TV1Action::Keep;
+    std::array<unsigned char, platform::id3v1::BlockSize> V1Block{}; // for Set: a block beginning with "TAG"
+};
+
+// Writes the file's tags as asked. A tag whose given fields already hold
+// the given values is not rewritten. Returns an empty text on success,
+// otherwise a message naming the file and the reason; then the file is
+// unchanged (the one exception says so: the new file is in place but its
+// folder could not be synced).
+std::string WriteTags(const std::string& path, const TTagWrite& request);
+
+// The genre table: a name for 0..114 (the ID3v1 table) and the further
+// numbers of the ID3v1 extensions, empty for a number without a name.
+std::string GenreName(int number);
+// The number of a genre name of the table (letter case ignored), -1 if none.
+int GenreNumber(std::string_view name);
+
+// Hidden temporary files of writes in progress: ".trackmill-" and six
+// characters. Names of this pattern are removed by the next write.
+bool IsTemporaryName(std::string_view fileName);
+
+} // namespace id3v2

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -79,27 +80,34 @@ std::vector<std::string> SplitExec(std::string_view line)
     return words;
 }
 
-// $XDG_DATA_HOME (or ~/.local/share), then each of $XDG_DATA_DIRS.
-std::vector<std::string> DataDirs()
+// A base folder of the XDG scheme: $homeVar (or ~ + homeFallback), then
+// each of the colon-separated $dirsVar (or dirsFallback).
+std::vector<std::string> XdgDirs(const char* homeVar, const char* homeFallback, const char* dirsVar,
+                                 const char* dirsFallback)
 {
     std::vector<std::string> dirs;
-    if (const char* dataHome = std::getenv("XDG_DATA_HOME"); dataHome && *dataHome)
-        dirs.emplace_back(dataHome);
+    if (const char* own = std::getenv(homeVar); own && *own)
+        dirs.emplace_back(own);
     else if (const char* home = std::getenv("HOME"); home && *home)
-        dirs.push_back(std::string(home) + "/.local/share");
-    for (auto& d : SplitColon(std::getenv("XDG_DATA_DIRS"), "/usr/local/share:/usr/share"))
+        dirs.push_back(std::string(home) + homeFallback);
+    for (auto& d : SplitColon(std::getenv(dirsVar), dirsFallback))
         dirs.push_back(d);
     return dirs;
 }
 
-// Appends the ids of the line "key=id;id;..." in the group `group` of the
-// key file `path` (nothing when the file, group or key is missing).
-void ReadGroupEntry(const std::string& path, std::string_view group, std::string_view key,
-                    std::vector<std::string>& ids)
+std::vector<std::string> DataDirs()
+{
+    return XdgDirs("XDG_DATA_HOME", "/.local/share", "XDG_DATA_DIRS", "/usr/local/share:/usr/share");
+}
+
+// The value of `key` in the group `group` ("[Name]") of the key file
+// `path`, its first occurrence: nothing when the file cannot be read, ""
+// when the group or key is missing.
+std::optional<std::string> KeyFileValue(const std::string& path, std::string_view group, std::string_view key)
 {
     std::ifstream in(path);
     if (!in)
-        return;
+        return std::nullopt;
     std::string line;
     bool inGroup = false;
     while (std::getline(in, line)) {
@@ -110,19 +118,26 @@ void ReadGroupEntry(const std::string& path, std::string_view group, std::string
             continue;
         }
         const auto eq = line.find('=');
-        if (!inGroup || eq == std::string::npos || Trim(std::string_view(line).substr(0, eq)) != key)
-            continue;
-        std::string_view value(line);
-        value.remove_prefix(eq + 1);
-        while (!value.empty()) {
-            const auto semi = value.find(';');
-            const std::string id = Trim(value.substr(0, semi));
-            if (!id.empty())
-                ids.push_back(id);
-            if (semi == std::string_view::npos)
-                break;
-            value.remove_prefix(semi + 1);
-        }
+        if (inGroup && eq != std::string::npos && Trim(std::string_view(line).substr(0, eq)) == key)
+            return Trim(std::string_view(line).substr(eq + 1));
+    }
+    return std::string();
+}
+
+// Appends the ids of the list "id;id;..." under `key` in the group `group`
+// of the key file `path`.
+void ReadGroupEntry(const std::string& path, std::string_view group, std::string_view key,
+                    std::vector<std::string>& ids)
+{
+    const std::optional<std::string> value = KeyFileValue(path, group, key);
+    std::string_view rest = value ? std::string_view(*value) : std::string_view();
+    while (!rest.empty()) {
+        const auto semi = rest.find(';');
+        if (std::string id = Trim(rest.substr(0, semi)); !id.empty())
+            ids.push_back(std::move(id));
+        if (semi == std::string_view::npos)
+            break;
+        rest.remove_prefix(semi + 1);
     }
 }
 
@@ -161,29 +176,10 @@ std::string DesktopEntryExec(std::string_view desktopId)
         n[p] = '/';
         names.push_back(n);
     }
-    for (const auto& dir : dirs) {
-        for (const auto& name : names) {
-            std::ifstream in(dir + "/applications/" + name);
-            if (!in)
-                continue;
-            std::string line;
-            bool inMain = false;
-            while (std::getline(in, line)) {
-                if (!line.empty() && line.back() == '\r')
-                    line.pop_back();
-                if (!line.empty() && line.front() == '[') {
-                    inMain = line == "[Desktop Entry]";
-                    continue;
-                }
-                if (inMain && line.rfind("Exec", 0) == 0) {
-                    const auto eq = line.find('=');
-                    if (eq != std::string::npos && Trim(line.substr(4, eq - 4)).empty())
-                        return Trim(line.substr(eq + 1));
-                }
-            }
-            return {};
-        }
-    }
+    for (const auto& dir : dirs)
+        for (const auto& name : names)
+            if (auto exec = KeyFileValue(dir + "/applications/" + name, "[Desktop Entry]", "Exec"))
+                return *exec;
     return {};
 }
 
@@ -225,13 +221,8 @@ std::string RegistryStyleCommand(std::string_view execLine)
 
 std::vector<std::string> RegisteredHandlersOf(std::string_view mimeType)
 {
-    std::vector<std::string> configDirs, appDirs;
-    if (const char* configHome = std::getenv("XDG_CONFIG_HOME"); configHome && *configHome)
-        configDirs.emplace_back(configHome);
-    else if (const char* home = std::getenv("HOME"); home && *home)
-        configDirs.push_back(std::string(home) + "/.config");
-    for (auto& d : SplitColon(std::getenv("XDG_CONFIG_DIRS"), "/etc/xdg"))
-        configDirs.push_back(d);
+    const std::vector<std::string> configDirs = XdgDirs("XDG_CONFIG_HOME", "/.config", "XDG_CONFIG_DIRS", "/etc/xdg");
+    std::vector<std::string> appDirs;
     for (auto& d : DataDirs())
         appDirs.push_back(d + "/applications");
 

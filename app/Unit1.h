@@ -11,6 +11,9 @@
 //   WinampPanel.cpp     the player panel
 //   AboutPage.cpp       the About page
 //   OpenFiles.cpp       files from the command line, a later launch, drops
+//   Unit1Settings.cpp   the settings kept between runs (a table)
+//   Unit1Keyboard.cpp   the Tab order, Delete in the list, Enter on buttons
+//   Unit1Resize.cpp     what each control does when the window is resized
 //
 // Every handler runs through Guarded(): an error that escapes it is shown in
 // the application's error box (platform::ShowErrorBox) and the program runs
@@ -23,6 +26,7 @@
 #include "app/HandOver.h"
 #include "app/JustOne.h"
 #include "app/ListBox.h"
+#include "app/Settings.h"
 #include "filescan/DirChooser.h"
 #include "filescan/FilesScn.h"
 #include "mp3tag/MP3Tag.h"
@@ -33,6 +37,8 @@
 #include "vumeter/VUMeter.h"
 
 #include <QMainWindow>
+#include <QRect>
+#include <QSize>
 
 #include <cstdint>
 #include <deque>
@@ -84,11 +90,13 @@ class TForm1 : public QMainWindow {
 public:
     // The player link and the peak source, both required: the program
     // passes the session D-Bus link and a PulseAudio peak source, tests a
-    // TRecordingLink and a vumeter::FakePeakSource. The first copy of the
+    // TRecordingLink and a vumeter::FakePeakSource. The settings file: the
+    // program passes the user's (TSettingsFile::UserFile), tests one of their
+    // own; without one nothing is kept between runs. The first copy of the
     // program serves the launch's hand-over and opens its paths once the
     // event loop runs; a later copy hands them over and closes.
-    TForm1(std::unique_ptr<TPlayerLink> link, std::unique_ptr<vumeter::TPeakSource> peaks, TLaunch launch = {},
-           QWidget* parent = nullptr);
+    TForm1(std::unique_ptr<TPlayerLink> link, std::unique_ptr<vumeter::TPeakSource> peaks,
+           std::unique_ptr<TSettingsFile> settings = nullptr, TLaunch launch = {}, QWidget* parent = nullptr);
     ~TForm1() override;
 
     // Runs one handler: an escaped error goes to the application's error box.
@@ -217,6 +225,21 @@ public:
     // Serves (first copy) or calls (later copy) the hand-over between
     // launches; null when the window takes part in none.
     std::unique_ptr<THandOver> HandOver1;
+
+    // ---- Settings kept between runs (Unit1Settings.cpp) --------------------
+    // The settings file (null: none is kept).
+    TSettingsFile* Settings() const { return FSettings.get(); }
+    // Writes every setting of the table to the settings file.
+    void WriteSettings();
+    // The placement read from the settings file, taken at the first showing
+    // (an invalid Geometry: none kept, the window is centred).
+    struct TKeptPlacement {
+        QRect Geometry; // without the frame
+        bool Maximized = false;
+    } KeptPlacement;
+    // The size the window has once the auto-size of its first showing has
+    // run: its minimum size and the size the layout table's places are for.
+    QSize DesignClientSize() const { return FDesignClient; }
 
     // ---- Handlers (Sender = the control or component that fired) -----------
     void FormCreate(QObject* Sender);
@@ -361,6 +384,12 @@ private:
     // The entries one path of InsertPaths gives.
     std::vector<std::string> EntriesOf(const std::string& path);
     void RunPendingInserts();
+    void ReadSettings();        // Unit1Settings.cpp: the table into effect
+    void WatchSettings();       // writes the settings when the user changes one
+    void PlaceKeptGeometry();   // the kept placement, fitted to the screens
+    void SetUpKeyboard();       // Unit1Keyboard.cpp
+    void KeepDesignLayout();    // Unit1Resize.cpp: at the first showing
+    void FollowClientSize();    // the controls after a resize of the client area
 
     // ListBox1Click while a load runs: run it again when that load ends.
     bool FSelecting = false;
@@ -380,6 +409,17 @@ private:
     };
     std::deque<TPendingInsert> FPendingInserts;
     bool FInserting = false;
+
+    std::unique_ptr<TSettingsFile> FSettings;
+    // A control as the first showing left it, and what it does when the
+    // client area grows (Unit1Resize.cpp).
+    struct TAnchoredControl {
+        QWidget* Control;
+        QRect Design;
+        int Anchor;
+    };
+    std::vector<TAnchoredControl> FAnchored;
+    QSize FDesignClient;
 };
 
 #include "app/Shuffle.h"

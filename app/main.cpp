@@ -75,9 +75,10 @@ int main(int argc, char* argv[])
         // while it is created and has asked the application to end: it is
         // never shown, and the loop ends at once.
         // The real backends: the player on the session D-Bus, the level of
-        // PulseAudio's default output.
+        // PulseAudio's default output, the settings in the user's folder.
         launch.HandOver = std::make_unique<THandOver>(platform::ExecutableFileName());
-        TForm1 form(CreateDBusPlayerLink(), std::make_unique<vumeter::PulsePeakSource>(), std::move(launch));
+        TForm1 form(CreateDBusPlayerLink(), std::make_unique<vumeter::PulsePeakSource>(), TSettingsFile::UserFile(),
+                    std::move(launch));
         if (form.XJustOne1.OwnsMutex())
             form.show();
         result = QApplication::exec();

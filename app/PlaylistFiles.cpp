@@ -26,7 +26,13 @@ void TForm1::Build1Click(QObject*)
     }
 
     if (ckDrive->isChecked()) {
-        AudioList->SavePlaylist(playlist, false, false, true);
+        if (AudioList->SavePlaylist(playlist, false, false, true) == -1) {
+            // A failed save names the file and the reason in the error box;
+            // an empty list writes nothing. Neither built a playlist to hand over.
+            if (const std::exception_ptr error = AudioList->SaveError())
+                std::rethrow_exception(error);
+            return;
+        }
         ExportList->setEnabled(true);
         LastPlaylist = playlist;
         return;

@@ -11,8 +11,8 @@
 // (device and inode) is entered once per scan. Pseudo file systems (proc,
 // sysfs, ...) are never entered. Folders that cannot be read give no entries
 // and no error; those whose path is longer than the system takes (PATH_MAX)
-// are counted in TooDeepFolders. With ProcessMsg, platform::PumpMessages() runs after every
-// entry (the "." and ".." entries included).
+// are counted in TooDeepFolders. With ProcessMsg, platform::PumpMessages()
+// runs after every entry (the "." and ".." entries included).
 #pragma once
 
 #include "filescan/Masks.h"

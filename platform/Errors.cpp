@@ -17,7 +17,8 @@ std::string IoErrorText(int errorCode)
     case EROFS: return "File access denied";
     case EBUSY:
     case ETXTBSY: return "Sharing violation";
-    case ENOSPC: return "Disk full";
+    case ENOSPC:
+    case EDQUOT: return "Disk full";
     case EISDIR: return "File access denied";
     case EIO: return "Read or write error";
     default: return "I/O error " + std::to_string(errorCode);

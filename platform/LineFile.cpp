@@ -1,6 +1,7 @@
 #include "platform/LineFile.h"
 
 #include "platform/Errors.h"
+#include "platform/SaveWhole.h"
 
 #include <sys/stat.h>
 
@@ -70,14 +71,12 @@ void LineWriter::Flush()
 
 void WriteLines(const std::string& fileName, const std::vector<std::string>& lines)
 {
-    File file;
-    if (file.Create(fileName) != 0)
-        throw EFCreateError(fileName);
-    LineWriter writer(file);
-    for (const std::string& line : lines)
-        writer.Add(line);
-    writer.Flush();
-    file.Close();
+    SaveWhole(fileName, [&](File& file) {
+        LineWriter writer(file);
+        for (const std::string& line : lines)
+            writer.Add(line);
+        writer.Flush();
+    });
 }
 
 } // namespace platform

@@ -39,9 +39,9 @@ private:
     std::string FPending;
 };
 
-// Creates (or truncates) the file and writes the lines (LineWriter). Raises
-// EFCreateError when the file cannot be created, EInOutError when a write
-// fails.
+// Saves the file with the lines (LineWriter), whole or not at all
+// (SaveWhole): on any failure the old file stays as it was and
+// EFCreateError "Cannot create file %s: reason" is raised.
 void WriteLines(const std::string& fileName, const std::vector<std::string>& lines);
 
 } // namespace platform

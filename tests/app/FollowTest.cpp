@@ -86,6 +86,8 @@ private slots:
 void FollowTest::followsTrackChangesAndAppendsWhatTheListLacks()
 {
     FollowWindow w;
+    QVERIFY(w->Follow1->isCheckable() && !w->Follow1->isChecked());
+    QCOMPARE(w.Link->PlayingFileQueries, 0);
     w.SetFollow(true);
     QCOMPARE(w.Link->Calls.back(), std::string("AskPlayingFile 1"));
     // Another spelling of an entry (through a link to its folder) is that entry.

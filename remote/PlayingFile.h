@@ -1,9 +1,7 @@
 // TPlayingFile: what the player says of the file it plays, as the link's
-// last reading of it gave it; and the local path of a file:// URI, the form
-// in which players name their files.
+// last reading of it gave it.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,11 +19,7 @@ struct TPlayingFile {
     friend bool operator==(const TPlayingFile&, const TPlayingFile&) = default;
 };
 
-// The local path of a file:// URI: "file://" with an empty host or
-// "localhost", then an absolute path whose %XX escapes are decoded to the
-// bytes they stand for. Nothing for any other URI, a malformed escape, an
-// escaped "/" or zero byte, a query or a fragment.
-std::optional<std::string> LocalPathOfUri(std::string_view uri);
-
-// What a player's address for its current entry means: "" is no entry.
+// What a player's address of its current entry means: "" is no entry, a
+// local file:// URI its file (platform::LocalPathOfFileUri), anything else
+// no local file.
 TPlayingFile PlayingFileOfUri(std::string_view uri);

@@ -6,6 +6,7 @@
 // long after a track change the list has selected the new file. Run by hand
 // (see README.md).
 #include "BusOracle.h"
+#include "ProcessCpu.h"
 #include "PlayerSession.h"
 #include "PulseServer.h"
 #include "ScriptedDialogs.h"
@@ -53,22 +54,6 @@ double Seconds(clockid_t clock)
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// utime + stime of another process, in seconds.
-double CpuOf(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    std::vector<std::string> fields;
-    std::string field;
-    for (char c : line.substr(line.rfind(')') + 2) + ' ')
-        if (c == ' ')
-            fields.push_back(std::exchange(field, {}));
-        else
-            field += c;
-    return fields.size() > 12 ? (std::stod(fields[11]) + std::stod(fields[12])) / sysconf(_SC_CLK_TCK) : 0;
-}
-
 // `seconds` of a 440 Hz stereo tone, encoded by lame at 128 kbit/s.
 std::string Tone(const Session& s, const std::string& name, int seconds)
 {
@@ -89,7 +74,7 @@ std::map<std::string, double> Stretch(double seconds, const std::map<std::string
 {
     std::map<std::string, double> before;
     for (const auto& [name, pid] : others)
-        before[name] = CpuOf(pid);
+        before[name] = CpuSeconds(pid);
     const double self0 = Seconds(CLOCK_PROCESS_CPUTIME_ID), wall0 = Seconds(CLOCK_MONOTONIC);
     QEventLoop loop;
     QTimer::singleShot(static_cast<int>(seconds * 1000), &loop, &QEventLoop::quit);
@@ -97,7 +82,7 @@ std::map<std::string, double> Stretch(double seconds, const std::map<std::string
     const double wall = Seconds(CLOCK_MONOTONIC) - wall0;
     std::map<std::string, double> cpu{{"window", 100 * (Seconds(CLOCK_PROCESS_CPUTIME_ID) - self0) / wall}};
     for (const auto& [name, pid] : others)
-        cpu[name] = 100 * (CpuOf(pid) - before[name]) / wall;
+        cpu[name] = 100 * (CpuSeconds(pid) - before[name]) / wall;
     return cpu;
 }
 

@@ -234,6 +234,7 @@ TPositionTracker& TDBusPlayerLink::Follow(const TBusPlayer& player)
         FFollowed = player.Unique;
         FReadings = 0;
         FPlayingFile = {};
+        FFileDue = true;
         FSignals.Follow(player.Unique);
     }
     return FTracker;

@@ -8,12 +8,15 @@
 #include <QLayout>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScreen>
 #include <QVariant>
 #include <QWidget>
 
 #include <cstdint>
 #include <exception>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -152,8 +155,20 @@ void ScaleBy(QWidget* root, int multiplier, int divisor)
         pinned.setResolveMask(QFont::AllPropertiesResolved);
         bar->setFont(pinned);
     }
+    // A style sheet fixes the fonts of the controls it styles to the ones
+    // they had when it was applied: lifted while the fonts change, then put
+    // back, so those controls follow the new fonts too.
+    std::vector<std::pair<QPointer<QWidget>, QString>> sheets;
+    for (QWidget* w : root->findChildren<QWidget*>())
+        if (!w->styleSheet().isEmpty() && !w->isWindow()) {
+            sheets.emplace_back(w, w->styleSheet());
+            w->setStyleSheet(QString());
+        }
     ScaleChildren(root, multiplier, divisor);
     root->setFont(ScaledFont(root->font(), multiplier, divisor));
+    for (auto& [w, sheet] : sheets)
+        if (w)
+            w->setStyleSheet(sheet);
 }
 
 TFormAutoSize::TFormAutoSize(QObject* owner) : QObject(owner), FDesignTimeSize(std::make_unique<TDesignTimeSize>()) {}

@@ -2,25 +2,91 @@
 
 #include "platform/Errors.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
+#include <unordered_map>
+
 namespace {
 
-// Every row has the list's item height.
-class TFixedHeightDelegate final : public QStyledItemDelegate {
+constexpr QChar kEllipsis(0x2026);
+
+bool IsLeadByte(char c)
+{
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+}
+
+// `text` as a row `width` pixels wide shows it, elided at the right. Only
+// about as many characters as fit are laid out: a first guess from the
+// font's average character width, doubled while the guess does not fill the
+// row. A text within the guess goes to the style unchanged.
+QString ElidedToRow(const QString& text, const QFontMetrics& metrics, int width)
+{
+    qsizetype take = width / std::max(1, metrics.averageCharWidth()) * 5 / 4 + 2;
+    while (take < text.size()) {
+        if (text.at(take - 1).isHighSurrogate())
+            --take;
+        const QString part = text.left(take) + kEllipsis;
+        const QString shown = metrics.elidedText(part, Qt::ElideRight, width);
+        if (shown != part)
+            return shown;
+        take *= 2;
+    }
+    return text;
+}
+
+// Every row has the list's item height and no width of its own, so the row
+// is as wide as the list and no entry's text is measured for it. A text
+// longer than its row is elided here, once, and kept until the entries, the
+// font or the width change: the style then lays out no more than a row
+// shows, however long the entry.
+class TListBoxDelegate final : public QStyledItemDelegate {
 public:
-    TFixedHeightDelegate(const int& height, QObject* parent) : QStyledItemDelegate(parent), FHeight(height) {}
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    TListBoxDelegate(const int& height, QAbstractItemModel* model, QObject* parent)
+        : QStyledItemDelegate(parent), FHeight(height)
     {
-        QSize size = QStyledItemDelegate::sizeHint(option, index);
-        size.setHeight(FHeight);
-        return size;
+        connect(model, &QAbstractItemModel::modelReset, this, [this] { FElided.clear(); });
+        connect(model, &QAbstractItemModel::dataChanged, this, [this] { FElided.clear(); });
+        connect(model, &QAbstractItemModel::rowsInserted, this, [this] { FElided.clear(); });
+        connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { FElided.clear(); });
+    }
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {1, FHeight}; }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QStyle* style = option->widget ? option->widget->style() : QApplication::style();
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option->widget) + 1;
+        const int width = option->rect.width() - 2 * margin;
+        if (width != FWidth || option->font != FFont) {
+            FElided.clear();
+            FWidth = width;
+            FFont = option->font;
+        }
+        if (auto it = FElided.find(index.row()); it != FElided.end()) {
+            option->text = it->second;
+            return;
+        }
+        const QString shown = ElidedToRow(option->text, option->fontMetrics, width);
+        if (shown.size() != option->text.size()) {
+            // Only elided texts are kept, and a list scrolled through keeps
+            // at most a thousand of them.
+            if (FElided.size() >= 1000)
+                FElided.clear();
+            FElided.emplace(index.row(), shown);
+        }
+        option->text = shown;
     }
 
 private:
     const int& FHeight;
+    mutable std::unordered_map<int, QString> FElided;
+    mutable int FWidth = -1;
+    mutable QFont FFont;
 };
 
 } // namespace
@@ -35,9 +101,17 @@ QVariant TListBoxModel::data(const QModelIndex& index, int role) const
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= static_cast<int>(Items.size()))
         return {};
     const std::string& text = Items[static_cast<std::size_t>(index.row())];
-    // A text ends at its first zero byte, as the platform's controls end it.
-    const std::size_t end = text.find('\0');
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(end == std::string::npos ? text.size() : end));
+    // A text ends at its first zero byte, as the platform's controls end it;
+    // only the characters a row can show are taken, whole.
+    std::size_t end = 0;
+    int characters = 0;
+    for (; end < text.size() && text[end] != '\0'; ++end)
+        if (IsLeadByte(text[end]) && ++characters > ShownCharacters)
+            break;
+    QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(end));
+    if (end < text.size() && text[end] != '\0')
+        shown += kEllipsis;
+    return shown;
 }
 
 void TListBoxModel::Replace(std::vector<std::string> items)
@@ -74,15 +148,36 @@ TListBox::TListBox(QWidget* parent) : QListView(parent)
     setUniformItemSizes(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setDragEnabled(false);
-    setItemDelegate(new TFixedHeightDelegate(FItemHeight, this));
+    setItemDelegate(new TListBoxDelegate(FItemHeight, &FModel, this));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setTextElideMode(Qt::ElideNone);
+    setTextElideMode(Qt::ElideRight);
+    setWordWrap(false);
+    FollowFont();
 }
 
-void TListBox::setItemHeight(int height)
+void TListBox::FollowFont()
 {
-    FItemHeight = height;
-    doItemsLayout();
+    const int height = fontMetrics().height() + 1;
+    // Every visible character is at least one pixel wide: a row never shows
+    // more characters than it has pixels.
+    FModel.ShownCharacters = std::max(width(), 1);
+    if (height != FItemHeight) {
+        FItemHeight = height;
+        doItemsLayout();
+    }
+}
+
+void TListBox::changeEvent(QEvent* event)
+{
+    QListView::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        FollowFont();
+}
+
+void TListBox::resizeEvent(QResizeEvent* event)
+{
+    QListView::resizeEvent(event);
+    FollowFont();
 }
 
 void TListBox::CheckIndex(int index) const

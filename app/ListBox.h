@@ -4,6 +4,10 @@
 // list box: OnClick runs whenever the user changes the selection (mouse or
 // keyboard), and dragging an entry with the mouse runs the drag events of
 // the list (the list is its own drag source; no other drag is involved).
+//
+// Rows are one line of the list's font high. An entry is painted on one
+// line, elided at the right to what its row shows; only that much of it is
+// ever laid out, so a row costs the same whatever its entry holds.
 #pragma once
 
 #include <QAbstractListModel>
@@ -21,6 +25,9 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
 
     std::vector<std::string> Items;
+    // The most characters a row can show: DisplayRole gives at most this many
+    // of an entry (up to its first zero byte), then "\u2026" when it goes on.
+    int ShownCharacters = 0;
     void Replace(std::vector<std::string> items);
     void Insert(int index, std::string text);
     void Remove(int index);
@@ -54,8 +61,8 @@ public:
     // last entry (or outside every entry).
     int ItemAtPos(const QPoint& point) const;
 
-    // Item height in pixels.
-    void setItemHeight(int height);
+    // Row height in pixels: the height of the list's font plus one pixel
+    // (13 for the window's 11-pixel font); it follows every change of font.
     int ItemHeight() const { return FItemHeight; }
 
     // Events: fire only when bound.
@@ -77,14 +84,17 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void FollowFont();
     void CheckIndex(int index) const;
     void FireClick();
     void EndDrag(const QPoint& pos, bool dropped);
 
     TListBoxModel FModel;
-    int FItemHeight = 13;
+    int FItemHeight = 0;
     bool FPressed = false;
     bool FDragging = false;
     QPoint FPressPos;

@@ -1,10 +1,17 @@
-// Renaming files after their tags: the selected one or every entry.
+// Renaming files after their tags: the selected one or every entry. A file is
+// moved to its new name in its own folder, never over an existing file; the
+// entries that named it follow it. Files not renamed are reported together
+// once the command has run, each with the reason.
 #include "app/Unit1.h"
 
+#include "platform/Errors.h"
+#include "platform/Path.h"
 #include "platform/Rename.h"
 
 #include <QLineEdit>
 #include <QRadioButton>
+
+#include <unordered_map>
 
 namespace {
 
@@ -20,33 +27,61 @@ std::string FolderOf(const std::string& path)
     return path.substr(0, slash);
 }
 
-// A name that stays in its folder: no separator, not "." or "..", not empty.
-bool IsPlainName(const std::string& name)
+// Why a new name is refused; empty for a name that stays a visible file of
+// its folder.
+std::string RefusalOf(const std::string& name)
 {
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
-           name.find('\0') == std::string::npos;
+    if (name.find('/') != std::string::npos)
+        return "the new name \"" + name + "\" contains \"/\"";
+    if (name.find('\0') != std::string::npos)
+        return "the new name contains a zero byte";
+    // A hidden file (and "." or ".." besides).
+    if (name.front() == '.')
+        return "the new name \"" + name + "\" begins with \".\"";
+    return {};
 }
 
 } // namespace
 
-// Moves the file at `path` to the name the boxes give, in its own folder.
-// A name that would leave the folder is refused and an existing file is never
-// replaced: the move then fails, and failures are not reported.
-static void RenameByBoxes(const TForm1& form, const std::string& path)
+// The new name the boxes give: title, or artist, separator and title; then
+// ".mp3".
+static std::string NameByBoxes(const TForm1& form)
 {
-    std::string name;
     if (form.TitleRb->isChecked())
-        name = form.TitleEdit->text().toStdString() + ".mp3";
-    else
-        name = form.ArtistEdit->text().toStdString() + form.Separator->text().toStdString() +
-               form.TitleEdit->text().toStdString() + ".mp3";
-    if (!IsPlainName(name))
-        return;
+        return form.TitleEdit->text().toStdString() + ".mp3";
+    return form.ArtistEdit->text().toStdString() + form.Separator->text().toStdString() +
+           form.TitleEdit->text().toStdString() + ".mp3";
+}
+
+std::string TForm1::RenameByBoxes(const std::string& path, std::vector<std::string>& failures)
+{
+    const std::string name = NameByBoxes(*this);
+    if (platform::ExtractFileName(path) == name)
+        return {}; // already so named
+    if (const std::string refusal = RefusalOf(name); !refusal.empty()) {
+        failures.push_back(path + ": " + refusal);
+        return {};
+    }
     // A path without a folder part names a file of the current folder: the
     // new name stays there.
     const std::string folder = FolderOf(path);
-    const std::string newPath = folder.empty() ? name : folder + "/" + name;
-    platform::RenameNoReplace(path, newPath);
+    const std::string newPath = folder.empty() ? name : folder == "/" ? "/" + name : folder + "/" + name;
+    if (const int error = platform::RenameNoReplace(path, newPath); error != 0) {
+        failures.push_back(path + ": " +
+                           (error == EEXIST ? "a file named \"" + name + "\" exists" : platform::IoErrorText(error)));
+        return {};
+    }
+    return newPath;
+}
+
+void TForm1::ReportNotRenamed(const std::vector<std::string>& failures)
+{
+    if (failures.empty())
+        return;
+    std::string text = failures.size() == 1 ? "This file was not renamed:" : "These files were not renamed:";
+    for (const std::string& failure : failures)
+        text += "\n" + failure;
+    platform::CurrentDialogs().MessageBox("Warning", text, platform::TMsgDlgType::mtWarning, platform::mbOK);
 }
 
 void TForm1::RenameOneBtnClick(QObject*)
@@ -57,17 +92,35 @@ void TForm1::RenameOneBtnClick(QObject*)
     const std::string path = ListBox1->Get(ListBox1->ItemIndex());
     MP3Tag1.setFilename(path);
     FillTagBoxes(TagComponentFields(), tbAllTagBoxes); // locked boxes too
-    RenameByBoxes(*this, path);
+    std::vector<std::string> failures;
+    if (const std::string newPath = RenameByBoxes(path, failures); !newPath.empty()) {
+        // Every entry of the file goes on naming it; the selection stays.
+        for (int i = 0; i < ListBox1->Count(); ++i)
+            if (ListBox1->Get(i) == path)
+                ListBox1->Put(i, newPath);
+    }
+    ReportNotRenamed(failures);
 }
 
 void TForm1::RenameAllBtnClick(QObject*)
 {
     Remote->Stop();
+    std::vector<std::string> failures;
+    // The files renamed so far: a later entry of one of them follows it.
+    std::unordered_map<std::string, std::string> renamed;
     const int count = ListBox1->Count();
     for (int i = 0; i < count; ++i) {
-        const std::string path = ListBox1->Get(i);
+        std::string path = ListBox1->Get(i);
+        if (auto it = renamed.find(path); it != renamed.end()) {
+            path = it->second;
+            ListBox1->Put(i, path);
+        }
         MP3Tag1.setFilename(path);
         FillTagBoxes(TagComponentFields(), tbTitle | tbArtist);
-        RenameByBoxes(*this, path);
+        if (std::string newPath = RenameByBoxes(path, failures); !newPath.empty()) {
+            ListBox1->Put(i, newPath); // the selection stays
+            renamed.emplace(path, std::move(newPath));
+        }
     }
+    ReportNotRenamed(failures);
 }

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <ctime>
 #include <exception>
+#include <iterator>
 
 static void InitResources()
 {
@@ -169,10 +170,30 @@ void TForm1::BindHandlers()
     connect(cbGenre->lineEdit(), &QLineEdit::textEdited, this, [this] { FGenreTyped = true; });
     connect(cbGenre, qOverload<int>(&QComboBox::activated), this, [this] { FGenreTyped = false; });
 
-    // Menu keys win over the text boxes' own editing keys.
+    // Which of a text box's own keys it keeps and which go to the menu.
     for (QWidget* child : findChildren<QWidget*>())
         child->installEventFilter(this);
 }
+
+namespace {
+
+// A control the user types text into.
+bool IsTextBox(const QObject* object)
+{
+    if (auto* box = qobject_cast<const QComboBox*>(object))
+        return box->isEditable();
+    return qobject_cast<const QLineEdit*>(object) || qobject_cast<const QPlainTextEdit*>(object);
+}
+
+// The editing keys every text box keeps: copy, cut, paste, select all, undo.
+bool IsEditingKey(const QKeyEvent& key)
+{
+    static const Qt::Key kKeys[] = {Qt::Key_C, Qt::Key_X, Qt::Key_V, Qt::Key_A, Qt::Key_Z};
+    return (key.modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier &&
+           std::find(std::begin(kKeys), std::end(kKeys), key.key()) != std::end(kKeys);
+}
+
+} // namespace
 
 bool TForm1::IsMenuKey(const QKeyEvent& key) const
 {
@@ -185,10 +206,18 @@ bool TForm1::IsMenuKey(const QKeyEvent& key) const
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::ShortcutOverride && IsMenuKey(*static_cast<QKeyEvent*>(event))) {
-        // Refused: the key goes on to the menu's shortcut.
-        event->ignore();
-        return true;
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto& key = *static_cast<QKeyEvent*>(event);
+        if (IsTextBox(watched) && IsEditingKey(key)) {
+            // Claimed: the key edits the box, whatever the menu holds.
+            event->accept();
+            return true;
+        }
+        if (IsMenuKey(key)) {
+            // Refused: the key goes on to the menu's shortcut.
+            event->ignore();
+            return true;
+        }
     }
     return QMainWindow::eventFilter(watched, event);
 }

@@ -315,6 +315,11 @@ private:
     void CreateMenu();    // Unit1Menu.cpp: the menu table, bound the same way
     void BindHandlers();  // the events that are not clicks of a control
     void ShowSelectedFile(); // the steps of ListBox1Click
+    // Renaming.cpp: moves the file at `path` to the name the boxes give and
+    // returns its new path; a file not renamed goes to `failures`, named with
+    // the reason, and gives "". ReportNotRenamed shows them all in one warning.
+    std::string RenameByBoxes(const std::string& path, std::vector<std::string>& failures);
+    void ReportNotRenamed(const std::vector<std::string>& failures);
     bool IsMenuKey(const QKeyEvent& key) const;
     void Centre(); // the window in the centre of the primary screen
 

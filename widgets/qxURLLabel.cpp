@@ -67,6 +67,26 @@ void TqxURLLabel::setCaption(const QString& caption)
 {
     FCaptionSet = true;
     setText(caption);
+    AdjustBounds();
+}
+
+void TqxURLLabel::setAutoSize(bool value)
+{
+    FAutoSize = value;
+    AdjustBounds();
+}
+
+void TqxURLLabel::AdjustBounds()
+{
+    if (FAutoSize)
+        resize(sizeHint());
+}
+
+void TqxURLLabel::changeEvent(QEvent* event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        AdjustBounds();
 }
 
 void TqxURLLabel::setURL(const QString& url)
@@ -155,8 +175,10 @@ void TqxURLLabel::UpdateCaption()
 
 void TqxURLLabel::SetLinkText(const QString& text)
 {
-    if (!FCaptionSet)
+    if (!FCaptionSet) {
         setText(text);
+        AdjustBounds();
+    }
     FLinkText = text;
     UpdateHint();
 }

@@ -69,6 +69,10 @@ public:
     void setShowPrefix(bool show);
     bool URLAsHint() const { return FURLAsHint; }
     void setURLAsHint(bool value);
+    // While AutoSize (the default), the label takes the size of its text
+    // whenever its text or its font changes; its top left corner stays.
+    bool AutoSize() const { return FAutoSize; }
+    void setAutoSize(bool value);
 
     // The text last made from URL: the caption (unless CaptionSet) and hint.
     const QString& LinkText() const { return FLinkText; }
@@ -92,8 +96,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void AdjustBounds();
     void CheckLinkAvailable();
     void UpdateLook();
     void UpdateCaption();
@@ -112,4 +118,5 @@ private:
     bool FLinkAvailable = false;
     bool FURLAsHint = false;
     bool FPressed = false;
+    bool FAutoSize = true;
 };

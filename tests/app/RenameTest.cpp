@@ -1,6 +1,7 @@
 // Renaming files after their tags, on real files in a temporary folder:
-// rename one, rename all, the refused names and the never-replaced targets
-// (offscreen).
+// rename one, rename all, the entries that follow the renamed files, the
+// refused names, the never-replaced targets and the report of the files not
+// renamed, a read-only mount among them (offscreen).
 #include "AppFixtures.h"
 #include "WindowHarness.h"
 
@@ -15,8 +16,13 @@
 #include <QRadioButton>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <set>
+
+#include <sched.h>
+#include <sys/mount.h>
 
 using appfixtures::Tag;
 using appfixtures::WriteMp3;
@@ -35,6 +41,49 @@ std::set<std::string> NamesIn(const TempDir& dir)
     return names;
 }
 
+// A mount namespace of this process's own, made before any thread starts (a
+// process with threads cannot leave its mount namespace): the mounts the test
+// makes vanish with the process. Empty when made, otherwise why not.
+const std::string kOwnMounts = [] {
+    if (unshare(CLONE_NEWNS) != 0)
+        return std::string("unshare(CLONE_NEWNS): ") + std::strerror(errno);
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return std::string("making the mounts private: ") + std::strerror(errno);
+    return std::string();
+}();
+
+// `source` mounted read-only at `target`, for the object's lifetime. Root
+// ignores file modes; a read-only mount refuses it too.
+class ReadOnlyMount {
+public:
+    ReadOnlyMount(const std::string& source, const std::string& target) : FTarget(target)
+    {
+        if (!kOwnMounts.empty()) {
+            Why = kOwnMounts;
+            return;
+        }
+        fs::create_directories(target);
+        if (mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+            Why = std::string("bind mount: ") + std::strerror(errno);
+            return;
+        }
+        FMounted = true;
+        if (mount(nullptr, target.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+            Why = std::string("remounting read-only: ") + std::strerror(errno);
+    }
+    ~ReadOnlyMount()
+    {
+        if (FMounted)
+            umount2(FTarget.c_str(), MNT_DETACH);
+    }
+    // Empty when the mount is in place.
+    std::string Why;
+
+private:
+    std::string FTarget;
+    bool FMounted = false;
+};
+
 } // namespace
 
 class RenameTest : public QObject {
@@ -43,6 +92,8 @@ private slots:
     void renameOne();
     void renameAll();
     void renameNeverReplacesNorLeavesTheFolder();
+    void hiddenNamesAreRefused();
+    void failuresAreReportedTogether();
     void renameNoReplaceOnDisk();
 };
 
@@ -76,8 +127,14 @@ void RenameTest::renameOne()
     QCOMPARE(w->YearEdit->text(), QString("1999"));
     QCOMPARE(w->CommentEdit->text(), QString("Co"));
     QCOMPARE(w->cbGenre->currentIndex(), 3); // the analyser's genre
-    // The list keeps the old path.
-    QCOMPARE(w->ListBox1->Get(0), dir / "x.mp3");
+    // The entry names the new path and stays selected; nothing to report.
+    QCOMPARE(w.Entries(), (std::vector<std::string>{dir / "A - T.mp3", dir / "song.mp3"}));
+    QCOMPARE(w->ListBox1->ItemIndex(), 0);
+    QVERIFY(w.Warnings().empty());
+    // Renamed again: the file has its name already, nothing happens.
+    QTest::mouseClick(w->RenameOneBtn, Qt::LeftButton);
+    QCOMPARE(NamesIn(dir), (std::set<std::string>{"A - T.mp3", "song.mp3"}));
+    QVERIFY(w.Warnings().empty());
 
     // Untagged song.mp3: title mode gives song.mp3.mp3; artist-and-title mode
     // the separator then song.mp3.mp3; an empty separator joins directly.
@@ -142,6 +199,7 @@ void RenameTest::renameAll()
     w->ListBox1->Assign({dir2 / "a.mp3", dir2 / "b.mp3"});
     QTest::mouseClick(w->RenameAllBtn, Qt::LeftButton);
     QCOMPARE(NamesIn(dir2), (std::set<std::string>{"Same.mp3", "b.mp3"}));
+    QCOMPARE(w.Entries(), (std::vector<std::string>{dir2 / "Same.mp3", dir2 / "b.mp3"}));
 }
 
 void RenameTest::renameNeverReplacesNorLeavesTheFolder()
@@ -155,7 +213,6 @@ void RenameTest::renameNeverReplacesNorLeavesTheFolder()
     } cases[] = {
         {"a slash in the title names another folder", Tag{"sub/evil", "", "", "", "", 0, 0}},
         {"parent folder through the artist", Tag{"x", "../..", "", "", "", 0, 0}},
-        {"title .. in title mode stays a plain name", Tag{"..", "", "", "", "", 0, 0}},
     };
     w->TitleRb->setChecked(false);
     w->TitArtRb->setChecked(true);
@@ -166,9 +223,13 @@ void RenameTest::renameNeverReplacesNorLeavesTheFolder()
         const std::string bytes = ReadFile(path);
         w->ListBox1->Assign({path});
         w->ListBox1->setItemIndex(0);
+        const std::size_t warnings = w.Warnings().size();
         QTest::mouseClick(w->RenameOneBtn, Qt::LeftButton);
         QVERIFY2(ReadFile(path) == bytes, c.Name);
         QVERIFY2(fs::is_empty(dir / "music/sub"), c.Name);
+        QVERIFY2(w.Entries() == std::vector<std::string>{path}, c.Name);
+        QVERIFY2(w.Warnings().size() == warnings + 1, c.Name);
+        QVERIFY2(w.Warnings().back().find("contains \"/\"") != std::string::npos, c.Name);
         fs::remove(path);
     }
     // The existing target keeps its bytes; the source keeps its name.
@@ -180,13 +241,74 @@ void RenameTest::renameNeverReplacesNorLeavesTheFolder()
     QTest::mouseClick(w->RenameOneBtn, Qt::LeftButton);
     QCOMPARE(ReadFile(dir / "music/A - T.mp3"), std::string("precious"));
     QVERIFY(fs::exists(dir / "music/a.mp3"));
-    // "." as a title in title mode still gets ".mp3": "..mp3" is a plain name.
+    QCOMPARE(w.Warnings().back(), "This file was not renamed:\n" + (dir / "music/a.mp3") +
+                                      ": a file named \"A - T.mp3\" exists");
+}
+
+void RenameTest::hiddenNamesAreRefused()
+{
+    TempDir dir;
+    WindowHarness w;
+    // A new name beginning with "." would hide the file.
+    const struct Case {
+        const char* Name;
+        bool TitleMode;
+        Tag TagOf;
+        const char* NewName;
+    } cases[] = {
+        {"empty title in title mode", true, Tag{"", "A", "", "", "", 0, 0}, ".mp3"},
+        {"title \".\" in title mode", true, Tag{".", "", "", "", "", 0, 0}, "..mp3"},
+        {"title \"..\" in title mode", true, Tag{"..", "", "", "", "", 0, 0}, "...mp3"},
+        {"artist beginning with \".\"", false, Tag{"T", ".hidden", "", "", "", 0, 0}, ".hidden - T.mp3"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir / "a.mp3";
+        WriteMp3(path, c.TagOf);
+        const std::string bytes = ReadFile(path);
+        w->TitleRb->setChecked(c.TitleMode);
+        w->TitArtRb->setChecked(!c.TitleMode);
+        w->ListBox1->Assign({path});
+        w->ListBox1->setItemIndex(0);
+        QTest::mouseClick(w->RenameOneBtn, Qt::LeftButton);
+        QVERIFY2(NamesIn(dir) == std::set<std::string>{"a.mp3"}, c.Name);
+        QVERIFY2(ReadFile(path) == bytes, c.Name);
+        QVERIFY2(w.Entries() == std::vector<std::string>{path}, c.Name);
+        QVERIFY2(w.Warnings().back() == "This file was not renamed:\n" + path + ": the new name \"" + c.NewName +
+                                            "\" begins with \".\"",
+                 c.Name);
+    }
+}
+
+void RenameTest::failuresAreReportedTogether()
+{
+    TempDir dir;
+    WriteMp3(dir / "a.mp3", Tag{"T", "", "", "", "", 0, 0});
+    WriteMp3(dir / "b.mp3", Tag{"T", "", "", "", "", 0, 0});  // the name exists by then
+    WriteMp3(dir / "c.mp3", Tag{"", "", "", "", "", 0, 0});   // refused: ".mp3"
+    WriteMp3(dir / "src/d.mp3", Tag{"U", "", "", "", "", 0, 0}); // on a read-only mount
+    WriteMp3(dir / "e.mp3", Tag{"V", "", "", "", "", 0, 0});
+    ReadOnlyMount readOnly(dir / "src", dir / "ro");
+    if (!readOnly.Why.empty())
+        QSKIP(("cannot mount a folder read-only here: " + readOnly.Why).c_str());
+    WindowHarness w;
     w->TitleRb->setChecked(true);
-    WriteMp3(dir / "music/b.mp3", Tag{".", "", "", "", "", 0, 0});
-    w->ListBox1->Assign({dir / "music/b.mp3"});
-    w->ListBox1->setItemIndex(0);
-    QTest::mouseClick(w->RenameOneBtn, Qt::LeftButton);
-    QVERIFY(fs::exists(dir / "music/..mp3"));
+    const std::vector<std::string> entries = {dir / "a.mp3", dir / "b.mp3", dir / "c.mp3", dir / "ro/d.mp3",
+                                              dir / "e.mp3"};
+    w->ListBox1->Assign(entries);
+    w->ListBox1->setItemIndex(3);
+    QTest::mouseClick(w->RenameAllBtn, Qt::LeftButton);
+    // The files before, between and after the failures are renamed.
+    QCOMPARE(NamesIn(dir), (std::set<std::string>{"T.mp3", "b.mp3", "c.mp3", "src", "ro", "V.mp3"}));
+    QVERIFY(fs::exists(dir / "ro/d.mp3"));
+    QCOMPARE(w.Entries(), (std::vector<std::string>{dir / "T.mp3", dir / "b.mp3", dir / "c.mp3", dir / "ro/d.mp3",
+                                                    dir / "V.mp3"}));
+    QCOMPARE(w->ListBox1->ItemIndex(), 3);
+    // One message, after the command, each file with its reason.
+    QCOMPARE(w.Dialogs.Boxes.size(), std::size_t(1));
+    QCOMPARE(w.Warnings().front(), "These files were not renamed:\n" + (dir / "b.mp3") +
+                                       ": a file named \"T.mp3\" exists\n" + (dir / "c.mp3") +
+                                       ": the new name \".mp3\" begins with \".\"\n" + (dir / "ro/d.mp3") +
+                                       ": File access denied");
 }
 
 void RenameTest::renameNoReplaceOnDisk()

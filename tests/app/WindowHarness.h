@@ -16,11 +16,15 @@
 
 // The screen the window was designed on (800 x 600 at 96 pixels per inch),
 // whatever the platform plugin reports, so the auto-size of the first showing
-// keeps the layout as designed. Installed for the harness's lifetime.
+// keeps the layout as designed; or another screen, to see it scaled.
+// Installed for the harness's lifetime.
 struct DesignScreen {
-    std::function<TScreenMetrics()> Previous =
-        SetScreenMetricsHook([] { return TScreenMetrics{800, 600, 96}; });
+    explicit DesignScreen(TScreenMetrics metrics = {800, 600, 96})
+        : Previous(SetScreenMetricsHook([metrics] { return metrics; }))
+    {
+    }
     ~DesignScreen() { SetScreenMetricsHook(std::move(Previous)); }
+    std::function<TScreenMetrics()> Previous;
 };
 
 struct WindowHarness {
@@ -30,7 +34,7 @@ struct WindowHarness {
     vumeter::FakePeakSource* Peaks = nullptr;
     std::unique_ptr<TForm1> Form;
 
-    WindowHarness()
+    explicit WindowHarness(TScreenMetrics screen = {800, 600, 96}) : Screen(screen)
     {
         auto link = std::make_unique<TRecordingLink>();
         Link = link.get();
@@ -55,11 +59,14 @@ struct WindowHarness {
     }
     std::vector<std::string> Entries() const { return Form->ListBox1->Items(); }
     // Texts of the error boxes shown so far.
-    std::vector<std::string> Errors() const
+    std::vector<std::string> Errors() const { return Texts(platform::TMsgDlgType::mtError); }
+    // Texts of the warning boxes shown so far.
+    std::vector<std::string> Warnings() const { return Texts(platform::TMsgDlgType::mtWarning); }
+    std::vector<std::string> Texts(platform::TMsgDlgType type) const
     {
         std::vector<std::string> texts;
         for (const auto& box : Dialogs.Boxes)
-            if (box.Type == platform::TMsgDlgType::mtError)
+            if (box.Type == type)
                 texts.push_back(box.Text);
         return texts;
     }

@@ -9,6 +9,8 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,7 +32,8 @@ class WindowTest : public QObject {
 private slots:
     void storedLayout();
     void menuEntries();
-    void menuKeysWinOverTextBoxes();
+    void editingKeysStayWithTheTextBoxes();
+    void menuKeysWorkOutsideTextBoxes();
     void menuOwnKeysDoNothing();
     void addDeleteClear();
     void errorsGoToTheErrorBoxAndTheProgramRunsOn();
@@ -177,26 +180,70 @@ void WindowTest::menuEntries()
     }
 }
 
-void WindowTest::menuKeysWinOverTextBoxes()
+void WindowTest::editingKeysStayWithTheTextBoxes()
 {
     WindowHarness w;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const struct Case {
+        const char* Name;
+        QWidget* Focus;   // the control the user is in
+        QLineEdit* Text;  // its text
+    } cases[] = {
+        {"title box", w->TitleEdit, w->TitleEdit},
+        {"separator box", w->Separator, w->Separator},
+        {"genre box", w->cbGenre, w->cbGenre->lineEdit()},
+    };
+    for (const Case& c : cases) {
+        c.Focus->setFocus();
+        QTRY_VERIFY2(c.Focus->hasFocus(), c.Name);
+        const QString before = c.Text->text();
+        clipboard->setText("clipped");
+        // Ctrl+A selects everything, Ctrl+C copies it (Calculate is not run).
+        QTest::keyClick(c.Focus, Qt::Key_A, Qt::ControlModifier);
+        QVERIFY2(c.Text->selectedText() == before, c.Name);
+        QTest::keyClick(c.Focus, Qt::Key_C, Qt::ControlModifier);
+        QVERIFY2(clipboard->text() == before, c.Name);
+        QVERIFY2(w->CountLbl->text().isEmpty(), c.Name);
+        // Ctrl+X cuts it (the window stays), Ctrl+V pastes it back twice.
+        QTest::keyClick(c.Focus, Qt::Key_X, Qt::ControlModifier);
+        QVERIFY2(c.Text->text().isEmpty() && clipboard->text() == before, c.Name);
+        QVERIFY2(w->isVisible(), c.Name);
+        QTest::keyClick(c.Focus, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(c.Focus, Qt::Key_V, Qt::ControlModifier);
+        QVERIFY2(c.Text->text() == before + before, c.Name);
+        // Ctrl+Z takes the last paste back.
+        QTest::keyClick(c.Focus, Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY2(c.Text->text() == before, c.Name);
+    }
+    // The menu's other keys still work from a text box: Ctrl+O runs Add.
     w->TitleEdit->setFocus();
-    QTRY_VERIFY(w->TitleEdit->hasFocus());
-    // Ctrl+C in a text box runs Calculate, not the box's copy.
-    QTest::keyClick(w->TitleEdit, Qt::Key_C, Qt::ControlModifier);
-    QCOMPARE(w->CountLbl->text(), QString("Size: 0 MB - Duration: 00:00:00"));
-    // Ctrl+A stays the box's own key.
-    QTest::keyClick(w->TitleEdit, Qt::Key_A, Qt::ControlModifier);
-    QCOMPARE(w->TitleEdit->selectedText(), QString("Song Title"));
-    // Ctrl+V, Ctrl+Z: the box's own keys, no menu entry holds them.
-    // Ctrl+O in the genre box's text runs Add (the dialog is asked).
-    w->cbGenre->lineEdit()->setFocus();
-    QTest::keyClick(w->cbGenre->lineEdit(), Qt::Key_O, Qt::ControlModifier);
+    QTest::keyClick(w->TitleEdit, Qt::Key_O, Qt::ControlModifier);
     QCOMPARE(w.Dialogs.FileRequests.size(), std::size_t(1));
     QCOMPARE(w.Dialogs.FileRequests[0].Filter, std::string("MP3 Files|*.mp3"));
-    // Ctrl+X closes the window.
-    w->Separator->setFocus();
-    QTest::keyClick(w->Separator, Qt::Key_X, Qt::ControlModifier);
+    QVERIFY(w.Errors().empty());
+}
+
+void WindowTest::menuKeysWorkOutsideTextBoxes()
+{
+    WindowHarness w;
+    w->ListBox1->Assign({"/music/a.mp3"});
+    w->ListBox1->setItemIndex(0);
+    w->ListBox1->setFocus();
+    QTRY_VERIFY(w->ListBox1->hasFocus());
+    // Ctrl+A, Ctrl+V and Ctrl+Z change nothing in the list.
+    for (Qt::Key key : {Qt::Key_A, Qt::Key_V, Qt::Key_Z})
+        QTest::keyClick(w->ListBox1, key, Qt::ControlModifier);
+    QCOMPARE(w.Entries(), (std::vector<std::string>{"/music/a.mp3"}));
+    QCOMPARE(w->ListBox1->ItemIndex(), 0);
+    // Ctrl+C runs Calculate (the file is missing: the error box).
+    QTest::keyClick(w->ListBox1, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(w.Errors(), (std::vector<std::string>{"File not found"}));
+    w->ListBox1->Clear();
+    QTest::keyClick(w->ListBox1, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(w->CountLbl->text(), QString("Size: 0 MB - Duration: 00:00:00"));
+    // Ctrl+X closes the window, from a button too.
+    w->CalculateBtn->setFocus();
+    QTest::keyClick(w->CalculateBtn, Qt::Key_X, Qt::ControlModifier);
     QVERIFY(!w->isVisible());
 }
 

@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QScreen>
@@ -178,6 +181,28 @@ TEST(FormAutoSize, AMainWindowScalesItsClientAreaNotItsMenu)
     EXPECT_EQ(client->height(), 529);
     EXPECT_EQ(window.width(), 567 * 1024 / 800);
     EXPECT_EQ(meter->geometry(), QRect(440, 410, 268, 10));
+}
+
+TEST(FormAutoSize, ControlsUnderAStyleSheetFollowTheScaledFont)
+{
+    // A style sheet fixes the fonts of what it styles when it is applied; the
+    // scaling still reaches them, their drop-down list included.
+    Form form;
+    auto* box = new QComboBox(form.Page);
+    box->setEditable(true);
+    box->addItems({"Blues", "Classic Rock"});
+    box->setGeometry(432, 82, 65, 21);
+    const QString sheet = "QComboBox { background: black; color: lime; } QComboBox::drop-down { width: 12px; }";
+    box->setStyleSheet(sheet);
+    ASSERT_EQ(box->lineEdit()->font().pixelSize(), 11);
+    ScreenAs screen(1024, 768, 96);
+    form.AutoSize->Loaded();
+    form.Window.show();
+    EXPECT_EQ(box->font().pixelSize(), 14);
+    EXPECT_EQ(box->lineEdit()->font().pixelSize(), 14);
+    EXPECT_EQ(box->view()->font().pixelSize(), 14);
+    EXPECT_EQ(box->geometry(), QRect(553, 105, 83, 27));
+    EXPECT_EQ(box->styleSheet(), sheet);
 }
 
 TEST(FormAutoSize, RestoresTheClientHeight)

@@ -228,6 +228,41 @@ TEST(qxURLLabel, CaptionPrefixAndHint)
     EXPECT_EQ(about.text(), "Tom & Jerry");
 }
 
+TEST(qxURLLabel, AutoSizeFitsTheTextWhateverTheFont)
+{
+    Desktop desktop({{"text/html", kBrowser}});
+    QWidget page;
+    auto* label = new TqxURLLabel(&page);
+    EXPECT_TRUE(label->AutoSize());
+    label->setGeometry(104, 224, 124, 13); // narrower than its text
+    label->setCaption("http://www.example.org/a/longer/address");
+    const auto fits = [&] {
+        const QFontMetrics metrics(label->font());
+        return label->width() >= metrics.horizontalAdvance(label->text()) && label->height() >= metrics.height();
+    };
+    EXPECT_TRUE(fits());
+    EXPECT_EQ(label->pos(), QPoint(104, 224));
+    // The font as the window's scaling sets it.
+    struct Case {
+        const char* Name;
+        int PixelSize;
+    } cases[] = {{"x1.6", 18}, {"x2", 22}, {"smaller again", 9}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QFont font = label->font();
+        font.setPixelSize(c.PixelSize);
+        label->setFont(font);
+        EXPECT_EQ(label->font().pixelSize(), c.PixelSize);
+        EXPECT_TRUE(fits());
+        EXPECT_EQ(label->pos(), QPoint(104, 224));
+    }
+    // Without AutoSize the stored size stays.
+    label->setAutoSize(false);
+    label->resize(50, 13);
+    label->setCaption("http://www.example.org/");
+    EXPECT_EQ(label->size(), QSize(50, 13));
+}
+
 TEST(qxURLLabel, ClicksOpenTheAddressWithItsScheme)
 {
     struct Case {

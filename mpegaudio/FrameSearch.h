@@ -10,6 +10,7 @@
 #pragma once
 
 #include "mpegaudio/MPEGInfo.h"
+#include "mpegaudio/ScanBuffer.h"
 #include "platform/File.h"
 
 #include <cstdint>
@@ -25,5 +26,12 @@ namespace mpegaudio {
 // platform::EInOutError.
 std::int64_t FindFirstFrame(platform::File& file, std::int64_t fileLength,
                             std::int32_t searchLimit, TMPEGInfo& info);
+
+// The same search through the reader's buffer, from offset `start` (the end
+// of the tags before the audio): the candidate at `start` is always tried,
+// even when it lies past searchLimit, which stays an offset from the start
+// of the file. The positions before `start` are neither read nor counted
+// for the pump.
+std::int64_t FindFirstFrame(ScanBuffer& in, std::int64_t start, std::int32_t searchLimit, TMPEGInfo& info);
 
 } // namespace mpegaudio

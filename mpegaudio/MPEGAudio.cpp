@@ -1,7 +1,11 @@
 #include "mpegaudio/MPEGAudio.h"
 
+#include "mpegaudio/AudioTags.h"
 #include "mpegaudio/FrameSearch.h"
 #include "mpegaudio/ID3v1.h"
+#include "mpegaudio/PlayingTime.h"
+#include "mpegaudio/ScanBuffer.h"
+#include "mpegaudio/VBRHeader.h"
 #include "platform/Errors.h"
 #include "platform/File.h"
 #include "platform/FileFacts.h"
@@ -29,6 +33,9 @@ const std::array<std::string_view, 80> GenreNames = {
 namespace {
 
 constexpr std::string_view kNoTag = "[notag]";
+
+// The end of a file as one read: the ID3v1 block and the footers before it.
+constexpr std::size_t kTailRead = 4096;
 
 // Marks the object busy for the length of one operation.
 class LoadGuard {
@@ -125,16 +132,25 @@ std::int32_t TMPEGAudio::Load()
     Info.VolumeLabel = CutUtf8Bytes(platform::VolumeLabelOf(st.st_dev), String20::MaxLength);
     Info.FileLength = static_cast<std::int32_t>(std::min<std::int64_t>(length, std::numeric_limits<std::int32_t>::max()));
 
-    const std::int64_t first = FindFirstFrame(file, length, SearchLimit, Info);
+    // The tags before the audio are skipped by their lengths, never scanned.
+    ScanBuffer in(file, length);
+    const std::int64_t first = FindFirstFrame(in, AudioStart(in), SearchLimit, Info);
     FirstFramePos = static_cast<std::int32_t>(std::min<std::int64_t>(first, std::numeric_limits<std::int32_t>::max()));
 
-    if (first < length && length > static_cast<std::int64_t>(TagSize)) {
-        unsigned char block[TagSize];
-        const std::size_t n = file.ReadAt(block, TagSize, length - static_cast<std::int64_t>(TagSize));
-        if (n == TagSize && IsTagBlock(block))
-            DecodeTagBlock(block, Info);
-        else
-            Info.Title = NameAsTagText(platform::ExtractFileName(Info.FileName));
+    if (first < length) {
+        // One read for the ID3v1 block and the footers of the tags before it.
+        in.LoadTail(kTailRead);
+        bool id3v1 = false;
+        if (length > static_cast<std::int64_t>(TagSize)) {
+            unsigned char block[TagSize];
+            id3v1 = in.Bytes(length - static_cast<std::int64_t>(TagSize), TagSize, block) && IsTagBlock(block);
+            if (id3v1)
+                DecodeTagBlock(block, Info);
+            else
+                Info.Title = NameAsTagText(platform::ExtractFileName(Info.FileName));
+        }
+        const std::int64_t end = AudioEnd(in, first + 4, id3v1);
+        SetPlayingTime(Info, end - first, ReadVBRHeader(in, first));
     }
     file.Close();
     RefreshFormattedText();

@@ -1,6 +1,7 @@
 // TMPEGAudio, the analyser of one MPEG audio file: assigning its file name
-// loads the file (absolute path, file facts, first frame, ID3v1 tag) into
-// the record Info. It also writes and removes ID3v1 tags, names the genre,
+// loads the file (absolute path, file facts, first frame after the leading
+// tags, ID3v1 tag, playing time and bit rate of the audio between the tags,
+// see PlayingTime.h) into the record Info. It also writes and removes ID3v1 tags, names the genre,
 // gives the playing time, and expands a text template with the record's
 // values (FormatText, see TemplateEngine.cpp).
 //

@@ -1,7 +1,5 @@
 #include "mpegaudio/MPEGHeader.h"
 
-#include <algorithm>
-
 namespace mpegaudio {
 
 const std::array<std::string_view, 4> VersionNames = {"Unknown", "1.0", "2.0", "2.5"};
@@ -73,15 +71,6 @@ bool DecodeHeader(std::uint32_t word, TMPEGInfo& info)
     info.Padding = ((word >> 9) & 1) != 0;
     if (info.Layer != 0)
         info.BitRate = BitRates[info.Version][info.Layer][(word >> 12) & 15];
-
-    // Playing time of the whole file; kept in 16 bits, so longer files
-    // show the largest value rather than wrapping.
-    if (info.BitRate == 0) {
-        info.Duration = 0;
-    } else {
-        const std::int64_t seconds = std::int64_t(info.FileLength) * 8 / (std::int64_t(info.BitRate) * 1000);
-        info.Duration = static_cast<std::uint16_t>(std::clamp<std::int64_t>(seconds, 0, 0xFFFF));
-    }
 
     if (info.SampleRate > 0) {
         const int pad = info.Padding ? 1 : 0;

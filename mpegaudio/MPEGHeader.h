@@ -25,15 +25,16 @@ extern const std::int32_t SampleRates[4][4];
 extern const std::int32_t BitRates[4][4][16];
 
 // Decodes the header word (first file byte most significant) into the
-// stream fields of `info` and its Duration (from info.FileLength); returns
-// IsValid(info). Reads info.FileLength and info.FileDate.
+// stream fields of `info`; returns IsValid(info). Reads info.FileLength and
+// info.FileDate. The playing time is the reader's (PlayingTime.h): it needs
+// the tags around the audio and the frame count of a VBR header.
 bool DecodeHeader(std::uint32_t word, TMPEGInfo& info);
 
 // The validity rule: FileLength > 5, Version, Layer, FileDate, BitRate and
 // SampleRate all nonzero (positive). A reset record is never valid.
 bool IsValid(const TMPEGInfo& info);
 
-// Sets every stream field (and Duration) to 0.
+// Sets every stream field to 0 (Duration and VBR are left to the caller).
 void ClearStreamFields(TMPEGInfo& info);
 
 } // namespace mpegaudio

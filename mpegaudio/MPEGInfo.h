@@ -31,7 +31,7 @@ struct TMPEGInfo {
     String30 Comment;
     std::uint8_t Genre = 0;      // 0..79 named by GenreNames, 255 none
     std::uint8_t Track = 0;      // tag byte 126
-    std::uint16_t Duration = 0;  // whole seconds
+    std::uint16_t Duration = 0;  // whole seconds of audio (PlayingTime.h)
     std::int32_t FileLength = 0; // bytes (clamped to 2^31 - 1)
 
     // Stream fields of the accepted frame.
@@ -45,6 +45,9 @@ struct TMPEGInfo {
     bool ErrorProtection = false; // a 16-bit checksum follows the header
     bool Padding = false;
     std::uint16_t FrameLength = 0;
+    // A Xing or VBRI header gives the frame count of a variable-bit-rate
+    // stream: Duration comes from it and BitRate is the stream's average.
+    bool VBR = false;
 
     PathString FileName;          // absolute path
     std::int32_t FileDate = 0;    // packed DOS stamp; 0 = no file loaded

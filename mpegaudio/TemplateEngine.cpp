@@ -25,7 +25,7 @@ enum class Key {
     Comment, Genre, GenreNr, Track, Duration, DurationComma, DurationForm, Length, FileDate,
     FileTime, LengthComma, LengthKB, LengthKBComma, LengthMB, Version, Layer, LayerNr, SampleRate,
     SampleRateKB, ErrorProt, ErrorProtStar, Copyright, CopyrightStar, Original, OriginalStar, Mode,
-    Stereo, BitRate, FrameLength, SelectedNr, Selected, SelectedStar, Valid, ValidStar,
+    Stereo, BitRate, VBR, FrameLength, SelectedNr, Selected, SelectedStar, Valid, ValidStar,
 };
 
 struct Keyword {
@@ -75,6 +75,7 @@ const Keyword kKeywords[] = {
     {"MODE", "M", Key::Mode, 12, 'L'},
     {"STEREO", "S", Key::Stereo, 6, 'L'},
     {"BITRATE", "BR", Key::BitRate, 3, 'R'},
+    {"VBR", "VB", Key::VBR, 3, 'L'},
     {"FRAMELENGTH", "FL", Key::FrameLength, 4, 'R'},
     {"SELECTEDNR", "SLN", Key::SelectedNr, 3, 'R'},
     {"SELECTED", "SL", Key::Selected, 3, 'L'},
@@ -229,6 +230,8 @@ std::string LayOut(std::string_view value, char alignment, int width, std::strin
     if (length >= n)
         return std::string(platform::Utf8Left(value, n));
     auto fills = [&](std::size_t count) {
+        if (fill.size() == 1)
+            return std::string(count, fill[0]);
         std::string s;
         s.reserve(count * fill.size());
         for (std::size_t i = 0; i < count; ++i)
@@ -351,6 +354,7 @@ std::string TMPEGAudio::FormatItem(std::string_view item) const
     case Key::BitRate: value = Decimal(Info.BitRate); break;
     case Key::FrameLength: value = Decimal(Info.FrameLength); break;
     case Key::SelectedNr: value = Decimal(Info.Selected); break;
+    case Key::VBR: value = YesNo(Info.VBR); break;
     case Key::Selected: value = YesNo(Info.Selected != 0); break;
     case Key::SelectedStar: value = Star(Info.Selected != 0); break;
     case Key::Valid: value = YesNo(IsValid()); break;

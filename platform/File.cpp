@@ -4,10 +4,36 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
 #include <string>
 #include <unistd.h>
 
 namespace platform {
+
+namespace {
+
+// After EAGAIN on the non-blocking descriptor of a FIFO or device: waits
+// until it is ready, as a blocking descriptor would.
+void WaitFor(int fd, short events)
+{
+    pollfd p{fd, events, 0};
+    while (::poll(&p, 1, -1) < 0)
+        if (errno != EINTR)
+            throw EInOutError(errno);
+}
+
+bool Retry(int fd, short events)
+{
+    if (errno == EINTR)
+        return true;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        WaitFor(fd, events);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
 
 File& File::operator=(File&& other) noexcept
 {
@@ -26,8 +52,9 @@ int File::Open(std::string_view path, Mode mode)
     const int fd = ::open(std::string(path).c_str(), flags);
     if (fd < 0)
         return errno;
-    // Non-blocking only for the open itself (a FIFO without writer).
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // The descriptor stays non-blocking (clearing the flag would cost two
+    // calls per file); regular files never block, and a read or write that
+    // would block waits for the descriptor instead (WaitFor).
     FFd = fd;
     return 0;
 }
@@ -69,7 +96,7 @@ std::size_t File::Read(void* buffer, std::size_t count)
         const ssize_t n = ::read(FFd, buffer, count);
         if (n >= 0)
             return static_cast<std::size_t>(n);
-        if (errno != EINTR)
+        if (!Retry(FFd, POLLIN))
             throw EInOutError(errno);
     }
 }
@@ -83,7 +110,7 @@ std::size_t File::ReadAt(void* buffer, std::size_t count, std::int64_t offset)
         if (n == 0)
             break;
         if (n < 0) {
-            if (errno == EINTR)
+            if (Retry(FFd, POLLIN))
                 continue;
             throw EInOutError(errno);
         }
@@ -98,7 +125,7 @@ void File::Write(const void* buffer, std::size_t count)
     while (count > 0) {
         const ssize_t n = ::write(FFd, p, count);
         if (n < 0) {
-            if (errno == EINTR)
+            if (Retry(FFd, POLLOUT))
                 continue;
             throw EInOutError(errno);
         }
@@ -113,7 +140,7 @@ void File::WriteAt(const void* buffer, std::size_t count, std::int64_t offset)
     while (count > 0) {
         const ssize_t n = ::pwrite(FFd, p, count, offset);
         if (n < 0) {
-            if (errno == EINTR)
+            if (Retry(FFd, POLLOUT))
                 continue;
             throw EInOutError(errno);
         }

@@ -22,7 +22,9 @@ public:
     File(File&& other) noexcept : FFd(other.FFd) { other.FFd = -1; }
     File& operator=(File&& other) noexcept;
 
-    // 0 on success, otherwise errno. A FIFO or device never blocks the open.
+    // 0 on success, otherwise errno. A FIFO or device never blocks the open;
+    // the descriptor stays non-blocking, and a read or write that would
+    // block waits until it can go on, as on a blocking one.
     int Open(std::string_view path, Mode mode);
     // Creates or truncates the file for writing; 0 or errno.
     int Create(std::string_view path);

@@ -87,6 +87,7 @@ void PrintBlock(const TMPEGAudio& a, const id3v2::TID3v2Tag& v2)
     line("Layer:", std::string(mpegaudio::LayerNames[i.Layer & 3]));
     line("SampleRate:", std::to_string(i.SampleRate));
     line("BitRate:", std::to_string(i.BitRate));
+    line("VBR:", YesNo(i.VBR));
     line("Mode:", std::string(mpegaudio::ModeNames[i.Mode & 3]));
     line("Copyrighted:", YesNo(i.Copyrighted));
     line("Original:", YesNo(i.Original));

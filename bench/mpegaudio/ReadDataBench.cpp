@@ -10,9 +10,8 @@
 // tags and pictures, a quarter VBR); TRACKMILL_BENCH_CORPUS keeps and reuses
 // it, otherwise it is built in a temporary folder and removed at the end.
 //
-// Before timing, every file's results are checked against TagLib's where the
-// reader's rules give comparable figures (see README.md); a mismatch makes
-// the exit status 4.
+// Before timing, every file's results are checked against TagLib's (see
+// README.md); a mismatch makes the exit status 4.
 #include "BenchSupport.h"
 
 #include "mpegaudio/MPEGAudio.h"
@@ -114,14 +113,12 @@ struct Tally {
     int Checked = 0, Failed = 0;
 };
 
-// ReadData's results against TagLib's where today's rules make them
-// comparable: the sample rate and the presence of an ID3v1 tag for every
-// file; the bit rate (within 1 kbit/s) for files without a VBR header; the
-// playing time (within 1 s; ReadData gives whole seconds cut down, of the
-// whole file at the first frame's rate) for those without an ID3v2 tag too.
-// Files with an ID3v2 tag are counted apart: the reader searches the tag's
-// bytes for a frame, and a picture's bytes can hold a false one.
-// Returns the number of mismatches of files without an ID3v2 tag.
+// ReadData's results against TagLib's: the sample rate and the presence of
+// an ID3v1 tag; the bit rate (within 1 kbit/s, or 2 % of the average for a
+// file with a VBR header) and the playing time (within 1 s; ReadData gives
+// whole seconds cut down). Every file of both trees has a VBR header or a
+// constant bit rate, so all are comparable; files with an ID3v2 tag are
+// still counted apart in the table. Returns the number of mismatches.
 int Check(const char* tree, const std::vector<std::string>& paths)
 {
     enum { Rate, V1, BitRate, Duration, Checks };
@@ -146,28 +143,25 @@ int Check(const char* tree, const std::vector<std::string>& paths)
         check(Rate, a.Info.SampleRate, props ? props->sampleRate() : 0, 0);
         if (!props)
             continue;
-        if (HasVbrHeader(p)) {
-            ++vbr;
-            continue;
-        }
-        check(BitRate, a.Info.BitRate, props->bitrate(), 1);
-        if (t == plain)
-            check(Duration, a.Info.Duration, props->lengthInMilliseconds() / 1000.0, 1.0);
+        const bool variable = HasVbrHeader(p);
+        vbr += variable;
+        check(BitRate, a.Info.BitRate, props->bitrate(), variable ? 0.02 * props->bitrate() : 1);
+        check(Duration, a.Info.Duration, props->lengthInMilliseconds() / 1000.0, 1.0);
     }
     std::printf("check of the %s tree, %zu files, against TagLib (checked / differing):\n", tree, paths.size());
-    std::printf("                     without ID3v2   with ID3v2 (not in the exit status)\n");
+    std::printf("                     without ID3v2   with ID3v2\n");
     const auto row = [&](const char* name, int what) {
         std::printf("  %-18s %6d / %-6d %6d / %d\n", name, plain[what].Checked, plain[what].Failed,
                     tagged[what].Checked, tagged[what].Failed);
     };
     row("sample rate", Rate);
     row("ID3v1 tag present", V1);
-    row("bit rate (CBR)", BitRate);
-    row("duration (CBR)", Duration);
-    std::printf("  not compared: bit rate and duration of the %d files with a VBR header\n", vbr);
+    row("bit rate", BitRate);
+    row("duration", Duration);
+    std::printf("  of them %d files with a VBR header (bit rate: the average, within 2 %%)\n", vbr);
     int failed = 0;
-    for (const Tally& t : plain)
-        failed += t.Failed;
+    for (int what = 0; what < Checks; ++what)
+        failed += plain[what].Failed + tagged[what].Failed;
     return failed;
 }
 

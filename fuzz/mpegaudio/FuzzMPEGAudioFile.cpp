@@ -1,8 +1,10 @@
 // Arbitrary bytes as a file: the frame search, the tag read, and a tag
 // write and removal, which may only ever change the last 128 bytes.
 // The first input byte chooses the search limit; the rest is the file.
+#include "mpegaudio/AudioTags.h"
 #include "mpegaudio/MPEGAudio.h"
 #include "mpegaudio/MPEGHeader.h"
+#include "platform/File.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -50,18 +52,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     mpegaudio::TMPEGAudio a;
     a.SearchLimit = limit;
-    a.Template = "%T%%A%%ALB%%Y%%CMNT%%G%%D%%DF%%LM%%V%%LY%%M%%BR%%FL%%VD%";
+    a.Template = "%T%%A%%ALB%%Y%%CMNT%%G%%D%%DF%%LM%%V%%LY%%M%%BR%%FL%%VD%%VBR%";
     Check(a.setFileName(path) == 0, "load");
     const auto n = static_cast<std::int64_t>(bytes.size());
     if (a.IsValid()) {
         Check(a.FirstFramePos >= 0 && a.FirstFramePos + 4 <= n, "frame inside the file");
-        Check(limit == 0 || a.FirstFramePos <= limit - 3, "frame within the limit");
+        // The search starts after the ID3v2 tags, and there the first
+        // candidate is tried whatever the limit.
+        platform::File file;
+        Check(file.Open(path, platform::File::Mode::Read) == 0, "open");
+        mpegaudio::ScanBuffer in(file, n);
+        const std::int64_t start = mpegaudio::AudioStart(in);
+        Check(a.FirstFramePos >= start, "frame after the leading tags");
+        Check(limit == 0 || a.FirstFramePos <= limit - 3 || a.FirstFramePos == start, "frame within the limit");
         const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + a.FirstFramePos;
         mpegaudio::TMPEGInfo first = a.Info;
         Check(mpegaudio::DecodeHeader(std::uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3], first), "first header valid");
     } else if (n > 5) {
         Check(a.FirstFramePos == n + 1, "no frame: position after the end");
-        Check(a.Info.BitRate == 0 && a.Info.Version == 0 && a.Info.Duration == 0, "no frame: stream fields 0");
+        Check(a.Info.BitRate == 0 && a.Info.Version == 0 && a.Info.Duration == 0 && !a.Info.VBR, "no frame: stream fields 0");
     }
 
     // Writing and removing the tag leave everything before the last block alone.

@@ -26,7 +26,7 @@ TEST(DecodeHeader, Words)
         bool protection, padding, copyrighted, original;
     };
     const Case cases[] = {
-        // The worked example: 4,000,000 bytes at 128 kbit/s last 250 s.
+        // The worked example (its playing time: VBRHeaderTest, SetPlayingTime).
         {"v1 L3 128k 44.1k joint", 0xFFFB9064, true, 1, 3, 128, 44100, 1, 417, false, false, false, true},
         {"same, padded", 0xFFFB9264, true, 1, 3, 128, 44100, 1, 418, false, true, false, true},
         {"protection bit clear", 0xFFFA9064, true, 1, 3, 128, 44100, 1, 417, true, false, false, true},
@@ -64,25 +64,6 @@ TEST(DecodeHeader, Words)
             EXPECT_EQ(info.Copyrighted, c.copyrighted);
             EXPECT_EQ(info.Original, c.original);
         }
-    }
-}
-
-TEST(DecodeHeader, DurationIsWholeFileOverBitRate)
-{
-    struct Case { std::int32_t length; std::uint32_t word; int duration; };
-    const Case cases[] = {
-        {4000000, 0xFFFB9064, 250},      // 128 kbit/s
-        {4000127, 0xFFFB9064, 250},      // remainder dropped
-        {16000, 0xFFFB9064, 1},
-        {15999, 0xFFFB9064, 0},
-        {1000000, 0xFFE31800, 1000},     // 8 kbit/s
-        {0x7FFFFFFF, 0xFFE31800, 65535}, // longer than 16 bits hold: the largest value
-        {4000000, 0xFFFB0064, 0},        // no bit rate
-    };
-    for (const auto& c : cases) {
-        TMPEGInfo info = LoadedRecord(c.length);
-        DecodeHeader(c.word, info);
-        EXPECT_EQ(info.Duration, c.duration) << c.length << " " << std::hex << c.word;
     }
 }
 

@@ -99,6 +99,7 @@ TEST(FormatText, Templates)
         {"%EP%|%EP*%|%C%|%C*%|%O%|%O*%", "Yes|*|No | |Yes|*"},
         {"%M%|%S%|%BR%|%FL%", "Joint-Stereo|Stereo|128| 417"},
         {"%SLN%|%SL%|%SL*%|%VD%|%VD*%", "  0|No |   |Yes|*  "},
+        {"%VBR%|%VB%|%vb,R,5,.%|%VBR,T%", "No |No |...No|No"},
     };
     TMPEGAudio a;
     Fill(a);

@@ -27,6 +27,7 @@ TEST(TrackmillInfo, TemplateLinesAndExitStatus)
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.output.find("Title:           Caf\xC3\xA9\n"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("Mode:            Joint-Stereo\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("BitRate:         128\nVBR:             No\n"), std::string::npos) << r.output;
 
     r = RunProgram({TRACKMILL_INFO}, dir / "out");
     EXPECT_EQ(r.status, 2);

@@ -11,6 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace platform;
@@ -120,4 +124,28 @@ TEST(FileFacts, AttributesFollowTheMapping)
     EXPECT_TRUE(AttributesOf("h", st) & faReadOnly);
     ASSERT_EQ(stat(dir.Path().c_str(), &st), 0);
     EXPECT_EQ(AttributesOf("d", st) & (faDirectory | faArchive), faDirectory);
+}
+
+TEST(File, FifoNeverBlocksTheOpenAndReadsWaitForData)
+{
+    testsupport::TempDir dir;
+    const std::string fifo = dir / "pipe.mp3";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    platform::File file;
+    ASSERT_EQ(file.Open(fifo, platform::File::Mode::Read), 0); // no writer: returns at once
+    EXPECT_EQ(file.Size(), 0);
+    const int writer = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    // The descriptor stays non-blocking; a read before the data arrives
+    // waits for it instead of failing.
+    std::thread later([writer] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(::write(writer, "late", 4), 4);
+        ::close(writer);
+    });
+    char buffer[8] = {};
+    EXPECT_EQ(file.Read(buffer, sizeof buffer), 4u);
+    EXPECT_EQ(std::string(buffer, 4), "late");
+    later.join();
+    EXPECT_EQ(file.Read(buffer, sizeof buffer), 0u); // the writer is gone: the end
 }

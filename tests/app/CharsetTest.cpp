@@ -3,6 +3,7 @@
 // trackmill-tag and trackmill-info, against iconv's own conversion. For the
 // multibyte sets the 30th byte falls inside a character (offscreen).
 #include "AppFixtures.h"
+#include "IconvText.h"
 #include "Spawn.h"
 #include "WindowHarness.h"
 
@@ -14,36 +15,17 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include <iconv.h>
-
+#include <filesystem>
 #include <optional>
 
 using appfixtures::Tag;
+using testsupport::Iconv;
 using testsupport::ReadFile;
 using testsupport::RunProgram;
 using testsupport::TempDir;
 using testsupport::WriteFile;
 
 namespace {
-
-// iconv's conversion of one text, or nothing when it refuses it.
-std::optional<std::string> Iconv(const char* to, const char* from, std::string_view in)
-{
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return std::nullopt;
-    std::string out(in.size() * 4 + 8, '\0');
-    char* inPtr = const_cast<char*>(in.data());
-    std::size_t inLeft = in.size();
-    char* outPtr = out.data();
-    std::size_t outLeft = out.size();
-    const std::size_t r = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-    iconv_close(cd);
-    if (r == static_cast<std::size_t>(-1) || inLeft != 0)
-        return std::nullopt;
-    out.resize(out.size() - outLeft);
-    return out;
-}
 
 struct Expected {
     std::string Bytes; // the field's bytes: whole characters, '?' for those the set lacks
@@ -96,6 +78,7 @@ class CharsetTest : public QObject {
     Q_OBJECT
 private slots:
     void everySetThroughTheWindowAndBothTools();
+    void fileNameTitlesInTheChosenSet();
     void toolsRefuseAnUnknownSet();
 };
 
@@ -167,6 +150,44 @@ void CharsetTest::everySetThroughTheWindowAndBothTools()
             const std::string shown = InfoTitle(dir, path, c.Set);
             QVERIFY2(shown == e.Shown, (std::string(c.Set) + ": " + shown).c_str());
         }
+    }
+    items[0]->trigger();
+}
+
+void CharsetTest::fileNameTitlesInTheChosenSet()
+{
+    TempDir dir;
+    WindowHarness w;
+    std::string kana;
+    for (int i = 0; i < 15; ++i)
+        kana += "\u3042";
+    const std::string name = "a" + kana + ".mp3"; // 35 bytes in Shift_JIS
+    appfixtures::WriteMp3(dir / name, 10 * appfixtures::kFrame128);
+    const std::string fourteen = kana.substr(0, 14 * 3);
+    const struct Case {
+        int Set;
+        std::string Title;    // of the untagged file, the analyser's and the component's
+        std::string NotFound; // of the file once it is gone
+    } cases[] = {
+        {platform::csWindows1252, "a" + std::string(15, '?') + ".mp3", "[not found: a" + std::string(15, '?') + ".m"},
+        {platform::FindTagCharset("Shift_JIS"), "a" + fourteen, "[not found: a" + kana.substr(0, 8 * 3)},
+    };
+    const QList<QAction*> items = w->ID3v1Charset->menu()->actions();
+    for (const Case& c : cases) {
+        items[c.Set]->trigger();
+        w->ListBox1->Assign({dir / name});
+        w.ClickEntry(0);
+        QCOMPARE(w->TitleEdit->text(), QString::fromStdString(c.Title));
+        w.Dialogs.SaveFiles = {dir / "list.txt"};
+        w->Saveastext1->trigger();
+        QCOMPARE(ReadFile(dir / "list.txt"), " - " + c.Title + "\r\n");
+    }
+    std::filesystem::remove(dir / name);
+    for (const Case& c : cases) {
+        items[c.Set]->trigger();
+        w->ListBox1->Assign({dir / name});
+        w.ClickEntry(0);
+        QCOMPARE(w->TitleEdit->text(), QString::fromStdString(c.NotFound));
     }
     items[0]->trigger();
 }

@@ -3,37 +3,18 @@
 // boundaries.
 #include "platform/Charset.h"
 
-#include <gtest/gtest.h>
+#include "IconvText.h"
 
-#include <iconv.h>
+#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <optional>
 #include <string>
 
 using namespace platform;
+using testsupport::Iconv;
 
 namespace {
-
-// iconv's conversion of a whole text, or nothing when it refuses any of it.
-std::optional<std::string> Iconv(const char* to, const char* from, std::string_view in)
-{
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return std::nullopt;
-    std::string out(in.size() * 4 + 8, '\0');
-    char* inPtr = const_cast<char*>(in.data());
-    std::size_t inLeft = in.size();
-    char* outPtr = out.data();
-    std::size_t outLeft = out.size();
-    const std::size_t r = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-    const std::size_t flushed = iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
-    iconv_close(cd);
-    if (r == static_cast<std::size_t>(-1) || flushed == static_cast<std::size_t>(-1) || inLeft != 0)
-        return std::nullopt;
-    out.resize(out.size() - outLeft);
-    return out;
-}
 
 std::string Repeat(std::string_view text, int count)
 {

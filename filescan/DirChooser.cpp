@@ -12,7 +12,8 @@ TDirChooser::TDirChooser() : FTitle(kDefaultTitle) {}
 
 bool TDirChooser::Execute()
 {
-    std::string folder;
+    // The dialog starts in the folder chosen last (none at first).
+    std::string folder = FText;
     if (!platform::CurrentDialogs().ChooseFolder(platform::TagToUtf8(platform::UpToFirstZero(FTitle), platform::csWindows1252), folder))
         return false;
     FText = std::string(platform::UpToFirstZero(folder));

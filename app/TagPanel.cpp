@@ -16,6 +16,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <optional>
+
 namespace {
 
 // The sample rate in kilohertz, exactly: 44100 -> "44.1", 8000 -> "8".
@@ -228,12 +230,20 @@ void TForm1::WriteBothTags(bool hasID3v2)
     id3v2::TTagWrite request;
     request.V2 = hasID3v2 ? id3v2::TV2Action::Update : id3v2::TV2Action::Create;
     request.NewVersion = ID3v24->isChecked() ? 4 : 3;
-    auto text = [](const QLineEdit* box) { return box->text().toStdString(); };
-    request.Title = text(TitleEdit);
-    request.Artist = text(ArtistEdit);
-    request.Album = text(AlbumEdit);
-    request.Year = text(YearEdit);
-    request.Comment = text(CommentEdit);
+    // A box's text as its frame. What the analyser shows for a field of a
+    // missing ID3v1 tag ("[notag]", a year of blanks) is no value: the frame
+    // stays as it is. An empty box removes the frame.
+    auto frame = [](const QLineEdit* box) -> std::optional<std::string> {
+        const QString text = box->text();
+        if (text == QLatin1String("[notag]") || (!text.isEmpty() && text.trimmed().isEmpty()))
+            return std::nullopt;
+        return text.toStdString();
+    };
+    request.Title = frame(TitleEdit);
+    request.Artist = frame(ArtistEdit);
+    request.Album = frame(AlbumEdit);
+    request.Year = frame(YearEdit);
+    request.Comment = frame(CommentEdit);
     // The genre box's text; "Unknown" and an empty box mean no genre.
     const QString genre = cbGenre->currentText();
     request.Genre = genre == QLatin1String("Unknown") ? std::string() : genre.toStdString();

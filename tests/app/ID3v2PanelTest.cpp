@@ -222,7 +222,11 @@ void ID3v2PanelTest::writeOnEachKindReadBackWithMutagen()
         {"no tag: no ID3v2 tag", Audio(), false, false, {"none"}},
         {"ID3v1 only, also ID3v2: a new 2.3 tag from the boxes", Audio() + appfixtures::TagBlock(kV1), true, false,
          {"2.3", kTitle60, artist, "V1 Album", "1999", "V1 Comment", "Pop", "0"}},
-        {"no tag, also ID3v2 as 2.4", Audio(), true, true, {"2.4", kTitle60, artist, "[notag]", "", "[notag]", "", "0"}},
+        {"no tag, also ID3v2 as 2.4: the analyser's [notag] and blank year make no frames", Audio(), true, true,
+         {"2.4", kTitle60, artist, "", "", "", "", "0"}},
+        {"ID3v2 with a title only, no ID3v1: no frames from [notag]",
+         tb::Tag(3, {tb::Frame(3, "TIT2", tb::Latin1("Only"))}) + Audio(), false, false,
+         {"2.3", kTitle60, artist, "", "", "", "", "0"}},
     };
     int n = 0;
     for (const Case& c : cases) {

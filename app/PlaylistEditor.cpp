@@ -7,6 +7,7 @@
 
 #include <QLineEdit>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 
@@ -94,16 +95,24 @@ bool TForm1::ListBox1DragOver(QObject*, QObject* Source, int, int)
 
 void TForm1::ListBox1DragDrop(QObject*, QObject*, int X, int Y)
 {
+    // The selected entries move as a block, in their order: the first of
+    // them takes the position of the entry under the drop point (counted
+    // once they are out), at the end for a point below the last entry or
+    // past the entries left. A drop onto one of them changes nothing.
     const int target = ListBox1->ItemAtPos(QPoint(X, Y));
-    const int source = ListBox1->ItemIndex();
-    if (source < 0)
+    const std::vector<int> rows = ListBox1->SelectedRows();
+    if (rows.empty())
         return;
-    std::string text = ListBox1->Get(source);
-    ListBox1->Delete(source);
-    if (target < 0 || target >= ListBox1->Count())
-        ListBox1->Add(std::move(text));
-    else
-        ListBox1->Insert(target, std::move(text));
+    if (rows.size() > 1 && std::binary_search(rows.begin(), rows.end(), target)) {
+        ListBox1->setItemIndex(-1);
+        return;
+    }
+    std::vector<std::string> block;
+    block.reserve(rows.size());
+    for (int row : rows)
+        block.push_back(ListBox1->Get(row));
+    ListBox1->DeleteRows(rows);
+    ListBox1->InsertRows(target < 0 || target >= ListBox1->Count() ? ListBox1->Count() : target, std::move(block));
     ListBox1->setItemIndex(-1);
 }
 

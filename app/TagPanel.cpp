@@ -2,6 +2,8 @@
 // boxes, and writing the tag back.
 #include "app/Unit1.h"
 
+#include "app/Selection.h"
+
 #include "platform/DateTime.h"
 #include "platform/Locale.h"
 #include "widgets/FlatButton.h"
@@ -27,6 +29,11 @@ QString KiloHertz(std::int32_t rate)
 }
 
 } // namespace
+
+QString TForm1::SampleRateText(std::int32_t rate)
+{
+    return KiloHertz(rate) + QStringLiteral(" khz");
+}
 
 void TForm1::SelectGenre(int position)
 {
@@ -100,6 +107,8 @@ void TForm1::ShowSelectedFile()
     if (FReselect)
         return;
     Play->setEnabled(true);
+    if (Selection->Show())
+        return; // several entries: Selection.cpp
     FillTagBoxes(AnalyserFields(), UnlockedTagBoxes());
     const mpegaudio::TMPEGInfo& info = Analyser->Info;
     BitEdit->setText(QStringLiteral("%1 kbps").arg(info.BitRate));
@@ -112,6 +121,10 @@ void TForm1::ShowSelectedFile()
 
 void TForm1::WriteIDClick(QObject*)
 {
+    if (ListBox1->SelCount() > 1) {
+        WriteSelectedTags();
+        return;
+    }
     Analyser->SetArtist(TagBytes(ArtistEdit->text()));
     Analyser->Info.Title = TagBytes(TitleEdit->text());
     Analyser->SetAlbum(TagBytes(AlbumEdit->text()));

@@ -95,15 +95,16 @@ bool TForm1::ListBox1DragOver(QObject*, QObject* Source, int, int)
 
 void TForm1::ListBox1DragDrop(QObject*, QObject*, int X, int Y)
 {
-    // The selected entries move as a block, in their order: the first of
-    // them takes the position of the entry under the drop point (counted
-    // once they are out), at the end for a point below the last entry or
-    // past the entries left. A drop onto one of them changes nothing.
+    // The selected entries move as a block, in their order, next to the
+    // entry under the drop point: after it when that entry stands below the
+    // first of them, before it otherwise; at the end for a point below the
+    // last entry. One entry thus ends with the position the entry under the
+    // drop point had. A drop onto an entry of the block changes nothing.
     const int target = ListBox1->ItemAtPos(QPoint(X, Y));
     const std::vector<int> rows = ListBox1->SelectedRows();
     if (rows.empty())
         return;
-    if (rows.size() > 1 && std::binary_search(rows.begin(), rows.end(), target)) {
+    if (std::binary_search(rows.begin(), rows.end(), target)) {
         ListBox1->setItemIndex(-1);
         return;
     }
@@ -112,7 +113,14 @@ void TForm1::ListBox1DragDrop(QObject*, QObject*, int X, int Y)
     for (int row : rows)
         block.push_back(ListBox1->Get(row));
     ListBox1->DeleteRows(rows);
-    ListBox1->InsertRows(target < 0 || target >= ListBox1->Count() ? ListBox1->Count() : target, std::move(block));
+    int at = ListBox1->Count();
+    if (target >= 0) {
+        // The target's position once the block is out.
+        at = target - static_cast<int>(std::lower_bound(rows.begin(), rows.end(), target) - rows.begin());
+        if (target > rows.front())
+            ++at;
+    }
+    ListBox1->InsertRows(at, std::move(block));
     ListBox1->setItemIndex(-1);
 }
 

@@ -161,6 +161,7 @@ void TSelectionView::Step(const std::shared_ptr<TRead>& read)
     const bool stepped = read->Paths.size() > static_cast<std::size_t>(StepLimit);
     QElapsedTimer clock;
     clock.start();
+    const std::size_t first = read->Next;
     while (read->Next < read->Paths.size()) {
         // A copy: the load may pump messages, and a new selection then
         // ends this read.
@@ -177,7 +178,8 @@ void TSelectionView::Step(const std::shared_ptr<TRead>& read)
         read->SampleRate.Add(info.SampleRate);
         read->Bytes += info.FileLength;
         read->Time += read->Audio.DurationTime();
-        if (stepped && clock.elapsed() >= StepMilliseconds && read->Next < read->Paths.size()) {
+        if (stepped && (clock.elapsed() >= StepMilliseconds || read->Next - first >= StepFiles) &&
+            read->Next < read->Paths.size()) {
             Progress(*read);
             QTimer::singleShot(0, &FForm, [this, read] {
                 if (!read->Cancelled)

@@ -36,8 +36,10 @@ public:
 
     // Selections of up to this many files are read at once.
     static constexpr int StepLimit = 200;
-    // The event loop runs after at most this long of reading.
+    // The event loop runs after at most this long of reading, or this many
+    // files.
     static constexpr int StepMilliseconds = 30;
+    static constexpr std::size_t StepFiles = 500;
 
     static const QString Different; // "(different)"
 

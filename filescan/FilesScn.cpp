@@ -120,6 +120,7 @@ void TFilesScan::Execute()
     FFilesList.clear();
     FFilesCount = 0;
     FFilesSize = 0;
+    FTooDeepFolders = 0;
 
     Walk walk;
     walk.Masks = BuildMasks(FFileMask);

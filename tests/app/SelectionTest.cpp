@@ -66,6 +66,22 @@ std::string WithField(std::string bytes, std::size_t offset, std::size_t size, c
     return bytes;
 }
 
+// Whether the box paints grey text and no text in its own lime.
+bool PaintsGreyText(QWidget* box)
+{
+    const QImage image = box->grab().toImage();
+    int grey = 0, green = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.green() > c.red() + 40)
+                ++green;
+            else if (c.red() > 50 && std::abs(c.red() - c.green()) < 12 && std::abs(c.green() - c.blue()) < 12)
+                ++grey;
+        }
+    return grey > 5 && green == 0;
+}
+
 } // namespace
 
 void SelectionTest::selectingByMouseAndKeys()
@@ -154,6 +170,9 @@ void SelectionTest::sharedAndDifferentValues()
     QCOMPARE(w->RateEdit->text(), QString("44.1 khz"));
     QCOMPARE(w->cbGenre->currentText(), QString());
     QCOMPARE(w->cbGenre->lineEdit()->placeholderText(), QString("(different)"));
+    QVERIFY(PaintsGreyText(w->TitleEdit));
+    QVERIFY(PaintsGreyText(w->cbGenre->lineEdit()));
+    QVERIFY(!PaintsGreyText(w->ArtistEdit)); // "Band" in lime
 
     // One entry again: exactly the single display, no placeholder left.
     w.ClickEntry(1);

@@ -5,10 +5,11 @@
 // whenever the user changes the selection (mouse or keyboard) and an entry
 // stays selected; with one entry selected the list behaves as a
 // single-selection list box. Dragging the selected entries with the mouse
-// runs the drag events of the list (the list is its own drag source; no
-// other drag is involved); pressing an entry of a selection of several keeps
-// the selection for the drag, and a release without a drag selects that
-// entry alone.
+// runs the drag events of the list (the list is its own drag source, with
+// the mouse alone); pressing an entry of a selection of several keeps the
+// selection for the drag, and a release without a drag selects that entry
+// alone. Files dropped from other programs (a file manager's text/uri-list
+// of local file URIs) go to OnDropFiles.
 //
 // Rows are one line of the list's font high. An entry is painted on one
 // line, elided at the right to what its row shows; only that much of it is
@@ -35,10 +36,10 @@ public:
     int ShownCharacters = 0;
     void Replace(std::vector<std::string> items);
     void Insert(int index, std::string text);
+    void Insert(int index, std::vector<std::string> texts);
     void Remove(int index);
-    // Removes the entries first..last, inserts `texts` before `index`.
+    // Removes the entries first..last.
     void RemoveRange(int first, int last);
-    void InsertRange(int index, std::vector<std::string> texts);
     void Changed(int index);
 };
 
@@ -56,6 +57,9 @@ public:
     const std::vector<std::string>& Items() const { return FModel.Items; }
     void Add(std::string text);
     void Insert(int index, std::string text);
+    // Inserts all of `texts` before position `index` (Count(): at the end) in
+    // one step; the selected entry stays selected.
+    void InsertItems(int index, std::vector<std::string> texts);
     void Delete(int index);
     void Clear();
     // Replaces every entry at once; no entry is selected afterwards.
@@ -75,8 +79,6 @@ public:
     // Removes the entries at the given positions (ascending); no entry is
     // selected afterwards.
     void DeleteRows(const std::vector<int>& rows);
-    // Inserts texts before position `index` (Count() appends).
-    void InsertRows(int index, std::vector<std::string> texts);
 
     // The entry under a point of the list; -1 when the point is below the
     // last entry (or outside every entry).
@@ -95,6 +97,11 @@ public:
     // Target is the list when the drop was accepted there, otherwise null.
     std::function<void(TListBox* Sender, QObject* Target, int X, int Y)> OnEndDrag;
 
+    // Files dropped from another program: their local paths in the order of
+    // the drop, and the drop point. The copy action is asked for, so the
+    // source never removes what it dropped.
+    std::function<void(TListBox* Sender, const std::vector<std::string>& Paths, int X, int Y)> OnDropFiles;
+
     // The mouse moves this far with the button held before a drag begins.
     static constexpr int DragThreshold = 5;
     bool Dragging() const { return FDragging; }
@@ -107,6 +114,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void FollowFont();
@@ -117,6 +128,8 @@ private:
     void SelectRange(int first, int last, bool add);
     // The key's move of the current entry, or -1 for a key that moves none.
     int KeyMove(const QKeyEvent& key);
+    // Whether a drag from outside brings files; asks for the copy action.
+    bool AcceptFiles(QDropEvent* event) const;
 
     TListBoxModel FModel;
     int FItemHeight = 0;

@@ -35,8 +35,13 @@ void TForm1::FilesScan1EndProcess(filescan::TFilesScan*, const std::vector<std::
     CountLbl->setText(QStringLiteral("Found %1 files").arg(FilesCount));
     ListBox1->Assign(FilesList);
     ListBox1->setItemIndex(-1);
+    WarnTooDeepFolders(FilesScan1.TooDeepFolders());
+}
+
+void TForm1::WarnTooDeepFolders(std::int32_t deep)
+{
     // Folders whose path the system cannot take were skipped: say so once.
-    if (const std::int32_t deep = FilesScan1.TooDeepFolders(); deep > 0)
+    if (deep > 0)
         platform::CurrentDialogs().MessageBox("Warning", std::to_string(deep) + " folders were too deep to scan",
                                               platform::TMsgDlgType::mtWarning, platform::mbOK);
 }
@@ -125,7 +130,7 @@ void TForm1::ListBox1DragDrop(QObject*, QObject*, int X, int Y)
         if (target > rows.front())
             ++at;
     }
-    ListBox1->InsertRows(at, std::move(block));
+    ListBox1->InsertItems(at, std::move(block));
     ListBox1->setItemIndex(-1);
 }
 

@@ -9,7 +9,7 @@
 #include "platform/File.h"
 #include "platform/ID3v1Block.h"
 #include "platform/Pump.h"
-#include "platform/Win1252.h"
+#include "platform/Charset.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -30,10 +30,11 @@ struct TEdits {
         std::size_t Offset, Size;
         std::optional<std::string> V2;
         std::string V1;
+        std::string V1BeforeTrack; // the comment in the 28 bytes before a track number
     };
-    TText Title{v1::TitleOffset, v1::TextSize, {}, {}}, Artist{v1::ArtistOffset, v1::TextSize, {}, {}},
-        Album{v1::AlbumOffset, v1::TextSize, {}, {}}, Year{v1::YearOffset, v1::YearSize, {}, {}},
-        Comment{v1::CommentOffset, v1::CommentSize, {}, {}};
+    TText Title{v1::TitleOffset, v1::TextSize, {}, {}, {}}, Artist{v1::ArtistOffset, v1::TextSize, {}, {}, {}},
+        Album{v1::AlbumOffset, v1::TextSize, {}, {}, {}}, Year{v1::YearOffset, v1::YearSize, {}, {}, {}},
+        Comment{v1::CommentOffset, v1::CommentSize, {}, {}, {}};
     std::optional<std::string> GenreV2; // "" removes the frame
     std::optional<unsigned char> GenreV1;
 };
@@ -73,7 +74,7 @@ TBlock NewBlock(const std::string& path)
     if (!id3v2::ReadID3v2(path, tag).empty() || !tag.Version)
         return block;
     auto put = [&](std::size_t offset, std::size_t size, const std::string& utf8) {
-        PutField(block, offset, size, platform::Utf8ToWin1252(utf8));
+        PutField(block, offset, size, platform::Utf8ToTag(utf8, size));
     };
     put(v1::TitleOffset, v1::TextSize, tag.Title);
     put(v1::ArtistOffset, v1::TextSize, tag.Artist);
@@ -109,8 +110,10 @@ std::string WriteEdits(const std::string& path, const TEdits& edits)
         if (!text->V2)
             continue;
         *frame = text->V2;
-        const bool comment = text == &edits.Comment;
-        PutField(block, text->Offset, comment && track ? text->Size - 2 : text->Size, text->V1);
+        if (text == &edits.Comment && track)
+            PutField(block, text->Offset, text->Size - 2, text->V1BeforeTrack);
+        else
+            PutField(block, text->Offset, text->Size, text->V1);
     }
     if (edits.GenreV1) {
         block[v1::GenreOffset] = *edits.GenreV1;
@@ -140,7 +143,12 @@ void TForm1::WriteSelectedTags()
         if (!(edited & box))
             continue;
         at.second->V2 = at.first->text().toStdString();
-        at.second->V1 = TagBytes(at.first->text());
+        // Bytes of the ID3v1 character set, cut to the field before a
+        // character that does not fit whole; the comment's 30th byte may be
+        // the track number's.
+        at.second->V1 = box == tbComment ? platform::Utf8ToTagComment(*at.second->V2)
+                                         : TagBytes(at.first->text(), at.second->Size);
+        at.second->V1BeforeTrack = TagBytes(at.first->text(), at.second->Size - 2);
     }
     if (edited & tbGenre) {
         // As for one file: "Unknown" and a typed text are no genre of the

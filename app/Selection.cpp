@@ -2,6 +2,7 @@
 // the stepped read and the edits since the selection.
 #include "app/Selection.h"
 
+#include "id3v2/ID3v2Tag.h"
 #include "platform/DateTime.h"
 
 #include <QComboBox>
@@ -42,6 +43,15 @@ struct TGenre {
     QString Name;
     bool operator!=(const TGenre& other) const { return Position != other.Position || Name != other.Name; }
 };
+
+// The genre the box shows for `fields`: an entry, or a name as typed.
+TGenre GenreShown(const TForm1::TTagFields& fields, const QComboBox& box)
+{
+    if (fields.GenreName.isEmpty())
+        return {fields.Genre >= 0 && fields.Genre < box.count() ? fields.Genre : -1, {}};
+    const int position = box.findText(fields.GenreName, Qt::MatchFixedString);
+    return position >= 0 ? TGenre{position, {}} : TGenre{-1, fields.GenreName};
+}
 
 // A total of days as hours, minutes and seconds, the hours not cut at a day.
 QString TotalTime(platform::TDateTime days)
@@ -170,10 +180,18 @@ void TSelectionView::Step(const std::shared_ptr<TRead>& read)
         if (read->Cancelled)
             return;
         const mpegaudio::TMPEGInfo& info = read->Audio.Info;
-        const std::string_view texts[] = {info.Title, info.Artist, info.Album, info.Year, info.Comment};
+        // What the boxes would show for this file alone: ID3v2 first.
+        id3v2::TID3v2Tag tag;
+        if (!id3v2::ReadID3v2(read->Audio.FileName(), tag).empty())
+            tag = {};
+        const TForm1::TTagFields fields = TForm1::WithID3v2(
+            {TForm1::TagText(info.Title), TForm1::TagText(info.Artist), TForm1::TagText(info.Album),
+             TForm1::TagText(info.Year), TForm1::TagText(info.Comment), info.Genre, {}},
+            tag);
+        const QString* texts[] = {&fields.Title, &fields.Artist, &fields.Album, &fields.Year, &fields.Comment};
         for (std::size_t i = 0; i < read->Texts.size(); ++i)
-            read->Texts[i].Add(TForm1::TagText(texts[i]));
-        read->Genre.Add(TGenre{info.Genre < FForm.cbGenre->count() ? int(info.Genre) : -1, {}});
+            read->Texts[i].Add(*texts[i]);
+        read->Genre.Add(GenreShown(fields, *FForm.cbGenre));
         read->BitRate.Add(info.BitRate);
         read->SampleRate.Add(info.SampleRate);
         read->Bytes += info.FileLength;
@@ -228,7 +246,10 @@ void TSelectionView::Finish(const TRead& read)
             FForm.cbGenre->setEditText(QString());
             FForm.cbGenre->lineEdit()->setPlaceholderText(Different);
         } else {
-            FForm.SelectGenre(read.Genre.Value->Position);
+            TForm1::TTagFields genre;
+            genre.Genre = read.Genre.Value->Position;
+            genre.GenreName = read.Genre.Value->Name;
+            FForm.FillTagBoxes(genre, TForm1::tbGenre);
         }
     }
     FForm.SizeEdit->setText(QStringLiteral("%1 kb").arg(read.Bytes / 1024));

@@ -199,6 +199,21 @@ void SelectionTest::sharedAndDifferentValues()
     QTest::keyClick(w->ListBox1, Qt::Key_A, Qt::ControlModifier);
     QCOMPARE(w->DurationEdit->text(), QString("25:00:00"));
     QCOMPARE(w->SizeEdit->text(), QString("1406250 kb"));
+
+    // The values are those each file shows alone: ID3v2 first.
+    const std::string v2a = dir / "v2a.mp3", v2b = dir / "v2b.mp3";
+    WriteMp3(v2a, Tag{"Old A", "Band", "", "", "", 17, 0});
+    WriteMp3(v2b, Tag{"Old B", "Band", "", "", "", 17, 0});
+    for (const std::string& path : {v2a, v2b}) {
+        id3v2::TTagWrite create;
+        create.V2 = id3v2::TV2Action::Create;
+        create.Title = "Ünïcode title longer than the thirty bytes of ID3v1";
+        QCOMPARE(id3v2::WriteTags(path, create), std::string());
+    }
+    w->ListBox1->Assign({v2a, v2b});
+    QTest::keyClick(w->ListBox1, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(w->TitleEdit->text(), QString("Ünïcode title longer than the thirty bytes of ID3v1"));
+    QCOMPARE(w->TitleEdit->placeholderText(), QString());
     QVERIFY(w.Errors().empty());
 }
 

@@ -89,6 +89,10 @@ void TForm1::RenameOneBtnClick(QObject*)
     if (ListBox1->Count() == 0)
         return;
     Remote->Stop();
+    if (const std::vector<int> rows = ListBox1->SelectedRows(); rows.size() > 1) {
+        RenameRows(rows);
+        return;
+    }
     const std::string path = ListBox1->Get(ListBox1->ItemIndex());
     MP3Tag1.setFilename(path);
     FillTagBoxes(TagComponentFields(), tbAllTagBoxes); // locked boxes too
@@ -105,11 +109,18 @@ void TForm1::RenameOneBtnClick(QObject*)
 void TForm1::RenameAllBtnClick(QObject*)
 {
     Remote->Stop();
+    std::vector<int> rows(static_cast<std::size_t>(ListBox1->Count()));
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        rows[i] = static_cast<int>(i);
+    RenameRows(rows);
+}
+
+void TForm1::RenameRows(const std::vector<int>& rows)
+{
     std::vector<std::string> failures;
     // The files renamed so far: a later entry of one of them follows it.
     std::unordered_map<std::string, std::string> renamed;
-    const int count = ListBox1->Count();
-    for (int i = 0; i < count; ++i) {
+    for (int i : rows) {
         std::string path = ListBox1->Get(i);
         if (auto it = renamed.find(path); it != renamed.end()) {
             path = it->second;
@@ -122,5 +133,10 @@ void TForm1::RenameAllBtnClick(QObject*)
             renamed.emplace(path, std::move(newPath));
         }
     }
+    // Entries outside `rows` that name a renamed file follow it too.
+    if (!renamed.empty() && rows.size() != static_cast<std::size_t>(ListBox1->Count()))
+        for (int i = 0; i < ListBox1->Count(); ++i)
+            if (auto it = renamed.find(ListBox1->Get(i)); it != renamed.end())
+                ListBox1->Put(i, it->second);
     ReportNotRenamed(failures);
 }

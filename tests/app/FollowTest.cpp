@@ -224,6 +224,12 @@ void FollowTest::editsHoldFollowBack()
              QTest::mouseClick(w->WriteID, Qt::LeftButton);
          },
          [](FollowWindow& w) { w.ClickEntry(0); }}, // a new selection refills the boxes
+        {"several entries are selected",
+         [](FollowWindow& w) {
+             QTest::mouseClick(w->ListBox1->viewport(), Qt::LeftButton, Qt::ControlModifier, w.EntryPoint(1));
+             QVERIFY(w->ListBox1->SelCount() == 2);
+         },
+         [](FollowWindow& w) { w.ClickEntry(0); }},
     };
     for (const Case& c : cases) {
         FollowWindow w;
@@ -232,10 +238,11 @@ void FollowTest::editsHoldFollowBack()
         w.Plays(w.Files[0]);
         w.Tick();
         c.Hold(w);
+        const std::vector<int> held = w->ListBox1->SelectedRows();
         w.Plays(w.Files[2]);
         for (int i = 0; i < 3; ++i)
             w.Tick();
-        QVERIFY2(w.Selected() == 0, c.Name);
+        QVERIFY2(w->ListBox1->SelectedRows() == held, c.Name);
         c.Release(w);
         w.Tick();
         QVERIFY2(w.Selected() == 2, c.Name);

@@ -4,6 +4,7 @@
 // module. Every field not edited keeps its bytes. The files that could not
 // be written are reported together once all have been tried.
 #include "app/Selection.h"
+#include "app/Undo.h"
 
 #include "id3v2/ID3v2Tag.h"
 #include "platform/File.h"
@@ -168,6 +169,9 @@ void TForm1::WriteSelectedTags()
             "Confirm", "Write the changed fields to " + std::to_string(paths.size()) + " files?",
             platform::TMsgDlgType::mtConfirmation, platform::mbYes | platform::mbNo) != platform::mrYes)
         return;
+    TTagKeeper keeper(*Undo, QStringLiteral("Write ID3 Tag (%1 files)").arg(paths.size()));
+    if (!keeper.Keep(paths))
+        return;
 
     struct Busy {
         TForm1& Form;
@@ -185,6 +189,8 @@ void TForm1::WriteSelectedTags()
     for (std::size_t i = 0; i < paths.size(); ++i) {
         if (std::string error = WriteEdits(paths[i], edits); !error.empty())
             failures.push_back(std::move(error));
+        else
+            keeper.Written(paths[i]);
         // The window answers while the files are written.
         if (clock.elapsed() >= TSelectionView::StepMilliseconds) {
             CountLbl->setText(QStringLiteral("Writing the changed fields: %1 of %2 files").arg(i + 1).arg(paths.size()));

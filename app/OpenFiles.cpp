@@ -2,6 +2,7 @@
 // hand-over and drops from file managers. Each path goes in by its kind: a
 // folder with its *.mp3 files as "Folder" loads them, a playlist (.m3u,
 // .m3u8) with its entries as "Open..." reads them, anything else as it is.
+#include "app/Undo.h"
 #include "app/Activation.h"
 #include "app/Unit1.h"
 
@@ -67,6 +68,7 @@ void TForm1::RunPendingInserts()
         TPendingInsert insert = std::move(FPendingInserts.front());
         FPendingInserts.pop_front();
         int at = insert.Position;
+        TListChange change(*Undo, *ListBox1, QStringLiteral("Add files"));
         for (const std::string& path : insert.Paths) {
             // One path that cannot be read is reported; the others go in.
             Guarded([&] {

@@ -1,4 +1,5 @@
 // The playlist editor: folder load, drag reorder, shuffle and totals.
+#include "app/Undo.h"
 #include "app/Unit1.h"
 
 #include "platform/DateTime.h"
@@ -21,6 +22,7 @@ void TForm1::ScanDirClick(QObject*)
     FilesScan1.setScanDir(FolderDialog.Text());
     FilesScan1.setFileMask("*.mp3");
     FilesScan1.setScanOptions(filescan::soSpecifiedDir);
+    TListChange change(*Undo, *ListBox1, QStringLiteral("Open directory"));
     FilesScan1.Execute();
 }
 
@@ -50,6 +52,7 @@ void TForm1::WarnTooDeepFolders(std::int32_t deep)
 
 void TForm1::ShuffleBtnClick(QObject*)
 {
+    TListChange change(*Undo, *ListBox1, QStringLiteral("Shuffle"));
     ShuffleStrings(*ListBox1, 0);
 }
 
@@ -118,6 +121,7 @@ void TForm1::ListBox1DragDrop(QObject*, QObject*, int X, int Y)
         ListBox1->setItemIndex(-1);
         return;
     }
+    TListChange change(*Undo, *ListBox1, QStringLiteral("Move"));
     std::vector<std::string> block;
     block.reserve(rows.size());
     for (int row : rows)

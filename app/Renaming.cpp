@@ -2,6 +2,7 @@
 // moved to its new name in its own folder, never over an existing file; the
 // entries that named it follow it. Files not renamed are reported together
 // once the command has run, each with the reason.
+#include "app/Undo.h"
 #include "app/Unit1.h"
 
 #include "platform/Errors.h"
@@ -102,6 +103,7 @@ void TForm1::RenameOneBtnClick(QObject*)
         for (int i = 0; i < ListBox1->Count(); ++i)
             if (ListBox1->Get(i) == path)
                 ListBox1->Put(i, newPath);
+        Undo->SetRenames(QStringLiteral("Rename"), {{path, newPath}});
     }
     ReportNotRenamed(failures);
 }
@@ -120,6 +122,7 @@ void TForm1::RenameRows(const std::vector<int>& rows)
     std::vector<std::string> failures;
     // The files renamed so far: a later entry of one of them follows it.
     std::unordered_map<std::string, std::string> renamed;
+    std::vector<TUndo::TMove> moves;
     for (int i : rows) {
         std::string path = ListBox1->Get(i);
         if (auto it = renamed.find(path); it != renamed.end()) {
@@ -130,6 +133,7 @@ void TForm1::RenameRows(const std::vector<int>& rows)
         FillTagBoxes(TagComponentFields(), tbTitle | tbArtist);
         if (std::string newPath = RenameByBoxes(path, failures); !newPath.empty()) {
             ListBox1->Put(i, newPath); // the selection stays
+            moves.push_back({path, newPath});
             renamed.emplace(path, std::move(newPath));
         }
     }
@@ -138,5 +142,11 @@ void TForm1::RenameRows(const std::vector<int>& rows)
         for (int i = 0; i < ListBox1->Count(); ++i)
             if (auto it = renamed.find(ListBox1->Get(i)); it != renamed.end())
                 ListBox1->Put(i, it->second);
+    if (!moves.empty()) {
+        const bool all = rows.size() == static_cast<std::size_t>(ListBox1->Count());
+        QString caption = (all ? QStringLiteral("Rename All") : QStringLiteral("Rename")) +
+                          QStringLiteral(" (%1 files)").arg(moves.size());
+        Undo->SetRenames(std::move(caption), std::move(moves));
+    }
     ReportNotRenamed(failures);
 }

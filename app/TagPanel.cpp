@@ -1,5 +1,6 @@
 // The tag panel: the selected file's tags (ID3v2 first, then ID3v1) and
 // stream values, the lock boxes, and writing the tags back.
+#include "app/Undo.h"
 #include "app/Unit1.h"
 
 #include "app/Selection.h"
@@ -230,6 +231,9 @@ void TForm1::WriteIDClick(QObject*)
         return;
     // The file as it is now: a tag added or removed since the selection counts.
     const std::string path = Analyser->FileName();
+    TTagKeeper keeper(*Undo, QStringLiteral("Write ID3 Tag"));
+    if (!keeper.Keep({path}))
+        return;
     const bool hasID3v2 = platform::FileExists(path) && ReadID3v2Quietly(path).Version != 0;
     if (!hasID3v2 && !(AlsoWriteID3v2->isChecked() && platform::FileExists(path))) {
         if (Analyser->WriteTag() != 0) {
@@ -237,10 +241,12 @@ void TForm1::WriteIDClick(QObject*)
                                                   platform::TMsgDlgType::mtWarning, platform::mbOK);
             return;
         }
+        keeper.Written(path);
         FTagEdited = false;
         return;
     }
     WriteBothTags(hasID3v2); // raises on a failure
+    keeper.Written(path);
     FTagEdited = false;
 }
 

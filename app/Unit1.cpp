@@ -1,6 +1,7 @@
 #include "app/Unit1.h"
 
 #include "app/Selection.h"
+#include "app/Undo.h"
 
 #include "platform/Errors.h"
 #include "platform/Charset.h"
@@ -60,6 +61,8 @@ TForm1::TForm1(std::unique_ptr<TPlayerLink> link, std::unique_ptr<vumeter::TPeak
 
     CreateControls();
     CreateMenu();
+    Undo = std::make_unique<TUndo>();
+    Undo->OnChange = [this] { UpdateUndoItem(); };
 
     // The components' settings.
     FolderDialog.setTitle("Choose a folder");
@@ -327,6 +330,7 @@ void TForm1::AddBtnClick(QObject*)
     OpenDialog1.Filter = "MP3 Files|*.mp3";
     if (!platform::CurrentDialogs().OpenFile(OpenDialog1))
         return;
+    TListChange change(*Undo, *ListBox1, QStringLiteral("Add"));
     ListBox1->Add(OpenDialog1.FileName);
 }
 
@@ -341,6 +345,7 @@ void TForm1::DeleteBtnClick(QObject*)
     const std::vector<int> rows = ListBox1->SelectedRows();
     if (rows.empty())
         return;
+    TListChange change(*Undo, *ListBox1, QStringLiteral("Delete"));
     ListBox1->DeleteRows(rows);
 }
 
@@ -351,6 +356,7 @@ void TForm1::Delete1Click(QObject* Sender)
 
 void TForm1::ClearBtnClick(QObject*)
 {
+    TListChange change(*Undo, *ListBox1, QStringLiteral("Clear"));
     ListBox1->Clear();
 }
 

@@ -67,6 +67,7 @@ class QTimer;
 class QAbstractButton;
 
 class TLEDMeter;
+class TUndo;
 class TSecretPanel;
 class TSelectionView;
 class TqxURLLabel;
@@ -191,6 +192,9 @@ public:
     QAction* ScanDir = nullptr;
     QAction* Close2 = nullptr;
     QAction* Edit1 = nullptr;
+    // Takes back the last change (Undo.cpp); its text names it, disabled
+    // when there is none.
+    QAction* Undo1 = nullptr;
     QAction* Delete1 = nullptr;
     QAction* Rename1 = nullptr;
     QAction* RenameAll1 = nullptr;
@@ -268,6 +272,7 @@ public:
     void Openlist1Click(QObject* Sender);
     void DeleteBtnClick(QObject* Sender);
     void Delete1Click(QObject* Sender);
+    void Undo1Click(QObject* Sender);
     void ClearBtnClick(QObject* Sender);
     void Close2Click(QObject* Sender);
     void RxSpeedButton1Click(QObject* Sender);
@@ -409,6 +414,12 @@ public:
     // the edited boxes to every selected file, each file's other fields
     // kept; the files not written are reported together at the end.
     void WriteSelectedTags();
+
+    // ---- Undo (Undo.cpp) ----------------------------------------------------
+    // The last change of the files or the list, one level.
+    std::unique_ptr<TUndo> Undo;
+    // The menu item follows the record: its text and whether it is enabled.
+    void UpdateUndoItem();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -42,6 +42,8 @@ static const TMenuDef kMenu[] = {
     {"N1", "-", kNone, nullptr, nullptr, eItem},
     {"Close2", "&Close", Ctrl(Qt::Key_X), &TForm1::Close2Click, &TForm1::Close2, eItem},
     {"Edit1", "&Edit", Ctrl(Qt::Key_E), nullptr, &TForm1::Edit1, eMenu},
+    {"Undo1", "&Undo", Ctrl(Qt::Key_Z), &TForm1::Undo1Click, &TForm1::Undo1, eItem},
+    {"N8", "-", kNone, nullptr, nullptr, eItem},
     {"Delete1", "D&elete", Ctrl(Qt::Key_E), &TForm1::Delete1Click, &TForm1::Delete1, eItem},
     {"Rename1", "&Rename", Ctrl(Qt::Key_R), &TForm1::Rename1Click, &TForm1::Rename1, eItem},
     {"RenameAll1", "Rena&me All", Ctrl(Qt::Key_M), &TForm1::RenameAll1Click, &TForm1::RenameAll1, eItem},
@@ -152,4 +154,5 @@ void TForm1::CreateMenu()
         }
     }
     ExportList->setEnabled(false);
+    Undo1->setEnabled(false);
 }

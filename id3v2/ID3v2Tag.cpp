@@ -207,4 +207,82 @@ std::string WriteTags(const std::string& path, const TTagWrite& request)
     return r.Error.empty() ? std::string() : path + ": " + r.Error;
 }
 
+namespace {
+
+// The tag bytes of an open file and where its audio ends.
+struct TStoredTags {
+    TTagBytes Bytes;
+    std::int64_t V2End = 0;
+    std::int64_t AudioEnd = 0;
+};
+
+TStoredTags ReadStored(const TOpenFile& file)
+{
+    const std::int64_t size = file.Facts.st_size;
+    const ReadAtFn read = Reader(file.Fd);
+    TStoredTags stored;
+    const TRawTag raw = ReadRawTag(read, size, [](std::string_view) { return false; });
+    stored.V2End = raw.Version ? std::min(raw.End, size) : 0;
+    stored.Bytes.V2.resize(static_cast<std::size_t>(stored.V2End));
+    if (read(stored.Bytes.V2.data(), stored.Bytes.V2.size(), 0) != stored.Bytes.V2.size())
+        throw platform::EInOutError(EIO, "the file ended early");
+    unsigned char v1[kV1Size] = {};
+    stored.AudioEnd = size;
+    if (size - kV1Size >= std::max<std::int64_t>(stored.V2End, 1) && read(v1, kV1Size, size - kV1Size) == kV1Size &&
+        platform::id3v1::HasMarker(v1)) {
+        stored.Bytes.V1.assign(reinterpret_cast<const char*>(v1), kV1Size);
+        stored.AudioEnd = size - kV1Size;
+    }
+    return stored;
+}
+
+} // namespace
+
+std::string ReadTagBytes(const std::string& path, TTagBytes& tags)
+{
+    tags = {};
+    TOpenFile file;
+    if (std::string e = Open(path, file); !e.empty())
+        return path + ": " + e;
+    try {
+        tags = ReadStored(file).Bytes;
+    } catch (const std::exception& e) {
+        return path + ": " + e.what();
+    }
+    return {};
+}
+
+std::string RestoreTagBytes(const std::string& path, const TTagBytes& tags)
+{
+    if (!tags.V1.empty() && (tags.V1.size() != kV1Size || tags.V1.compare(0, 3, "TAG") != 0))
+        return path + ": not written: not an ID3v1 block";
+    TOpenFile file;
+    if (std::string e = Open(path, file); !e.empty())
+        return path + ": not written: " + e;
+    TStoredTags now;
+    try {
+        now = ReadStored(file);
+    } catch (const std::exception& e) {
+        return path + ": not written: " + e.what();
+    }
+    if (now.Bytes.V2 == tags.V2) {
+        // The ID3v2 tag stands as it was: the ID3v1 block alone, in place.
+        TTagWrite request;
+        request.V1 = tags.V1.empty() ? TV1Action::Remove : TV1Action::Set;
+        if (!tags.V1.empty())
+            std::memcpy(request.V1Block.data(), tags.V1.data(), kV1Size);
+        unsigned char oldV1[kV1Size] = {};
+        if (!now.Bytes.V1.empty())
+            std::memcpy(oldV1, now.Bytes.V1.data(), kV1Size);
+        std::string e = WriteV1InPlace(file, request, !now.Bytes.V1.empty(), oldV1);
+        return e.empty() ? e : path + ": " + e;
+    }
+    const TReplaceResult r = ReplaceFile(file.DirFd, file.Name, file.Fd, file.Facts, [&](int fd) {
+        WriteAll(fd, tags.V2.data(), tags.V2.size());
+        CopyRange(file.Fd, now.V2End, now.AudioEnd - now.V2End, fd);
+        WriteAll(fd, tags.V1.data(), tags.V1.size());
+    });
+    return r.Error.empty() ? std::string() : path + ": " + r.Error;
+}
+
 } // namespace id3v2

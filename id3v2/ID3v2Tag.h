@@ -77,6 +77,23 @@ struct TTagWrite {
 // folder could not be synced).
 std::string WriteTags(const std::string& path, const TTagWrite& request);
 
+// The tag bytes of a file as stored: the ID3v2 tag at its start (header to
+// the end of padding and footer) and the ID3v1 block at its end.
+struct TTagBytes {
+    std::string V2; // empty: no ID3v2 tag
+    std::string V1; // empty: no ID3v1 block, else its 128 bytes
+};
+
+// Reads the file's tag bytes into `tags`. An empty text, or a message naming
+// the file and the reason.
+std::string ReadTagBytes(const std::string& path, TTagBytes& tags);
+
+// Gives the file exactly these tag bytes around its audio bytes, through the
+// same writing as WriteTags (a new ID3v2 tag: the whole file written anew;
+// an ID3v1 change alone: in place). Returns an empty text or a message
+// naming the file and the reason; then the file is unchanged.
+std::string RestoreTagBytes(const std::string& path, const TTagBytes& tags);
+
 // The genre table: a name for 0..114 (the ID3v1 table) and the further
 // numbers of the ID3v1 extensions, empty for a number without a name.
 std::string GenreName(int number);

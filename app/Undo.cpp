@@ -75,28 +75,32 @@ bool TUndo::Facts(const std::string& path, std::int64_t& size, struct timespec& 
 bool TTagKeeper::Keep(const std::vector<std::string>& paths)
 {
     FBefore.clear();
+    FPlace.clear();
+    // The sizes first, from the tags' headers: a write over the bound asks
+    // before anything is read whole.
     std::int64_t total = 0;
+    for (const std::string& path : paths)
+        total += std::max<std::int64_t>(id3v2::TagBytesSize(path), 0);
+    if (total > FUndo.Bound) {
+        if (platform::CurrentDialogs().MessageBox(
+                "Confirm",
+                "The old tags of these files take more than " + std::to_string(FUndo.Bound >> 20) +
+                    " MiB: this write cannot be undone. Write anyway?",
+                platform::TMsgDlgType::mtConfirmation, platform::mbYes | platform::mbNo) != platform::mrYes)
+            return false;
+        // Written without undo: the earlier record would no longer match.
+        FUndo.Clear();
+        return true;
+    }
     for (const std::string& path : paths) {
         TUndo::TTagFile file;
         file.Path = path;
         // A file that cannot be read now cannot be written either: the
         // write reports it.
-        if (!id3v2::ReadTagBytes(path, file.Before).empty())
-            continue;
-        total += static_cast<std::int64_t>(file.Before.V2.size() + file.Before.V1.size());
-        if (total > FUndo.Bound) {
-            FBefore.clear();
-            if (platform::CurrentDialogs().MessageBox(
-                    "Confirm",
-                    "The old tags of these files take more than " + std::to_string(FUndo.Bound >> 20) +
-                        " MiB: this write cannot be undone. Write anyway?",
-                    platform::TMsgDlgType::mtConfirmation, platform::mbYes | platform::mbNo) != platform::mrYes)
-                return false;
-            // Written without undo: the earlier record no longer matches.
-            FUndo.Clear();
-            return true;
+        if (FPlace.count(path) == 0 && id3v2::ReadTagBytes(path, file.Before).empty()) {
+            FPlace.emplace(path, static_cast<std::ptrdiff_t>(FBefore.size()));
+            FBefore.push_back(std::move(file));
         }
-        FBefore.push_back(std::move(file));
     }
     FKeeping = true;
     return true;
@@ -106,12 +110,18 @@ void TTagKeeper::Written(const std::string& path)
 {
     if (!FKeeping)
         return;
-    auto it = std::find_if(FBefore.begin(), FBefore.end(), [&](const TUndo::TTagFile& f) { return f.Path == path; });
-    if (it == FBefore.end())
+    auto place = FPlace.find(path);
+    if (place == FPlace.end())
         return;
-    TUndo::TTagFile file = *it;
-    if (TUndo::Facts(path, file.Size, file.Modified))
-        FWritten.push_back(std::move(file));
+    TUndo::TTagFile* file = nullptr;
+    if (place->second >= 0) {
+        // The first write of the file: its old bytes go to the record.
+        FWritten.push_back(std::move(FBefore[static_cast<std::size_t>(place->second)]));
+        place->second = -static_cast<std::ptrdiff_t>(FWritten.size());
+    }
+    file = &FWritten[static_cast<std::size_t>(-place->second - 1)];
+    if (!TUndo::Facts(path, file->Size, file->Modified))
+        file->Size = -1; // cannot be checked: the undo leaves it alone
 }
 
 TTagKeeper::~TTagKeeper()

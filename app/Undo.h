@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <unordered_map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -83,6 +84,9 @@ private:
     bool FKeeping = false;
     std::vector<TUndo::TTagFile> FBefore;
     std::vector<TUndo::TTagFile> FWritten;
+    // A path's place in FBefore, then (once written) in FWritten + 1 as a
+    // negative number.
+    std::unordered_map<std::string, std::ptrdiff_t> FPlace;
 };
 
 // Records a change of the list: the entries when made; at the end of its

@@ -216,14 +216,14 @@ struct TStoredTags {
     std::int64_t AudioEnd = 0;
 };
 
-TStoredTags ReadStored(const TOpenFile& file)
+TStoredTags ReadStored(const TOpenFile& file, bool withV2 = true)
 {
     const std::int64_t size = file.Facts.st_size;
     const ReadAtFn read = Reader(file.Fd);
     TStoredTags stored;
     const TRawTag raw = ReadRawTag(read, size, [](std::string_view) { return false; });
     stored.V2End = raw.Version ? std::min(raw.End, size) : 0;
-    stored.Bytes.V2.resize(static_cast<std::size_t>(stored.V2End));
+    stored.Bytes.V2.resize(withV2 ? static_cast<std::size_t>(stored.V2End) : 0);
     if (read(stored.Bytes.V2.data(), stored.Bytes.V2.size(), 0) != stored.Bytes.V2.size())
         throw platform::EInOutError(EIO, "the file ended early");
     unsigned char v1[kV1Size] = {};
@@ -250,6 +250,19 @@ std::string ReadTagBytes(const std::string& path, TTagBytes& tags)
         return path + ": " + e.what();
     }
     return {};
+}
+
+std::int64_t TagBytesSize(const std::string& path)
+{
+    TOpenFile file;
+    if (!Open(path, file).empty())
+        return -1;
+    try {
+        const TStoredTags stored = ReadStored(file, false);
+        return stored.V2End + static_cast<std::int64_t>(stored.Bytes.V1.size());
+    } catch (const std::exception&) {
+        return -1;
+    }
 }
 
 std::string RestoreTagBytes(const std::string& path, const TTagBytes& tags)

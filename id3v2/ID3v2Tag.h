@@ -24,6 +24,7 @@
 #include "platform/ID3v1Block.h"
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -87,6 +88,10 @@ struct TTagBytes {
 // Reads the file's tag bytes into `tags`. An empty text, or a message naming
 // the file and the reason.
 std::string ReadTagBytes(const std::string& path, TTagBytes& tags);
+
+// How many bytes ReadTagBytes would give, read from the tag's header: -1
+// when the file cannot be read.
+std::int64_t TagBytesSize(const std::string& path);
 
 // Gives the file exactly these tag bytes around its audio bytes, through the
 // same writing as WriteTags (a new ID3v2 tag: the whole file written anew;

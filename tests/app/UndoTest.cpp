@@ -242,6 +242,17 @@ void UndoTest::tagWrites()
     QCOMPARE(UndoText(w), QString("&Undo Write ID3 Tag (3 files)"));
     PressUndo(w);
     QVERIFY(Contents(dir.Path()) == before);
+
+    // Two entries of one file: written twice, its first bytes come back.
+    w->ListBox1->Assign({a, b, a});
+    w.ClickEntry(0);
+    ClickWith(w, 2, Qt::ShiftModifier);
+    Type(w->YearEdit, "2001");
+    w.Dialogs.Replies.push_back(platform::mrYes);
+    w->WriteID->click();
+    QCOMPARE(UndoText(w), QString("&Undo Write ID3 Tag (3 files)"));
+    PressUndo(w);
+    QVERIFY(Contents(dir.Path()) == before);
     QVERIFY(w.Warnings().empty() && w.Errors().empty());
 }
 

@@ -104,12 +104,18 @@ void TForm1::RenameOneBtnClick(QObject*)
 
 void TForm1::RenameAllBtnClick(QObject*)
 {
+    TLongCommand::TRun run(LongCommand, QStringLiteral("Renaming"));
+    if (!run)
+        return;
     Remote->Stop();
     std::vector<std::string> failures;
     // The files renamed so far: a later entry of one of them follows it.
     std::unordered_map<std::string, std::string> renamed;
+    // Taken once: no command removes entries while this one runs.
     const int count = ListBox1->Count();
-    for (int i = 0; i < count; ++i) {
+    int done = 0;
+    for (; done < count && LongCommand.Step(done, count); ++done) {
+        const int i = done;
         std::string path = ListBox1->Get(i);
         if (auto it = renamed.find(path); it != renamed.end()) {
             path = it->second;
@@ -122,5 +128,7 @@ void TForm1::RenameAllBtnClick(QObject*)
             renamed.emplace(path, std::move(newPath));
         }
     }
+    if (done < count)
+        LongCommand.Finish(TLongCommand::StoppedText(done, count));
     ReportNotRenamed(failures);
 }

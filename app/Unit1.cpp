@@ -92,6 +92,7 @@ TForm1::TForm1(std::unique_ptr<TPlayerLink> link, std::unique_ptr<vumeter::TPeak
     Centre();
 
     BindHandlers();
+    SetUpLongCommand();
 
     // The window is complete: the components that act on it, in this order.
     FormAutoSize1.Loaded();
@@ -109,6 +110,23 @@ void TForm1::Centre()
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
     }
+}
+
+void TForm1::SetUpLongCommand()
+{
+    LongCommand.setProgressBox(CountLbl);
+    LongCommand.setCancelButton(CancelBtn);
+    LongCommand.setWindow(this);
+    // The commands that change the list or the files; selecting, scrolling,
+    // the tag boxes and the player panel stay.
+    LongCommand.setLocked({Openlist1, ScanDir, Delete1, Rename1, RenameAll1, WriteID3Tag1, N2, Shuffle1,
+                           Calculate1, Build1, Saveastext1, AddBtn, DeleteBtn, ClearBtn, ShuffleBtn, RenameOneBtn,
+                           RenameAllBtn, RxSpeedButton3, RxSpeedButton4, CalculateBtn, WriteID});
+}
+
+void TForm1::WhenIdle(std::function<void()> call)
+{
+    LongCommand.WhenIdle([call = std::move(call)] { Guarded(call); });
 }
 
 void TForm1::Guarded(const std::function<void()>& handler)
@@ -235,6 +253,8 @@ void TForm1::showEvent(QShowEvent* event)
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
+    // A long command stops where it is; the program ends once it has.
+    LongCommand.Cancel();
     Guarded([this] { FormClose(this); });
     event->accept();
 }

@@ -21,6 +21,7 @@
 #include "app/FormAutoSize.h"
 #include "app/JustOne.h"
 #include "app/ListBox.h"
+#include "app/LongCommand.h"
 #include "filescan/DirChooser.h"
 #include "filescan/FilesScn.h"
 #include "mp3tag/MP3Tag.h"
@@ -90,6 +91,7 @@ public:
     TListBox* ListBox1 = nullptr;
     QLineEdit* CountLbl = nullptr;
     QPushButton* CalculateBtn = nullptr;
+    QPushButton* CancelBtn = nullptr; // over CalculateBtn while a long command runs
     QFrame* Bevel4 = nullptr;
     widgets::TFlatButton* RxSpeedButton3 = nullptr; // Build List
     widgets::TFlatButton* DeleteBtn = nullptr;
@@ -200,6 +202,14 @@ public:
     std::unique_ptr<mpegaudio::TMPEGAudioList> AudioList;
     // The file name of the last built playlist.
     std::string LastPlaylist;
+    // The long command running, if any (folder load, Calculate, Build,
+    // Rename All, batch write): its progress and cancel, and the commands
+    // that wait for it. What changes the list from outside the window's own
+    // commands (a hand-over, a drop, Follow) goes through WhenIdle.
+    TLongCommand LongCommand;
+    // Runs `call` through the error guard now, or once the running long
+    // command has ended.
+    void WhenIdle(std::function<void()> call);
 
     // ---- Handlers (Sender = the control or component that fired) -----------
     void FormCreate(QObject* Sender);
@@ -314,6 +324,7 @@ private:
     void CreateControls();
     void CreateMenu();    // Unit1Menu.cpp: the menu table, bound the same way
     void BindHandlers();  // the events that are not clicks of a control
+    void SetUpLongCommand(); // its progress box, Cancel button, Esc and the commands it locks
     void ShowSelectedFile(); // the steps of ListBox1Click
     // Renaming.cpp: moves the file at `path` to the name the boxes give and
     // returns its new path; a file not renamed goes to `failures`, named with

@@ -120,6 +120,7 @@ void TFilesScan::Execute()
     FFilesList.clear();
     FFilesCount = 0;
     FFilesSize = 0;
+    FStopped = false;
 
     Walk walk;
     walk.Masks = BuildMasks(FFileMask);
@@ -139,6 +140,8 @@ void TFilesScan::Execute()
         }
         walk.StayOnVolume = true;
         for (const std::string& root : roots) {
+            if (FStopped)
+                break;
             walk.Required = FAttributes;
             ScanFolder(walk, root, nullptr);
         }

@@ -113,6 +113,12 @@ public:
     // handler ends the scan and reaches the caller.
     void Execute();
 
+    // Asks a running scan to stop: it ends after the entry it is at, keeps
+    // what it has found and fires OnEndProcess. Stopped() tells whether the
+    // last scan ended so; the next Execute starts afresh.
+    void Stop() { FStopped = true; }
+    bool Stopped() const { return FStopped; }
+
     TOnProcessEvent OnProcess;
     TOnEndProcessEvent OnEndProcess;
 
@@ -133,6 +139,7 @@ private:
     std::vector<std::string> FFilesList;
     std::int32_t FFilesCount = 0;
     std::int32_t FFilesSize = 0;
+    bool FStopped = false;
 };
 
 } // namespace filescan

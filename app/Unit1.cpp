@@ -42,8 +42,9 @@ std::uint32_t MillisecondsSinceMidnight()
                                       now.tv_nsec / 1000000);
 }
 
-TForm1::TForm1(std::unique_ptr<TPlayerLink> link, std::unique_ptr<vumeter::TPeakSource> peaks, QWidget* parent)
-    : QMainWindow(parent)
+TForm1::TForm1(std::unique_ptr<TPlayerLink> link, std::unique_ptr<vumeter::TPeakSource> peaks,
+               std::unique_ptr<TSettingsFile> settings, QWidget* parent)
+    : QMainWindow(parent), FSettings(std::move(settings))
 {
     InitResources();
     setObjectName(QStringLiteral("Form1"));
@@ -93,12 +94,15 @@ TForm1::TForm1(std::unique_ptr<TPlayerLink> link, std::unique_ptr<vumeter::TPeak
 
     BindHandlers();
     SetUpLongCommand();
+    SetUpKeyboard();
+    ReadSettings();
 
     // The window is complete: the components that act on it, in this order.
     FormAutoSize1.Loaded();
     XJustOne1.Loaded();
 
     Guarded([this] { FormCreate(this); });
+    WatchSettings();
 }
 
 TForm1::~TForm1() = default;
@@ -242,11 +246,16 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
 
 void TForm1::showEvent(QShowEvent* event)
 {
-    // The auto-size has run (it sees the showing first): centre the window
-    // at its final size.
+    // The auto-size has run (it sees the showing first): the window's size
+    // now is its design size and its minimum; then the kept placement, or
+    // the centre of the screen.
     if (!FCentred && !event->spontaneous()) {
         FCentred = true;
-        Centre();
+        KeepDesignLayout();
+        if (KeptPlacement.Geometry.isValid())
+            PlaceKeptGeometry();
+        else
+            Centre();
     }
     QMainWindow::showEvent(event);
 }
@@ -255,6 +264,9 @@ void TForm1::closeEvent(QCloseEvent* event)
 {
     // A long command stops where it is; the program ends once it has.
     LongCommand.Cancel();
+    // A window never shown (a second copy closing at start) keeps nothing.
+    if (FCentred)
+        Guarded([this] { WriteSettings(); });
     Guarded([this] { FormClose(this); });
     event->accept();
 }

@@ -10,6 +10,9 @@
 //   PlaylistFiles.cpp   build, open, save as text, export to the player
 //   WinampPanel.cpp     the player panel
 //   AboutPage.cpp       the About page
+//   Unit1Settings.cpp   the settings kept between runs (a table)
+//   Unit1Keyboard.cpp   the Tab order, Delete in the list, Enter on buttons
+//   Unit1Resize.cpp     what each control does when the window is resized
 //
 // Every handler runs through Guarded(): an error that escapes it is shown in
 // the application's error box (platform::ShowErrorBox) and the program runs
@@ -22,6 +25,7 @@
 #include "app/JustOne.h"
 #include "app/ListBox.h"
 #include "app/LongCommand.h"
+#include "app/Settings.h"
 #include "filescan/DirChooser.h"
 #include "filescan/FilesScn.h"
 #include "mp3tag/MP3Tag.h"
@@ -32,6 +36,8 @@
 #include "vumeter/VUMeter.h"
 
 #include <QMainWindow>
+#include <QRect>
+#include <QSize>
 
 #include <cstdint>
 #include <functional>
@@ -73,9 +79,11 @@ class TForm1 : public QMainWindow {
 public:
     // The player link and the peak source, both required: the program
     // passes the session D-Bus link and a PulseAudio peak source, tests a
-    // TRecordingLink and a vumeter::FakePeakSource.
+    // TRecordingLink and a vumeter::FakePeakSource. The settings file: the
+    // program passes the user's (TSettingsFile::UserFile), tests one of their
+    // own; without one nothing is kept between runs.
     TForm1(std::unique_ptr<TPlayerLink> link, std::unique_ptr<vumeter::TPeakSource> peaks,
-           QWidget* parent = nullptr);
+           std::unique_ptr<TSettingsFile> settings = nullptr, QWidget* parent = nullptr);
     ~TForm1() override;
 
     // Runs one handler: an escaped error goes to the application's error box.
@@ -211,6 +219,21 @@ public:
     // command has ended.
     void WhenIdle(std::function<void()> call);
 
+    // ---- Settings kept between runs (Unit1Settings.cpp) --------------------
+    // The settings file (null: none is kept).
+    TSettingsFile* Settings() const { return FSettings.get(); }
+    // Writes every setting of the table to the settings file.
+    void WriteSettings();
+    // The placement read from the settings file, taken at the first showing
+    // (an invalid Geometry: none kept, the window is centred).
+    struct TKeptPlacement {
+        QRect Geometry; // without the frame
+        bool Maximized = false;
+    } KeptPlacement;
+    // The size the window has once the auto-size of its first showing has
+    // run: its minimum size and the size the layout table's places are for.
+    QSize DesignClientSize() const { return FDesignClient; }
+
     // ---- Handlers (Sender = the control or component that fired) -----------
     void FormCreate(QObject* Sender);
     void FormClose(QObject* Sender);
@@ -333,6 +356,12 @@ private:
     void ReportNotRenamed(const std::vector<std::string>& failures);
     bool IsMenuKey(const QKeyEvent& key) const;
     void Centre(); // the window in the centre of the primary screen
+    void ReadSettings();        // Unit1Settings.cpp: the table into effect
+    void WatchSettings();       // writes the settings when the user changes one
+    void PlaceKeptGeometry();   // the kept placement, fitted to the screens
+    void SetUpKeyboard();       // Unit1Keyboard.cpp
+    void KeepDesignLayout();    // Unit1Resize.cpp: at the first showing
+    void FollowClientSize();    // the controls after a resize of the client area
 
     // ListBox1Click while a load runs: run it again when that load ends.
     bool FSelecting = false;
@@ -343,6 +372,17 @@ private:
     // Placed in the centre of the screen at the first showing, once the
     // auto-size has given the window its size.
     bool FCentred = false;
+
+    std::unique_ptr<TSettingsFile> FSettings;
+    // A control as the first showing left it, and what it does when the
+    // client area grows (Unit1Resize.cpp).
+    struct TAnchoredControl {
+        QWidget* Control;
+        QRect Design;
+        int Anchor;
+    };
+    std::vector<TAnchoredControl> FAnchored;
+    QSize FDesignClient;
 };
 
 #include "app/Shuffle.h"

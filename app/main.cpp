@@ -30,8 +30,8 @@ int main(int argc, char* argv[])
         // has asked the application to end: it is never shown, and the loop
         // ends at once.
         // The real backends: the player on the session D-Bus, the level of
-        // PulseAudio's default output.
-        TForm1 form(CreateDBusPlayerLink(), std::make_unique<vumeter::PulsePeakSource>());
+        // PulseAudio's default output, the settings in the user's folder.
+        TForm1 form(CreateDBusPlayerLink(), std::make_unique<vumeter::PulsePeakSource>(), TSettingsFile::UserFile());
         if (form.XJustOne1.OwnsMutex())
             form.show();
         result = QApplication::exec();

@@ -12,7 +12,8 @@ TDirChooser::TDirChooser() : FTitle(kDefaultTitle) {}
 
 bool TDirChooser::Execute()
 {
-    std::string folder;
+    // The dialog starts in the folder chosen last (none at first).
+    std::string folder = FText;
     if (!platform::CurrentDialogs().ChooseFolder(platform::Win1252ToUtf8(platform::UpToFirstZero(FTitle)), folder))
         return false;
     FText = std::string(platform::UpToFirstZero(folder));

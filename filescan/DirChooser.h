@@ -1,6 +1,7 @@
 // TDirChooser: lets the user pick a folder and leaves its path in Text.
 // The dialog is the folder chooser of the dialog seam (platform/Dialogs.h):
-// folders of the file system only, no folder preselected, Title as prompt.
+// folders of the file system only, starting in the folder of Text (the one
+// chosen last; none while Text is empty), Title as prompt.
 #pragma once
 
 #include <string>

@@ -46,7 +46,8 @@ public:
     // True with request.FileName set when the user chose a file.
     virtual bool OpenFile(FileDialogRequest& request) = 0;
     virtual bool SaveFile(FileDialogRequest& request) = 0;
-    // True with folder set when the user chose a folder.
+    // True with folder set when the user chose a folder; the dialog starts
+    // in the folder given when that is an existing folder.
     virtual bool ChooseFolder(std::string_view prompt, std::string& folder) = 0;
 };
 

@@ -130,8 +130,11 @@ bool QtDialogs::SaveFile(platform::FileDialogRequest& request)
 
 bool QtDialogs::ChooseFolder(std::string_view prompt, std::string& folder)
 {
-    // Folders of the file system only, no folder preselected.
-    const QString chosen = QFileDialog::getExistingDirectory(Owner(), FromUtf8(prompt), QString(),
+    // Folders of the file system only, starting in the folder given when it
+    // is one that exists.
+    const QFileInfo start(FromUtf8(folder));
+    const QString startDir = start.isAbsolute() && start.isDir() ? start.filePath() : QString();
+    const QString chosen = QFileDialog::getExistingDirectory(Owner(), FromUtf8(prompt), startDir,
                                                              QFileDialog::ShowDirsOnly);
     if (chosen.isEmpty())
         return false;

@@ -153,9 +153,15 @@ void QtDialogsTest::chooseFolder()
     QVERIFY(dialogs.ChooseFolder("Choose a folder", folder));
     QCOMPARE(title, QString("Choose a folder"));
     QCOMPARE(folder, dir / "Music");
-    WhenModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+    // The next one starts in the folder given.
+    QString start;
+    WhenModal([&](QWidget* modal) {
+        start = qobject_cast<QFileDialog*>(modal)->directory().absolutePath();
+        qobject_cast<QDialog*>(modal)->reject();
+    });
     QVERIFY(!dialogs.ChooseFolder("Choose a folder", folder));
     QCOMPARE(folder, dir / "Music");
+    QCOMPARE(start, QString::fromStdString(dir / "Music"));
 }
 
 QTEST_MAIN(QtDialogsTest)

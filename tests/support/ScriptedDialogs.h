@@ -29,6 +29,7 @@ public:
     std::deque<std::string> Folders;                 // "" = cancel
     std::vector<platform::FileDialogRequest> FileRequests;
     std::vector<std::string> FolderPrompts;
+    std::vector<std::string> FolderStarts;           // the folder each chooser started in
 
     platform::TModalResult MessageBox(std::string_view caption, std::string_view text,
                                       platform::TMsgDlgType type, unsigned buttons) override
@@ -48,6 +49,7 @@ public:
     bool ChooseFolder(std::string_view prompt, std::string& folder) override
     {
         FolderPrompts.emplace_back(prompt);
+        FolderStarts.push_back(folder);
         if (Folders.empty() || Folders.front().empty()) {
             if (!Folders.empty()) Folders.pop_front();
             return false;

@@ -1,0 +1,220 @@
+// The settings the window keeps between runs, one row each: the key in the
+// settings file, the default, how the value is read from the window and put
+// into effect, and the change that writes it at once. A value that is not
+// one of the setting's (a word it does not know, a text where a number
+// belongs) counts as missing: the setting keeps its default.
+//
+// A new setting is one row here: its key ("Group/Name"), its default, Get
+// (the value now, as written to the file), Set (false for a value that is
+// not one of the setting's) and Watch (the control's signal of a change by
+// the user; nullptr when the setting is written with the others and when the
+// window closes).
+#include "app/Placement.h"
+#include "app/Unit1.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTabWidget>
+
+#include <functional>
+
+namespace {
+
+struct TSettingDef {
+    const char* Key;
+    QVariant Default;
+    QVariant (*Get)(const TForm1& form);
+    bool (*Set)(TForm1& form, const QVariant& value);
+    void (*Watch)(TForm1& form, const std::function<void()>& changed);
+};
+
+// A text value: a string, not the list INI makes of an unquoted "a, b".
+bool AsText(const QVariant& value, QString& text)
+{
+    if (value.typeId() != QMetaType::QString)
+        return false;
+    text = value.toString();
+    return true;
+}
+
+// "true" or "false" as the file holds them, or a Boolean.
+bool AsBool(const QVariant& value, bool& flag)
+{
+    if (value.typeId() == QMetaType::Bool) {
+        flag = value.toBool();
+        return true;
+    }
+    QString text;
+    if (!AsText(value, text) || (text != QLatin1String("true") && text != QLatin1String("false")))
+        return false;
+    flag = text == QLatin1String("true");
+    return true;
+}
+
+// An absolute folder path (it need not exist any more: the dialog then
+// starts where it would without one).
+bool AsFolder(const QVariant& value, std::string& folder)
+{
+    QString text;
+    if (!AsText(value, text) || !(text.isEmpty() || QFileInfo(text).isAbsolute()))
+        return false;
+    folder = text.toStdString();
+    return true;
+}
+
+// The folder a file dialog shows next: that of the file last chosen in it,
+// else the folder it was given to start in.
+QVariant DialogFolder(const platform::FileDialogRequest& dialog)
+{
+    if (!dialog.FileName.empty())
+        return QFileInfo(QString::fromStdString(dialog.FileName)).absolutePath();
+    return QString::fromStdString(dialog.InitialDir);
+}
+
+QRect WindowGeometry(const TForm1& form)
+{
+    // Not shown yet: the geometry read at start stays.
+    if (!form.isVisible())
+        return form.KeptPlacement.Geometry;
+    return form.isMaximized() || form.isFullScreen() ? form.normalGeometry() : form.geometry();
+}
+
+const TSettingDef kSettings[] = {
+    {"Rename/Mode", QStringLiteral("ArtistTitle"),
+     [](const TForm1& f) -> QVariant { return f.TitleRb->isChecked() ? "Title" : "ArtistTitle"; },
+     [](TForm1& f, const QVariant& v) {
+         QString mode;
+         if (!AsText(v, mode) || (mode != QLatin1String("Title") && mode != QLatin1String("ArtistTitle")))
+             return false;
+         (mode == QLatin1String("Title") ? f.TitleRb : f.TitArtRb)->setChecked(true);
+         return true;
+     },
+     [](TForm1& f, const std::function<void()>& changed) {
+         QObject::connect(f.TitleRb, &QRadioButton::toggled, &f, changed);
+     }},
+    {"Rename/Separator", QStringLiteral(" - "),
+     [](const TForm1& f) -> QVariant { return f.Separator->text(); },
+     [](TForm1& f, const QVariant& v) {
+         QString text;
+         if (!AsText(v, text))
+             return false;
+         f.Separator->setText(text);
+         f.Separator->setCursorPosition(0);
+         return true;
+     },
+     [](TForm1& f, const std::function<void()>& changed) {
+         QObject::connect(f.Separator, &QLineEdit::textEdited, &f, changed);
+     }},
+    {"Build/IncludeDriveLetter", true,
+     [](const TForm1& f) -> QVariant { return f.ckDrive->isChecked(); },
+     [](TForm1& f, const QVariant& v) {
+         bool checked = false;
+         if (!AsBool(v, checked))
+             return false;
+         f.ckDrive->setChecked(checked);
+         return true;
+     },
+     [](TForm1& f, const std::function<void()>& changed) {
+         QObject::connect(f.ckDrive, &QCheckBox::toggled, &f, changed);
+     }},
+    {"Folders/Open", QString(),
+     [](const TForm1& f) { return DialogFolder(f.OpenDialog1); },
+     [](TForm1& f, const QVariant& v) { return AsFolder(v, f.OpenDialog1.InitialDir); }, nullptr},
+    {"Folders/Save", QString(),
+     [](const TForm1& f) { return DialogFolder(f.SaveDialog1); },
+     [](TForm1& f, const QVariant& v) { return AsFolder(v, f.SaveDialog1.InitialDir); }, nullptr},
+    {"Folders/Scan", QString(),
+     [](const TForm1& f) -> QVariant { return QString::fromStdString(f.FolderDialog.Text()); },
+     [](TForm1& f, const QVariant& v) {
+         std::string folder;
+         if (!AsFolder(v, folder))
+             return false;
+         f.FolderDialog.setText(folder);
+         return true;
+     },
+     nullptr},
+    {"Window/Geometry", QRect(),
+     [](const TForm1& f) -> QVariant { return WindowGeometry(f); },
+     [](TForm1& f, const QVariant& v) {
+         // A null rectangle: none kept.
+         const QRect geometry = v.toRect();
+         if (v.typeId() != QMetaType::QRect || (!geometry.isNull() && !geometry.isValid()))
+             return false;
+         f.KeptPlacement.Geometry = geometry;
+         return true;
+     },
+     nullptr},
+    {"Window/Maximized", false,
+     [](const TForm1& f) -> QVariant {
+         return f.isVisible() ? f.isMaximized() : f.KeptPlacement.Maximized;
+     },
+     [](TForm1& f, const QVariant& v) { return AsBool(v, f.KeptPlacement.Maximized); }, nullptr},
+    {"Window/Page", QStringLiteral("Main"),
+     [](const TForm1& f) -> QVariant {
+         return f.PageControl1->currentWidget() == f.TabSheet2 ? "About" : "Main";
+     },
+     [](TForm1& f, const QVariant& v) {
+         QString page;
+         if (!AsText(v, page) || (page != QLatin1String("Main") && page != QLatin1String("About")))
+             return false;
+         f.PageControl1->setCurrentWidget(page == QLatin1String("About") ? f.TabSheet2 : f.TabSheet1);
+         return true;
+     },
+     [](TForm1& f, const std::function<void()>& changed) {
+         QObject::connect(f.PageControl1, &QTabWidget::currentChanged, &f, changed);
+     }},
+};
+
+} // namespace
+
+void TForm1::ReadSettings()
+{
+    if (!FSettings)
+        return;
+    const std::map<QString, QVariant> stored = FSettings->Read();
+    for (const TSettingDef& def : kSettings) {
+        const auto found = stored.find(QString::fromLatin1(def.Key));
+        if (found == stored.end() || !def.Set(*this, found->second))
+            def.Set(*this, def.Default);
+    }
+}
+
+void TForm1::WatchSettings()
+{
+    if (!FSettings)
+        return;
+    for (const TSettingDef& def : kSettings)
+        if (def.Watch)
+            def.Watch(*this, [this] { Guarded([this] { WriteSettings(); }); });
+}
+
+void TForm1::WriteSettings()
+{
+    if (!FSettings)
+        return;
+    std::vector<std::pair<QString, QVariant>> values;
+    for (const TSettingDef& def : kSettings)
+        values.emplace_back(QString::fromLatin1(def.Key), def.Get(*this));
+    FSettings->Write(values);
+}
+
+void TForm1::PlaceKeptGeometry()
+{
+    QList<QRect> screens;
+    if (QScreen* primary = QGuiApplication::primaryScreen())
+        screens << primary->availableGeometry();
+    for (QScreen* screen : QGuiApplication::screens())
+        if (screen != QGuiApplication::primaryScreen())
+            screens << screen->availableGeometry();
+    const QRect frame = frameGeometry();
+    const QRect inner = geometry();
+    const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                           frame.bottom() - inner.bottom());
+    setGeometry(FitToScreens(KeptPlacement.Geometry, minimumSize(), screens, margins));
+    if (KeptPlacement.Maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}

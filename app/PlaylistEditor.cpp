@@ -2,6 +2,7 @@
 #include "app/Unit1.h"
 
 #include "platform/DateTime.h"
+#include "platform/Dialogs.h"
 #include "platform/Errors.h"
 #include "platform/File.h"
 
@@ -36,6 +37,10 @@ void TForm1::FilesScan1EndProcess(filescan::TFilesScan* Sender, const std::vecto
                                          : QStringLiteral("Found %1 files").arg(FilesCount));
     ListBox1->Assign(FilesList);
     ListBox1->setItemIndex(-1);
+    // Folders whose path the system cannot take were skipped: say so once.
+    if (const std::int32_t deep = FilesScan1.TooDeepFolders(); deep > 0)
+        platform::CurrentDialogs().MessageBox("Warning", std::to_string(deep) + " folders were too deep to scan",
+                                              platform::TMsgDlgType::mtWarning, platform::mbOK);
 }
 
 // ---- Shuffle ---------------------------------------------------------------------

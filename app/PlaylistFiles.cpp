@@ -2,6 +2,7 @@
 // as text, hand the last built playlist to the player.
 #include "app/Unit1.h"
 
+#include "mpegaudio/PlaylistReader.h"
 #include "platform/LineFile.h"
 #include "platform/Mounts.h"
 
@@ -35,7 +36,13 @@ void TForm1::Build1Click(QObject*)
     LongCommand.Commit();
 
     if (ckDrive->isChecked()) {
-        AudioList->SavePlaylist(playlist, false, false, true);
+        if (AudioList->SavePlaylist(playlist, false, false, true) == -1) {
+            // A failed save names the file and the reason in the error box;
+            // an empty list writes nothing. Neither built a playlist to hand over.
+            if (const std::exception_ptr error = AudioList->SaveError())
+                std::rethrow_exception(error);
+            return;
+        }
         ExportList->setEnabled(true);
         LastPlaylist = playlist;
         return;
@@ -54,10 +61,10 @@ void TForm1::Build1Click(QObject*)
 
 void TForm1::N2Click(QObject*)
 {
-    OpenDialog1.Filter = "MP3 Playlists|*.m3u";
+    OpenDialog1.Filter = "MP3 Playlists|*.m3u;*.m3u8";
     if (!platform::CurrentDialogs().OpenFile(OpenDialog1))
         return;
-    ListBox1->Assign(platform::ReadLines(OpenDialog1.FileName));
+    ListBox1->Assign(mpegaudio::ReadPlaylist(OpenDialog1.FileName));
     ListBox1->setItemIndex(-1);
 }
 

@@ -121,6 +121,7 @@ void TFilesScan::Execute()
     FFilesCount = 0;
     FFilesSize = 0;
     FStopped = false;
+    FTooDeepFolders = 0;
 
     Walk walk;
     walk.Masks = BuildMasks(FFileMask);

@@ -10,8 +10,9 @@
 // where it was met. Symbolic links are followed, but each real folder
 // (device and inode) is entered once per scan. Pseudo file systems (proc,
 // sysfs, ...) are never entered. Folders that cannot be read give no entries
-// and no error. With ProcessMsg, platform::PumpMessages() runs after every
-// entry (the "." and ".." entries included).
+// and no error; those whose path is longer than the system takes (PATH_MAX)
+// are counted in TooDeepFolders. With ProcessMsg, platform::PumpMessages()
+// runs after every entry (the "." and ".." entries included).
 #pragma once
 
 #include "filescan/Masks.h"
@@ -107,6 +108,9 @@ public:
     std::int32_t FilesCount() const { return FFilesCount; }
     // The sum of the low 32 bits of each entry's size, wrapping at 2^32.
     std::int32_t FilesSize() const { return FFilesSize; }
+    // Folders the last scan met but could not enter because their path is
+    // longer than the system takes; read it in OnEndProcess.
+    std::int32_t TooDeepFolders() const { return FTooDeepFolders; }
 
     // Runs one scan and returns after OnEndProcess. A malformed mask raises
     // platform::EMaskError before any folder is scanned; an error raised by a
@@ -140,6 +144,7 @@ private:
     std::int32_t FFilesCount = 0;
     std::int32_t FFilesSize = 0;
     bool FStopped = false;
+    std::int32_t FTooDeepFolders = 0;
 };
 
 } // namespace filescan

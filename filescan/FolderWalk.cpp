@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace filescan {
@@ -33,12 +34,13 @@ public:
         FDir = nullptr;
         FFd = -1;
     }
-    bool Open(const std::string& path)
+    // 0 or the errno of the refused open.
+    int Open(const std::string& path)
     {
         if (path.find('\0') != std::string::npos) // the system would cut the name there
-            return false;
+            return ENOENT;
         FFd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        return FFd >= 0;
+        return FFd >= 0 ? 0 : errno;
     }
     int Fd() const { return FFd; }
     DIR* Stream()
@@ -101,7 +103,10 @@ void TFilesScan::ScanFolder(Walk& walk, const std::string& folder, const dev_t* 
 {
     Folder dir;
     struct stat self{};
-    bool readable = dir.Open(folder) && fstat(dir.Fd(), &self) == 0;
+    const int refused = dir.Open(folder);
+    if (refused == ENAMETOOLONG)
+        ++FTooDeepFolders; // its path is longer than the system takes
+    bool readable = refused == 0 && fstat(dir.Fd(), &self) == 0;
     if (readable) {
         const FolderKey key{self.st_dev, self.st_ino};
         if (walk.Visited.count(key))

@@ -56,6 +56,10 @@ public:
     std::int32_t FirstFramePos = 0;          // offset of the accepted first frame
     std::string Template;                    // text template (UTF-8)
     std::string FormattedText;               // last expansion of Template (UTF-8)
+    // When set, FormatItem passes every value it takes from the file or the
+    // record (names, tag texts, numbers) through it before the layout; the
+    // template's own characters (%NL%, %TB%, %65%, ...) never. None at creation.
+    std::function<std::string(std::string_view)> InsertedTextFilter;
 
     // The record's path.
     const std::string& FileName() const { return Info.FileName.str(); }

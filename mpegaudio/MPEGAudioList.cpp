@@ -5,6 +5,7 @@
 #include "platform/LineFile.h"
 #include "platform/Path.h"
 #include "platform/Pump.h"
+#include "platform/SaveWhole.h"
 
 #include <string>
 
@@ -33,46 +34,39 @@ TMPEGAudio& TMPEGAudioList::Items(std::int32_t index) const
 
 std::int32_t TMPEGAudioList::SavePlaylist(std::string_view PlaylistName, bool Append, bool Relative, bool OnlyValid)
 {
+    FSaveError = nullptr;
     if (Count() == 0)
         return -1;
     const std::string playlist = platform::ExpandFileName(PlaylistName);
     const std::string folder = platform::ExtractFilePath(playlist);
 
-    platform::File file;
-    if (Append && platform::FileExists(playlist)) {
-        if (file.Open(playlist, platform::File::Mode::ReadWrite) != 0)
-            return -1;
-    } else if (file.Create(playlist) != 0) {
-        return -1;
-    }
-
     std::int32_t result = 0;
     try {
-        if (Append)
-            file.SeekEnd();
-        platform::LineWriter lines(file);
-        // Count() is read again each time: a command run by the pump may add entries.
-        for (std::int32_t i = 0; i < Count(); ++i) {
-            if (i < kPumpedEntries)
-                platform::PumpMessages();
-            TMPEGAudio& entry = Items(i);
-            std::string line = entry.FileName();
-            if (!(OnlyValid && entry.IsValid()))
-                continue;
-            // Paths are compared as the file system compares them: case-sensitive.
-            if (Relative && !folder.empty() && line.starts_with(folder))
-                line.erase(0, folder.size());
-            if (OnSaveItem && !OnSaveItem(entry.Info, i + 1)) {
-                result = 2;
-                break;
+        platform::SaveWhole(playlist, [&](platform::File& file) {
+            platform::LineWriter lines(file);
+            // Count() is read again each time: a command run by the pump may add entries.
+            for (std::int32_t i = 0; i < Count(); ++i) {
+                if (i < kPumpedEntries)
+                    platform::PumpMessages();
+                TMPEGAudio& entry = Items(i);
+                std::string line = entry.FileName();
+                if (!(OnlyValid && entry.IsValid()))
+                    continue;
+                // Paths are compared as the file system compares them: case-sensitive.
+                if (Relative && !folder.empty() && line.starts_with(folder))
+                    line.erase(0, folder.size());
+                if (OnSaveItem && !OnSaveItem(entry.Info, i + 1)) {
+                    result = 2;
+                    break;
+                }
+                lines.Add(line);
             }
-            lines.Add(line);
-        }
-        lines.Flush();
+            lines.Flush();
+        }, Append);
     } catch (const platform::Exception&) {
+        FSaveError = std::current_exception();
         return -1;
     }
-    file.Close();
     return result;
 }
 

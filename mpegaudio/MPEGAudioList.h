@@ -6,6 +6,7 @@
 #include "mpegaudio/MPEGAudio.h"
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -33,13 +34,21 @@ public:
     TMPEGAudio& Items(std::int32_t index) const;
 
     // Writes the paths of the valid entries (OnlyValid) to the playlist,
-    // appended to an existing file when Append, relative to the playlist's
-    // folder when Relative. 0 done, 2 stopped by OnSaveItem, -1 empty list
-    // or a failure to open, write or close the file (nothing is raised).
+    // appended to an existing file's lines when Append, relative to the
+    // playlist's folder when Relative. The file is saved whole or not at all
+    // (platform::SaveWhole): the lines written before OnSaveItem stops are
+    // kept; a failure leaves the old file as it was. 0 done, 2 stopped by
+    // OnSaveItem, -1 empty list (nothing written) or a failure of the save
+    // (nothing is raised; SaveError tells why).
     std::int32_t SavePlaylist(std::string_view PlaylistName, bool Append, bool Relative, bool OnlyValid);
+    // The error of the last SavePlaylist that failed to write the file
+    // (platform::EFCreateError naming the file and the reason); null after
+    // any other result.
+    std::exception_ptr SaveError() const { return FSaveError; }
 
 private:
     std::vector<std::unique_ptr<TMPEGAudio>> FItems;
+    std::exception_ptr FSaveError;
 };
 
 } // namespace mpegaudio

@@ -9,9 +9,9 @@
 #include "platform/Path.h"
 #include "platform/Win1252.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <limits>
 #include <vector>
 
 namespace mpegaudio {
@@ -19,6 +19,9 @@ namespace mpegaudio {
 namespace {
 
 constexpr std::string_view kNoEnd = "<<<ERROR!!! No end of item definition!>>>";
+// A column is at most this many characters wide: a larger width is taken as
+// this one, so no template can make the engine allocate without bound.
+constexpr int kMaxWidth = 4096;
 
 enum class Key {
     Char, NewLine, SoftNewLine, Tab, FileName, FilePath, VolumeLabel, Title, Artist, Album, Year,
@@ -115,7 +118,8 @@ std::string_view FieldAt(const std::vector<std::string_view>& fields, std::size_
     return i < fields.size() ? fields[i] : std::string_view();
 }
 
-// A decimal integer with an optional sign; -1 when it is none or too large.
+// A decimal integer with an optional sign; -1 when it is none; a width above
+// kMaxWidth, however many digits it has, is kMaxWidth and a negative one -1.
 int ParseWidth(std::string_view text)
 {
     std::size_t i = 0;
@@ -128,11 +132,11 @@ int ParseWidth(std::string_view text)
     for (; i < text.size(); ++i) {
         if (text[i] < '0' || text[i] > '9')
             return -1;
-        v = v * 10 + (text[i] - '0');
-        if (v > std::numeric_limits<int>::max())
-            return -1;
+        v = std::min<long long>(v * 10 + (text[i] - '0'), kMaxWidth + 1LL);
     }
-    return negative ? -static_cast<int>(v) : static_cast<int>(v);
+    if (negative)
+        return v == 0 ? 0 : -1;
+    return static_cast<int>(std::min<long long>(v, kMaxWidth));
 }
 
 // The character of a number keyword, as UTF-8: its code modulo 256 in
@@ -360,6 +364,10 @@ std::string TMPEGAudio::FormatItem(std::string_view item) const
     case Key::ValidStar: value = Star(IsValid()); break;
     }
 
+    const bool ownText = key->Value == Key::Char || key->Value == Key::NewLine ||
+                         key->Value == Key::SoftNewLine || key->Value == Key::Tab;
+    if (InsertedTextFilter && !ownText)
+        value = InsertedTextFilter(value);
     if (width < 0)
         return value;
     if (width == 0)

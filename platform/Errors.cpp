@@ -17,7 +17,8 @@ std::string IoErrorText(int errorCode)
     case EROFS: return "File access denied";
     case EBUSY:
     case ETXTBSY: return "Sharing violation";
-    case ENOSPC: return "Disk full";
+    case ENOSPC:
+    case EDQUOT: return "Disk full";
     case EISDIR: return "File access denied";
     case EIO: return "Read or write error";
     default: return "I/O error " + std::to_string(errorCode);
@@ -31,6 +32,12 @@ EFOpenError::EFOpenError(std::string_view fileName)
 
 EFCreateError::EFCreateError(std::string_view fileName)
     : Exception("Cannot create file " + std::string(fileName)) {}
+
+EFOpenError::EFOpenError(std::string_view fileName, std::string_view reason)
+    : Exception("Cannot open file " + std::string(fileName) + ": " + std::string(reason)) {}
+
+EFCreateError::EFCreateError(std::string_view fileName, std::string_view reason)
+    : Exception("Cannot create file " + std::string(fileName) + ": " + std::string(reason)) {}
 
 EListError::EListError(long long index)
     : Exception("List index out of bounds (" + std::to_string(index) + ")") {}

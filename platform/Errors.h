@@ -28,16 +28,18 @@ public:
     int ErrorCode;
 };
 
-// "Cannot open file %s"
+// "Cannot open file %s", or with a reason "Cannot open file %s: reason"
 class EFOpenError : public Exception {
 public:
     explicit EFOpenError(std::string_view fileName);
+    EFOpenError(std::string_view fileName, std::string_view reason);
 };
 
-// "Cannot create file %s"
+// "Cannot create file %s", or with a reason "Cannot create file %s: reason"
 class EFCreateError : public Exception {
 public:
     explicit EFCreateError(std::string_view fileName);
+    EFCreateError(std::string_view fileName, std::string_view reason);
 };
 
 // "Stream read error"

@@ -61,12 +61,31 @@ int File::Open(std::string_view path, Mode mode)
 
 int File::Create(std::string_view path)
 {
+    return CreateWith(path, O_TRUNC);
+}
+
+int File::CreateNew(std::string_view path)
+{
+    return CreateWith(path, O_EXCL);
+}
+
+int File::CreateWith(std::string_view path, int flags)
+{
     Close();
-    const int fd = ::open(std::string(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = ::open(std::string(path).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0666);
     if (fd < 0)
         return errno;
     FFd = fd;
     return 0;
+}
+
+int File::CloseChecked() noexcept
+{
+    if (FFd < 0)
+        return 0;
+    const int result = ::close(FFd) == 0 || errno == EINTR ? 0 : errno;
+    FFd = -1;
+    return result;
 }
 
 void File::Close() noexcept

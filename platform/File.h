@@ -28,7 +28,13 @@ public:
     int Open(std::string_view path, Mode mode);
     // Creates or truncates the file for writing; 0 or errno.
     int Create(std::string_view path);
+    // Creates a new file for writing (mode 0666 less the umask); EEXIST when
+    // something exists at the path already. 0 or errno.
+    int CreateNew(std::string_view path);
     void Close() noexcept;
+    // Closes the file; 0 or the errno of the close (a file system may report
+    // a failed write only here).
+    int CloseChecked() noexcept;
     bool IsOpen() const noexcept { return FFd >= 0; }
     int Handle() const noexcept { return FFd; }
 
@@ -50,6 +56,9 @@ public:
     void Sync();
 
 private:
+    // Opens for writing, creating the file (mode 0666 less the umask), with
+    // O_TRUNC or O_EXCL; 0 or errno.
+    int CreateWith(std::string_view path, int flags);
     int FFd = -1;
 };
 

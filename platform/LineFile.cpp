@@ -1,6 +1,9 @@
 #include "platform/LineFile.h"
 
 #include "platform/Errors.h"
+#include "platform/SaveWhole.h"
+
+#include <sys/stat.h>
 
 namespace platform {
 
@@ -33,10 +36,21 @@ std::vector<std::string> ReadLines(const std::string& fileName)
     File file;
     if (file.Open(fileName, File::Mode::Read) != 0)
         throw EFOpenError(fileName);
+    // A FIFO, a device or a folder would never end (or never begin).
+    const struct stat st = file.Stat();
+    if (!S_ISREG(st.st_mode))
+        throw EFOpenError(fileName, "not a regular file");
+    if (st.st_size > MaxLineFileSize)
+        throw EFOpenError(fileName, "larger than 64 MiB");
     std::string text;
+    text.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[kChunk];
-    while (const std::size_t got = file.Read(buffer, sizeof buffer))
+    // The file may grow while it is read: no more than the limit is taken.
+    while (const std::size_t got = file.Read(buffer, sizeof buffer)) {
         text.append(buffer, got);
+        if (text.size() > static_cast<std::size_t>(MaxLineFileSize))
+            throw EFOpenError(fileName, "larger than 64 MiB");
+    }
     file.Close();
     return SplitLines(text);
 }
@@ -57,14 +71,12 @@ void LineWriter::Flush()
 
 void WriteLines(const std::string& fileName, const std::vector<std::string>& lines)
 {
-    File file;
-    if (file.Create(fileName) != 0)
-        throw EFCreateError(fileName);
-    LineWriter writer(file);
-    for (const std::string& line : lines)
-        writer.Add(line);
-    writer.Flush();
-    file.Close();
+    SaveWhole(fileName, [&](File& file) {
+        LineWriter writer(file);
+        for (const std::string& line : lines)
+            writer.Add(line);
+        writer.Flush();
+    });
 }
 
 } // namespace platform

@@ -4,6 +4,7 @@
 
 #include "platform/File.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,8 +15,14 @@ namespace platform {
 // makes no extra empty line.
 std::vector<std::string> SplitLines(std::string_view text);
 
-// The lines of a text file (SplitLines). Raises EFOpenError when the file
-// cannot be opened, EInOutError when it cannot be read.
+// The largest line file ReadLines reads.
+constexpr std::int64_t MaxLineFileSize = 64 * 1024 * 1024;
+
+// The lines of a text file (SplitLines). Only a regular file of at most
+// MaxLineFileSize bytes is read (links followed). Raises EFOpenError when the
+// file cannot be opened ("Cannot open file %s"), is no regular file ("...:
+// not a regular file") or is larger ("...: larger than 64 MiB"); EInOutError
+// when it cannot be read.
 std::vector<std::string> ReadLines(const std::string& fileName);
 
 // Writes lines into an open file at its current position, each followed by
@@ -32,9 +39,9 @@ private:
     std::string FPending;
 };
 
-// Creates (or truncates) the file and writes the lines (LineWriter). Raises
-// EFCreateError when the file cannot be created, EInOutError when a write
-// fails.
+// Saves the file with the lines (LineWriter), whole or not at all
+// (SaveWhole): on any failure the old file stays as it was and
+// EFCreateError "Cannot create file %s: reason" is raised.
 void WriteLines(const std::string& fileName, const std::vector<std::string>& lines);
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/Win1252.h"
 
+#include <cstdio>
+
 namespace platform {
 
 namespace {
@@ -113,6 +115,27 @@ std::string_view Utf8Left(std::string_view utf8, std::size_t count)
         i += DecodeUtf8(utf8, i, cp);
     }
     return utf8.substr(0, i);
+}
+
+std::string EscapeForTerminal(std::string_view utf8)
+{
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        char32_t cp;
+        const std::size_t len = DecodeUtf8(utf8, i, cp);
+        if (cp == 0xFFFFFFFF) {
+            AppendUtf8(out, 0xFFFD);
+        } else if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp <= 0x9F)) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, cp < 0x80 ? "\\x%02x" : "\\u%04x", static_cast<unsigned>(cp));
+            out += escape;
+        } else {
+            out.append(utf8, i, len);
+        }
+        i += len;
+    }
+    return out;
 }
 
 std::string_view UpToFirstZero(std::string_view text)

@@ -27,6 +27,11 @@ std::size_t Utf8Length(std::string_view utf8);
 // The first `count` characters of a UTF-8 text, never cutting a character.
 std::string_view Utf8Left(std::string_view utf8, std::size_t count);
 
+// A UTF-8 text made safe to print on a terminal: control characters (C0,
+// DEL and C1) are written as escapes ("\x1b", "\u009b") and every byte that
+// is not part of valid UTF-8 becomes U+FFFD; everything else is unchanged.
+std::string EscapeForTerminal(std::string_view utf8);
+
 // The text up to its first zero byte, as the platform's controls end it.
 std::string_view UpToFirstZero(std::string_view text);
 

@@ -3,6 +3,9 @@
 // TEMPLATE (one line per file) or a readable block of every record field,
 // with the file's ID3v2 tag after the ID3v1 fields.
 // Exit status 1 when a file is missing, cannot be opened or cannot be read.
+// On a terminal, control characters in tag texts and names are printed as
+// escapes and bytes that are not UTF-8 as U+FFFD, so no tag can drive the
+// terminal; to a pipe or a file every byte is printed as it is.
 #include "id3v2/ID3v2Tag.h"
 #include "mpegaudio/MPEGAudio.h"
 #include "platform/DateTime.h"
@@ -39,11 +42,18 @@ std::string Text(std::string_view bytes)
 
 std::string YesNo(bool b) { return b ? "Yes" : "No"; }
 
+// A text taken from a file or its name, as it may be printed on `fd`.
+std::string Shown(std::string_view text, int fd)
+{
+    return isatty(fd) ? platform::EscapeForTerminal(text) : std::string(text);
+}
+
 void PrintBlock(const TMPEGAudio& a, const id3v2::TID3v2Tag& v2)
 {
     const auto& i = a.Info;
     auto line = [](const char* name, const std::string& value) {
-        std::printf("%-16s %s\n", name, value.c_str());
+        const std::string shown = Shown(value, STDOUT_FILENO);
+        std::printf("%-16s %s\n", name, shown.c_str());
     };
     std::string stamp;
     if (i.FileDate != 0)
@@ -120,17 +130,19 @@ int main(int argc, char** argv)
         TMPEGAudio audio;
         if (templ)
             audio.Template = *templ;
+        if (isatty(STDOUT_FILENO))
+            audio.InsertedTextFilter = platform::EscapeForTerminal;
         std::int32_t result = 0;
         try {
             result = audio.setFileName(path);
         } catch (const platform::Exception& e) {
             std::fflush(stdout);
-            std::cerr << "trackmill-info: " << path << ": " << e.what() << '\n';
+            std::cerr << "trackmill-info: " << Shown(path, STDERR_FILENO) << ": " << e.what() << '\n';
             status = 1;
         }
         if (result != 0) {
             std::fflush(stdout);
-            std::cerr << "trackmill-info: " << path << ": "
+            std::cerr << "trackmill-info: " << Shown(path, STDERR_FILENO) << ": "
                       << platform::IoErrorText(mpegaudio::ResultErrno(result)) << '\n';
             status = 1;
         }

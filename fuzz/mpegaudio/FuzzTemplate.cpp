@@ -1,6 +1,6 @@
 // Arbitrary templates through the template engine, on a record with tag
 // texts in Windows-1252. A template that is valid UTF-8 must expand to valid
-// UTF-8.
+// UTF-8; widths of any size are taken (the engine caps them at 4096).
 #include "mpegaudio/MPEGAudio.h"
 
 #include <cstdint>
@@ -30,20 +30,6 @@ bool ValidUtf8(std::string_view s)
     }
     return true;
 }
-
-// Widths are honoured as asked; a width of millions is a caller's request
-// for that many characters, so such templates are left out here.
-bool HasHugeNumber(std::string_view s)
-{
-    std::size_t run = 0;
-    for (char c : s) {
-        run = (c >= '0' && c <= '9') ? run + 1 : 0;
-        if (run > 4)
-            return true;
-    }
-    return false;
-}
-
 
 mpegaudio::TMPEGAudio& Record()
 {
@@ -83,8 +69,6 @@ mpegaudio::TMPEGAudio& Record()
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string templ(reinterpret_cast<const char*>(data), size);
-    if (HasHugeNumber(templ))
-        return 0;
     const std::string out = Record().FormatText(templ);
     if (ValidUtf8(templ) && !ValidUtf8(out)) {
         std::fprintf(stderr, "expansion is not UTF-8\n");

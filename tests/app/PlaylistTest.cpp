@@ -4,6 +4,9 @@
 #include "AppFixtures.h"
 #include "WindowHarness.h"
 
+#include "DeepTree.h"
+#include "ScratchMount.h"
+
 #include "app/Shuffle.h"
 #include "platform/Mounts.h"
 #include "platform/Pump.h"
@@ -49,6 +52,7 @@ class PlaylistTest : public QObject {
     Q_OBJECT
 private slots:
     void folderLoad();
+    void folderLoadSaysHowManyFoldersWereTooDeep();
     void shuffleMakesNPairSwaps();
     void shuffleKeepsTheSelectedRow();
     void calculateTotals();
@@ -56,6 +60,8 @@ private slots:
     void buildWithDriveLetters();
     void buildWithoutDriveLetters();
     void buildOnAnEmptyList();
+    void buildThroughASymbolicLink();
+    void failedSavesLeaveTheOldFile();
     void openPlaylist();
     void saveAsText();
     void exportToThePlayer();
@@ -96,6 +102,29 @@ void PlaylistTest::folderLoad()
     QCOMPARE(w->CountLbl->text(), QString("Found 0 files"));
     QCOMPARE(w->ListBox1->Count(), 0);
     QVERIFY(w.Errors().empty());
+}
+
+void PlaylistTest::folderLoadSaysHowManyFoldersWereTooDeep()
+{
+    TempDir dir;
+    WindowHarness w;
+    const std::string top = dir / "music";
+    struct Remove { std::string Top; ~Remove() { testsupport::RemoveTreeAt(AT_FDCWD, Top); } } remove{top};
+    const std::string reached = testsupport::MakeTooDeepTree(top, 3);
+    QVERIFY(!reached.empty());
+    w.Dialogs.Folders = {top, dir / "music"};
+    w->ScanDir->trigger();
+    QCOMPARE(w.Entries(), std::vector<std::string>{reached});
+    QCOMPARE(w.Dialogs.Boxes.size(), std::size_t(1));
+    QCOMPARE(w.Dialogs.Boxes[0].Caption, std::string("Warning"));
+    QCOMPARE(w.Dialogs.Boxes[0].Text, std::string("3 folders were too deep to scan"));
+    QCOMPARE(w->CountLbl->text(), QString("Found 1 files"));
+    // Once at the end of each scan that skipped some, never otherwise.
+    testsupport::RemoveTreeAt(AT_FDCWD, top);
+    WriteMp3(dir / "music/a.mp3", Tag{"A", "", "", "", "", 0, 0});
+    w->ScanDir->trigger();
+    QCOMPARE(w.Dialogs.Boxes.size(), std::size_t(1));
+    QCOMPARE(w->CountLbl->text(), QString("Found 1 files"));
 }
 
 void PlaylistTest::shuffleMakesNPairSwaps()
@@ -262,11 +291,11 @@ void PlaylistTest::buildWithoutDriveLetters()
     platform::SetMountsHook(previous);
     QCOMPARE(ReadFile(dir / "root.m3u"), (dir / "Music/a.mp3") + "\r\n");
 
-    // A target that cannot be created: "Cannot create file", the list
-    // already rebuilt.
+    // A target that cannot be created: "Cannot create file" with the reason,
+    // the list already rebuilt.
     w.Dialogs.SaveFiles = {dir / "no/such/folder.m3u"};
     w->Build1->trigger();
-    QCOMPARE(w.Errors().back(), "Cannot create file " + (dir / "no/such/folder.m3u"));
+    QCOMPARE(w.Errors().back(), "Cannot create file " + (dir / "no/such/folder.m3u") + ": Path not found");
     QCOMPARE(w->ListBox1->Count(), 1);
 }
 
@@ -279,26 +308,130 @@ void PlaylistTest::buildOnAnEmptyList()
     w->Build1->trigger();
     QVERIFY(!fs::exists(dir / "none.m3u"));
     QVERIFY(!w->ExportList->isEnabled());
+    // With drive letters neither: no playlist was built, so there is none
+    // to hand to the player.
     w->ckDrive->setChecked(true);
     w->Build1->trigger();
     QVERIFY(!fs::exists(dir / "with.m3u"));
-    QVERIFY(w->ExportList->isEnabled());
+    QVERIFY(!w->ExportList->isEnabled());
     QVERIFY(w.Errors().empty());
+}
+
+void PlaylistTest::buildThroughASymbolicLink()
+{
+    TempDir dir;
+    WindowHarness w;
+    WriteMp3(dir / "a.mp3", Tag{"A", "", "", "", "", 0, 0});
+    WriteFile(dir / "lists/real.m3u", "old\r\n");
+    fs::create_symlink("lists/real.m3u", dir / "link.m3u");
+    w->ListBox1->Assign({dir / "a.mp3"});
+    w.Dialogs.SaveFiles = {dir / "link.m3u"};
+    w->Build1->trigger();
+    QVERIFY(fs::is_symlink(dir / "link.m3u"));
+    QCOMPARE(ReadFile(dir / "lists/real.m3u"), (dir / "a.mp3") + "\r\n");
+    QVERIFY(w->ExportList->isEnabled());
+    QCOMPARE(w->LastPlaylist, dir / "link.m3u");
+}
+
+// On a full disk and a read-only mount the test sets up: each save fails
+// with the file and the reason in the error box, the old playlist stays
+// byte for byte, and no new file is left beside it.
+void PlaylistTest::failedSavesLeaveTheOldFile()
+{
+    TempDir dir;
+    fs::create_directory(dir / "disk");
+    testsupport::ScratchMount disk(dir / "disk", 64 * 1024);
+    if (!disk.Mounted())
+        QSKIP(disk.WhyNot().c_str());
+    WindowHarness w;
+    WriteMp3(dir / "a.mp3", Tag{"A", "Artist", "", "", "", 0, 0});
+    // 1000 entries of 300 bytes: more than the old playlist and the free
+    // space together, so a save that emptied the old file first would
+    // leave part of the new one.
+    const std::string far = dir / (std::string(250, 'f') + "/b.mp3");
+    WriteMp3(far, Tag{"B", "Artist", "", "", "", 0, 0});
+    const std::vector<std::string> entries(1000, far);
+    const std::string list = dir / "disk/list.m3u", text = dir / "disk/list.txt";
+    std::string old;
+    for (int i = 0; i < 400; ++i)
+        old += "/music/folder/track " + std::to_string(i) + ".mp3\r\n";
+    WriteFile(list, old);
+    WriteFile(text, "Artist - Old\r\n");
+    // Fill the disk, then free 8 KiB: a save starts writing, then the disk is full.
+    {
+        std::FILE* filler = std::fopen((dir / "disk/filler").c_str(), "wb");
+        QVERIFY(filler);
+        const std::string block(4096, 'f');
+        while (std::fwrite(block.data(), 1, block.size(), filler) == block.size() && std::fflush(filler) == 0) {
+        }
+        std::fclose(filler);
+        fs::resize_file(dir / "disk/filler", fs::file_size(dir / "disk/filler") / 4096 * 4096 - 8192);
+    }
+    const std::vector<std::string> names{"filler", "list.m3u", "list.txt"};
+    auto namesOnDisk = [&] {
+        std::vector<std::string> n;
+        for (const auto& e : fs::directory_iterator(dir / "disk"))
+            n.push_back(e.path().filename().string());
+        std::sort(n.begin(), n.end());
+        return n;
+    };
+    w->ListBox1->Assign(entries);
+
+    struct Case {
+        const char* Name;
+        bool Drive;
+        bool Text;
+        std::string Target;
+    } cases[] = {
+        {"build with drive letters", true, false, list},
+        {"build without drive letters", false, false, list},
+        {"text export", true, true, text},
+    };
+    for (const Case& c : cases) {
+        w->ckDrive->setChecked(c.Drive);
+        w.Dialogs.SaveFiles = {c.Target};
+        (c.Text ? w->Saveastext1 : w->Build1)->trigger();
+        QVERIFY2(!w.Errors().empty() && w.Errors().back() == "Cannot create file " + c.Target + ": Disk full", c.Name);
+        QVERIFY2(ReadFile(list) == old && ReadFile(text) == "Artist - Old\r\n", c.Name);
+        QVERIFY2(namesOnDisk() == names, c.Name);
+        w->ListBox1->Assign(entries); // the build without drive letters has rewritten the list
+    }
+    QVERIFY(!w->ExportList->isEnabled());
+    QVERIFY(w->LastPlaylist.empty());
+
+    fs::remove(dir / "disk/filler");
+    QVERIFY(disk.MakeReadOnly());
+    w->ckDrive->setChecked(true);
+    w->ListBox1->Assign({dir / "a.mp3"});
+    w.Dialogs.SaveFiles = {list};
+    w->Build1->trigger();
+    QCOMPARE(w.Errors().back(), "Cannot create file " + list + ": File access denied");
+    QCOMPARE(ReadFile(list), old);
+    QVERIFY(!w->ExportList->isEnabled());
+
+    // The same build where it can be written enables the export.
+    w.Dialogs.SaveFiles = {dir / "list.m3u"};
+    w->Build1->trigger();
+    QCOMPARE(ReadFile(dir / "list.m3u"), (dir / "a.mp3") + "\r\n");
+    QVERIFY(w->ExportList->isEnabled());
 }
 
 void PlaylistTest::openPlaylist()
 {
     TempDir dir;
     WindowHarness w;
+    const std::string folder = dir / "";
     struct Case {
         const char* Name;
         std::string Bytes;
         std::vector<std::string> Entries;
     } cases[] = {
-        {"CR LF at the end", "a.mp3\r\n/x/b.mp3\r\n", {"a.mp3", "/x/b.mp3"}},
-        {"no break at the end", "a.mp3\r\nlast.mp3", {"a.mp3", "last.mp3"}},
-        {"LF and CR breaks", "a\nb\rc\n", {"a", "b", "c"}},
-        {"comments and blank lines kept", "#EXTM3U\r\n\r\nrel/c.mp3\r\n", {"#EXTM3U", "", "rel/c.mp3"}},
+        {"CR LF at the end", "/x/a.mp3\r\n/x/b.mp3\r\n", {"/x/a.mp3", "/x/b.mp3"}},
+        {"no break at the end", "/x/a.mp3\r\n/x/last.mp3", {"/x/a.mp3", "/x/last.mp3"}},
+        {"LF and CR breaks", "/a\n/b\r/c\n", {"/a", "/b", "/c"}},
+        {"a player's playlist: BOM, comments, blank lines, relative entries",
+         "\xEF\xBB\xBF#EXTM3U\r\n#EXTINF:61,A - B\r\nrel/c.mp3\r\n\r\n../up.mp3\r\n",
+         {folder + "rel/c.mp3", dir.Path().parent_path().string() + "/up.mp3"}},
         {"empty file", "", {}},
     };
     for (const Case& c : cases) {
@@ -311,10 +444,20 @@ void PlaylistTest::openPlaylist()
         QVERIFY2(w.Entries() == c.Entries, c.Name);
         QVERIFY2(w->ListBox1->ItemIndex() == -1, c.Name);
     }
-    QCOMPARE(w.Dialogs.FileRequests.back().Filter, std::string("MP3 Playlists|*.m3u"));
+    QCOMPARE(w.Dialogs.FileRequests.back().Filter, std::string("MP3 Playlists|*.m3u;*.m3u8"));
     w.Dialogs.OpenFiles = {""};
     w->N2->trigger();
     QCOMPARE(w->ListBox1->Count(), 0);
+    QVERIFY(w.Errors().empty());
+
+    // Files that are no playlist: the error box, the list unchanged.
+    w->ListBox1->Assign({"kept"});
+    w.Dialogs.OpenFiles = {"/dev/zero", dir / "missing.m3u"};
+    w->N2->trigger();
+    w->N2->trigger();
+    QCOMPARE(w.Errors(), (std::vector<std::string>{"Cannot open file /dev/zero: not a regular file",
+                                                   "Cannot open file " + (dir / "missing.m3u")}));
+    QCOMPARE(w.Entries(), std::vector<std::string>{"kept"});
 }
 
 void PlaylistTest::saveAsText()

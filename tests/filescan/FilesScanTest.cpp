@@ -5,6 +5,7 @@
 #include "platform/Errors.h"
 #include "platform/Mounts.h"
 #include "platform/Pump.h"
+#include "DeepTree.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -408,6 +409,28 @@ TEST_F(Tree, UnreadableFolderGivesNoEntriesAndNoError)
     EXPECT_EQ(report.find("z.mp3"), std::string::npos) << report;
     EXPECT_EQ(report.find("error"), std::string::npos) << report;
     EXPECT_NE(report.find(Music + "/sub/y.Mp3\n"), std::string::npos) << report;
+}
+
+// Folders whose path is longer than the system takes cannot be entered:
+// the scan counts them instead of dropping them silently, and lists what it
+// could reach.
+TEST_F(Tree, FoldersTooDeepToScanAreCounted)
+{
+    const std::string top = Music + "/deep";
+    struct Remove { std::string Top; ~Remove() { testsupport::RemoveTreeAt(AT_FDCWD, Top); } } remove{top};
+    const std::string reached = testsupport::MakeTooDeepTree(top, 2);
+    ASSERT_FALSE(reached.empty());
+
+    TFilesScan scan;
+    Setup(scan, top);
+    scan.Execute();
+    EXPECT_EQ(scan.TooDeepFolders(), 2);
+    EXPECT_EQ(scan.FilesList(), std::vector<std::string>{reached});
+
+    // A second scan starts counting afresh.
+    Setup(scan, Root + "/Other");
+    scan.Execute();
+    EXPECT_EQ(scan.TooDeepFolders(), 0);
 }
 
 // Drive lists of the test's own folders stand in for the machine's.

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <set>
+
 using namespace mpegaudio;
 using testsupport::ReadFile;
 using testsupport::TempDir;
@@ -84,6 +87,45 @@ TEST_F(Playlist, EmptyListOrUnwritablePlaylistFails)
     list.AddFile(P("music/a.mp3"));
     EXPECT_EQ(list.SavePlaylist(P("no/such/folder/list.m3u"), false, false, true), -1);
     EXPECT_EQ(list.SavePlaylist(P("music"), false, false, true), -1); // a folder
+    // The reason is kept for the caller to show; a save that worked clears it.
+    ASSERT_TRUE(list.SaveError());
+    try {
+        std::rethrow_exception(list.SaveError());
+    } catch (const platform::EFCreateError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot create file " + P("music") + ": not a regular file");
+    }
+    EXPECT_EQ(list.SavePlaylist(m3u, false, false, true), 0);
+    EXPECT_FALSE(list.SaveError());
+}
+
+// A save that fails half way, appending or not, leaves the old playlist as
+// it was: the lines already written went into a new file that is removed.
+TEST_F(Playlist, FailedSaveLeavesTheOldPlaylist)
+{
+    TMPEGAudioList list;
+    list.AddFile(P("music/a.mp3"));
+    list.AddFile(P("other/e.mp3"));
+    const std::string m3u = P("list.m3u");
+    list.OnSaveItem = [](TMPEGInfo&, std::int32_t number) {
+        if (number == 2)
+            throw platform::EInOutError(ENOSPC);
+        return true;
+    };
+    for (const bool append : {false, true}) {
+        WriteFile(m3u, "old line\r\n");
+        EXPECT_EQ(list.SavePlaylist(m3u, append, false, true), -1) << append;
+        EXPECT_EQ(ReadFile(m3u), "old line\r\n") << append;
+        ASSERT_TRUE(list.SaveError());
+        try {
+            std::rethrow_exception(list.SaveError());
+        } catch (const platform::EFCreateError& e) {
+            EXPECT_EQ(std::string(e.what()), "Cannot create file " + m3u + ": Disk full");
+        }
+    }
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
+        names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"Music", "list.m3u", "music", "musical", "other"})) << "no new file left";
 }
 
 TEST_F(Playlist, CallbackSeesValidEntriesAndCanStop)

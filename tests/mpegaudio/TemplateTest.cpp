@@ -76,6 +76,13 @@ TEST(FormatText, Templates)
         {"%TITLE,R,6, %", "  Song"},
         {"%LENGTH,R,3%", "400"},
         {"%L%", "  4000000"},
+        // Widths above 4096 are 4096, whatever their number of digits
+        {"%TITLE,L,4096%", "Song" + Blanks(4092)},
+        {"%TITLE,L,4097%", "Song" + Blanks(4092)},
+        {"%TITLE,L,2147483647%", "Song" + Blanks(4092)},
+        {"%TITLE,R,99999999999999999999,.%", std::string(4092, '.') + "Song"},
+        {"%TITLE,C,2147483648,-%", std::string(2046, '-') + "Song" + std::string(2046, '-')},
+        {"%TITLE,L,-2147483649%", "Song"},
         // Numbers as characters (Windows-1252 codes)
         {"%65%", "A"},
         {"%321%", "A"},

@@ -32,3 +32,52 @@ TEST(TrackmillInfo, TemplateLinesAndExitStatus)
     r = RunProgram({TRACKMILL_INFO}, dir / "out");
     EXPECT_EQ(r.status, 2);
 }
+
+// A crafted tag or file name cannot drive the terminal: on a terminal the
+// inserted texts show their control characters escaped and bytes that are
+// not UTF-8 as U+FFFD, the template's own line break and tab stay; through
+// a pipe every byte is printed as it is.
+TEST(TrackmillInfo, TerminalSeesEscapesPipeSeesBytes)
+{
+    TempDir dir;
+    const std::string name = "n\x1b[2J\xFF.mp3";
+    const std::string file = dir / name;
+    // Title: an OSC sequence that retitles the window; artist: Windows-1252
+    // 0x81, which is the C1 control U+0081.
+    WriteFile(file, fixtures::Frames(3) + fixtures::Tag("\x1b]0;x\x07", "a\x81", "", "2001"));
+    const std::string templ = "%T,T%%TB%%A,R,8,.%|%FN,T%%NL%%27%";
+
+    struct Case { const char* name; bool terminal; std::vector<std::string> argv; std::string want; bool exact; };
+    const Case cases[] = {
+        {"template on a terminal", true, {TRACKMILL_INFO, "-t", templ, file},
+         "\\x1b]0;x\\x07\t.a\\u0081|n\\x1b[2J\xEF\xBF\xBD.mp3\r\n\x1b\n", true},
+        {"template through a pipe", false, {TRACKMILL_INFO, "-t", templ, file},
+         "\x1b]0;x\x07\t......a\xC2\x81|" + name + "\r\n\x1b\n", true},
+        {"block on a terminal", true, {TRACKMILL_INFO, file},
+         "Title:           \\x1b]0;x\\x07\n", false},
+        {"block through a pipe", false, {TRACKMILL_INFO, file},
+         "Title:           \x1b]0;x\x07\n", false},
+        {"error on a terminal", true, {TRACKMILL_INFO, "-t", "", dir / "gone\x1b[H"},
+         "trackmill-info: " + (dir / "gone\\x1b[H") + ": File not found\n\n", true},
+        {"error through a pipe", false, {TRACKMILL_INFO, "-t", "", dir / "gone\x1b[H"},
+         "trackmill-info: " + (dir / "gone\x1b[H") + ": File not found\n\n", true},
+    };
+    for (const auto& c : cases) {
+        const auto r = c.terminal ? testsupport::RunOnTerminal(c.argv) : RunProgram(c.argv, dir / "out");
+        EXPECT_NE(r.status, -1) << c.name << ": " << r.output;
+        if (c.exact)
+            EXPECT_EQ(r.output, c.want) << c.name;
+        else
+            EXPECT_NE(r.output.find(c.want), std::string::npos) << c.name << ": " << r.output;
+    }
+}
+
+TEST(TrackmillInfo, HugeTemplateWidthIsCapped)
+{
+    TempDir dir;
+    const std::string file = dir / "a.mp3";
+    WriteFile(file, fixtures::Frames(3) + fixtures::Tag("Song"));
+    const auto r = RunProgram({TRACKMILL_INFO, "-t", "%T,L,2147483647%|", file}, dir / "out");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.output, "Song" + std::string(4092, ' ') + "|\n");
+}

@@ -76,6 +76,23 @@ TEST(Win1252, RoundTripsEveryDefinedByte)
     EXPECT_EQ(UpToFirstZero(std::string_view("ab\0cd", 5)), "ab");
 }
 
+TEST(Win1252, EscapeForTerminal)
+{
+    struct Case { const char* name; std::string in; std::string want; };
+    const Case cases[] = {
+        {"printable text and UTF-8 stay", "Caf\u00E9 \u20AC \U0001F3B5 \\x", "Caf\u00E9 \u20AC \U0001F3B5 \\x"},
+        {"C0 controls, tab and line feed", std::string("a\x1b[2J\t\n\0b", 9), "a\\x1b[2J\\x09\\x0a\\x00b"},
+        {"DEL", "\x7f", "\\x7f"},
+        {"C1 controls", "\u0081\u009b", "\\u0081\\u009b"},
+        {"a lone byte", "a\xFF" "b", "a\uFFFDb"},
+        {"a cut character", "\xE2\x82", "\uFFFD\uFFFD"},
+        {"an overlong slash", "\xC0\xAF", "\uFFFD\uFFFD"},
+        {"a surrogate", "\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(EscapeForTerminal(c.in), c.want) << c.name;
+}
+
 TEST(FixedString, CutsOnAssignAndKeepsZeroBytes)
 {
     String04 y = std::string_view("\0\0\0\0\0", 5);

@@ -30,12 +30,14 @@ void TForm1::FilesScan1Process(filescan::TFilesScan*, const std::string& Dir, st
     CountLbl->setText(ScreenText(Dir));
 }
 
-void TForm1::FilesScan1EndProcess(filescan::TFilesScan* Sender, const std::vector<std::string>& FilesList,
+void TForm1::FilesScan1EndProcess(filescan::TFilesScan* Sender, const std::vector<std::string>&,
                                   std::int32_t FilesCount, std::int32_t)
 {
     LongCommand.Finish(Sender->Stopped() ? TLongCommand::StoppedText(FilesCount)
                                          : QStringLiteral("Found %1 files").arg(FilesCount));
-    ListBox1->Assign(FilesList);
+    // The scanner's list itself becomes the window's: a million paths are
+    // neither copied nor held twice.
+    ListBox1->Assign(Sender->TakeFilesList());
     ListBox1->setItemIndex(-1);
     // Folders whose path the system cannot take were skipped: say so once.
     if (const std::int32_t deep = FilesScan1.TooDeepFolders(); deep > 0)

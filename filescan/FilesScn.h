@@ -24,6 +24,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace filescan {
@@ -105,6 +106,10 @@ public:
 
     // The results of the last scan, kept until the next Execute.
     const std::vector<std::string>& FilesList() const { return FFilesList; }
+    // Hands the files list of the last scan over, leaving the component's
+    // list empty (count and size stay). OnEndProcess may call it: the list
+    // it was given is then the emptied one.
+    std::vector<std::string> TakeFilesList() { return std::exchange(FFilesList, {}); }
     std::int32_t FilesCount() const { return FFilesCount; }
     // The sum of the low 32 bits of each entry's size, wrapping at 2^32.
     std::int32_t FilesSize() const { return FFilesSize; }

@@ -101,7 +101,10 @@ bool TLongCommand::Step(std::int64_t done, std::int64_t total)
     const auto now = std::chrono::steady_clock::now();
     if (done == 0 || now - FShown >= kShowEvery)
         Show(QStringLiteral("%1 %2 of %3 files").arg(FVerb, Count(done), Count(total)));
-    platform::PumpMessages();
+    if (done == 0 || now - FPumped >= FPumpEvery) {
+        platform::PumpMessages();
+        FPumped = std::chrono::steady_clock::now();
+    }
     return !FCancelled;
 }
 

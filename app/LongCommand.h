@@ -16,19 +16,18 @@
 //
 // A command takes the state with a TLongCommand::TRun; a second one asked to
 // start while one runs does not start (its TRun is false), so nothing runs
-// inside another. Step() pumps the window's messages after every file, so
-// the window stays responsive: selecting, scrolling and the player panel go
-// on working.
+// inside another. Step() pumps the window's messages between files, so the
+// window stays responsive: selecting, scrolling and the player panel go on
+// working.
 #pragma once
 
 #include <QString>
 
 #include <cstdint>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <vector>
-
-#include <chrono>
 
 class QAbstractButton;
 class QAction;
@@ -62,9 +61,13 @@ public:
     void WhenIdle(std::function<void()> call);
 
     // One file of `total` is done: shows "<verb> done of total files" (at
-    // most every 50 ms, and at the first file), pumps the window's messages,
+    // most every 50 ms, and at the first file), pumps the window's messages
+    // when PumpEvery has passed since the last pump (and at the first file),
     // and tells whether to go on (false once cancelled).
     bool Step(std::int64_t done, std::int64_t total);
+    // 2 ms: a pump costs as much as reading a small cached file, and no one
+    // sees a shorter pause. Tests set 0 to pump at every file.
+    void setPumpEvery(std::chrono::microseconds every) { FPumpEvery = every; }
     // Shows `text` in the progress box at once.
     void Show(const QString& text);
     // The command's last word in the progress box (the totals, "Found 12
@@ -117,4 +120,6 @@ private:
     std::function<void()> FOnCancel;
     std::deque<std::function<void()>> FQueue;
     std::chrono::steady_clock::time_point FShown;
+    std::chrono::steady_clock::time_point FPumped;
+    std::chrono::microseconds FPumpEvery{2000};
 };

@@ -102,6 +102,7 @@ void LongCommandTest::cancelAFolderLoad()
     for (const auto& c : cases) {
         TempDir dir;
         WindowHarness w;
+        w->LongCommand.setPumpEvery({});
         for (int d = 0; d < 4; ++d)
             for (int f = 0; f < 3; ++f)
                 WriteFile(dir / ("music/d" + std::to_string(d) + "/s" + std::to_string(f) + ".mp3"), "x");
@@ -133,6 +134,7 @@ void LongCommandTest::commandsAreDisabledWhileOneRuns()
 {
     TempDir dir;
     WindowHarness w;
+    w->LongCommand.setPumpEvery({}); // a pump at every file
     WriteFile(dir / "music/a.mp3", "x");
     WriteFile(dir / "music/b.mp3", "x");
     const std::vector<QObject*> locked = {
@@ -184,6 +186,7 @@ void LongCommandTest::cancelACalculate()
 {
     TempDir dir;
     WindowHarness w;
+    w->LongCommand.setPumpEvery({}); // a pump at every file
     fs::create_directories(dir / "music");
     w->ListBox1->Assign(TaggedFiles(dir / "music", 5));
     w->CountLbl->setText("before");
@@ -209,6 +212,7 @@ void LongCommandTest::cancelABuildKeepsTheOldPlaylist()
 {
     TempDir dir;
     WindowHarness w;
+    w->LongCommand.setPumpEvery({}); // a pump at every file
     fs::create_directories(dir / "music");
     const std::vector<std::string> files = TaggedFiles(dir / "music", 4);
     w->ListBox1->Assign(files);
@@ -251,6 +255,7 @@ void LongCommandTest::cancelARenameAll()
 {
     TempDir dir;
     WindowHarness w;
+    w->LongCommand.setPumpEvery({}); // a pump at every file
     fs::create_directories(dir / "music");
     const std::vector<std::string> files = TaggedFiles(dir / "music", 5);
     w->ListBox1->Assign(files);
@@ -286,6 +291,7 @@ void LongCommandTest::waitingCallsRunAfterTheCommand()
 {
     TempDir dir;
     WindowHarness w;
+    w->LongCommand.setPumpEvery({}); // a pump at every file
     WriteFile(dir / "music/a.mp3", "x");
     WriteFile(dir / "music/b.mp3", "x");
     // With no command running a call runs at once.

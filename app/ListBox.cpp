@@ -1,13 +1,17 @@
 #include "app/ListBox.h"
 
 #include "platform/Errors.h"
+#include "platform/FileUri.h"
 
 #include <QApplication>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_map>
 
 namespace {
@@ -128,6 +132,15 @@ void TListBoxModel::Insert(int index, std::string text)
     endInsertRows();
 }
 
+void TListBoxModel::Insert(int index, std::vector<std::string> texts)
+{
+    if (texts.empty())
+        return;
+    beginInsertRows(QModelIndex(), index, index + static_cast<int>(texts.size()) - 1);
+    Items.insert(Items.begin() + index, std::make_move_iterator(texts.begin()), std::make_move_iterator(texts.end()));
+    endInsertRows();
+}
+
 void TListBoxModel::Remove(int index)
 {
     beginRemoveRows(QModelIndex(), index, index);
@@ -153,6 +166,8 @@ TListBox::TListBox(QWidget* parent) : QListView(parent)
     setTextElideMode(Qt::ElideRight);
     setWordWrap(false);
     FollowFont();
+    setAcceptDrops(true);
+    setDropIndicatorShown(false);
 }
 
 void TListBox::FollowFont()
@@ -209,6 +224,13 @@ void TListBox::Insert(int index, std::string text)
     if (index < 0 || index > Count())
         throw platform::EListError(index);
     FModel.Insert(index, std::move(text));
+}
+
+void TListBox::InsertItems(int index, std::vector<std::string> texts)
+{
+    if (index < 0 || index > Count())
+        throw platform::EListError(index);
+    FModel.Insert(index, std::move(texts));
 }
 
 void TListBox::Delete(int index)
@@ -333,4 +355,67 @@ void TListBox::keyPressEvent(QKeyEvent* event)
             setCurrentIndex(FModel.index(after));
         FireClick();
     }
+}
+
+// ---- Files dropped from other programs -------------------------------------------
+
+namespace {
+
+const QString UriListType = QStringLiteral("text/uri-list");
+
+std::vector<std::string> DroppedPaths(const QMimeData* data)
+{
+    if (!data || !data->hasFormat(UriListType))
+        return {};
+    const QByteArray list = data->data(UriListType);
+    return platform::LocalPathsOfUriList(std::string_view(list.constData(), static_cast<std::size_t>(list.size())));
+}
+
+} // namespace
+
+bool TListBox::AcceptFiles(QDropEvent* event) const
+{
+    if (!OnDropFiles || DroppedPaths(event->mimeData()).empty())
+        return false;
+    // Never a move: the source would delete what it dropped.
+    if (event->possibleActions() & Qt::CopyAction)
+        event->setDropAction(Qt::CopyAction);
+    else if (event->possibleActions() & Qt::LinkAction)
+        event->setDropAction(Qt::LinkAction);
+    else
+        return false;
+    return true;
+}
+
+void TListBox::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (AcceptFiles(event))
+        event->accept();
+    else
+        event->ignore();
+}
+
+void TListBox::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (AcceptFiles(event))
+        event->accept();
+    else
+        event->ignore();
+}
+
+void TListBox::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    event->accept();
+}
+
+void TListBox::dropEvent(QDropEvent* event)
+{
+    if (!AcceptFiles(event)) {
+        event->ignore();
+        return;
+    }
+    const std::vector<std::string> paths = DroppedPaths(event->mimeData());
+    const QPoint pos = event->position().toPoint();
+    event->accept();
+    OnDropFiles(this, paths, pos.x(), pos.y());
 }

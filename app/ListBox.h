@@ -3,7 +3,9 @@
 // replaced in milliseconds. It behaves as the platform's single-selection
 // list box: OnClick runs whenever the user changes the selection (mouse or
 // keyboard), and dragging an entry with the mouse runs the drag events of
-// the list (the list is its own drag source; no other drag is involved).
+// the list (the list is its own drag source, with the mouse alone). Files
+// dropped from other programs (a file manager's text/uri-list of local
+// file URIs) go to OnDropFiles.
 //
 // Rows are one line of the list's font high. An entry is painted on one
 // line, elided at the right to what its row shows; only that much of it is
@@ -30,6 +32,7 @@ public:
     int ShownCharacters = 0;
     void Replace(std::vector<std::string> items);
     void Insert(int index, std::string text);
+    void Insert(int index, std::vector<std::string> texts);
     void Remove(int index);
     void Changed(int index);
 };
@@ -48,6 +51,9 @@ public:
     const std::vector<std::string>& Items() const { return FModel.Items; }
     void Add(std::string text);
     void Insert(int index, std::string text);
+    // Inserts all of `texts` before position `index` (Count(): at the end) in
+    // one step; the selected entry stays selected.
+    void InsertItems(int index, std::vector<std::string> texts);
     void Delete(int index);
     void Clear();
     // Replaces every entry at once; no entry is selected afterwards.
@@ -74,6 +80,11 @@ public:
     // Target is the list when the drop was accepted there, otherwise null.
     std::function<void(TListBox* Sender, QObject* Target, int X, int Y)> OnEndDrag;
 
+    // Files dropped from another program: their local paths in the order of
+    // the drop, and the drop point. The copy action is asked for, so the
+    // source never removes what it dropped.
+    std::function<void(TListBox* Sender, const std::vector<std::string>& Paths, int X, int Y)> OnDropFiles;
+
     // The mouse moves this far with the button held before a drag begins.
     static constexpr int DragThreshold = 5;
     bool Dragging() const { return FDragging; }
@@ -86,12 +97,18 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void FollowFont();
     void CheckIndex(int index) const;
     void FireClick();
     void EndDrag(const QPoint& pos, bool dropped);
+    // Whether a drag from outside brings files; asks for the copy action.
+    bool AcceptFiles(QDropEvent* event) const;
 
     TListBoxModel FModel;
     int FItemHeight = 0;

@@ -52,6 +52,9 @@ public:
     void setLocked(std::vector<QObject*> controls) { FLocked = std::move(controls); }
 
     bool Running() const { return FRunning; }
+    // A command runs, or calls wait for the end of one: a call that must
+    // keep its place after them goes through WhenIdle.
+    bool Busy() const { return FRunning || !FQueue.empty(); }
     bool Cancelled() const { return FCancelled; }
     // Asks the running command to stop (nothing when none runs).
     void Cancel();

@@ -39,8 +39,13 @@ void TForm1::FilesScan1EndProcess(filescan::TFilesScan* Sender, const std::vecto
     // neither copied nor held twice.
     ListBox1->Assign(Sender->TakeFilesList());
     ListBox1->setItemIndex(-1);
+    WarnTooDeepFolders(FilesScan1.TooDeepFolders());
+}
+
+void TForm1::WarnTooDeepFolders(std::int32_t deep)
+{
     // Folders whose path the system cannot take were skipped: say so once.
-    if (const std::int32_t deep = FilesScan1.TooDeepFolders(); deep > 0)
+    if (deep > 0)
         platform::CurrentDialogs().MessageBox("Warning", std::to_string(deep) + " folders were too deep to scan",
                                               platform::TMsgDlgType::mtWarning, platform::mbOK);
 }

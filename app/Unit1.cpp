@@ -43,8 +43,9 @@ std::uint32_t MillisecondsSinceMidnight()
 }
 
 TForm1::TForm1(std::unique_ptr<TPlayerLink> link, std::unique_ptr<vumeter::TPeakSource> peaks,
-               std::unique_ptr<TSettingsFile> settings, QWidget* parent)
-    : QMainWindow(parent), FSettings(std::move(settings))
+               std::unique_ptr<TSettingsFile> settings, TLaunch launch, QWidget* parent)
+    : QMainWindow(parent), HandOver1(std::move(launch.HandOver)), FLaunchPaths(std::move(launch.Paths)),
+      FStartupId(std::move(launch.StartupId)), FSettings(std::move(settings))
 {
     InitResources();
     setObjectName(QStringLiteral("Form1"));
@@ -63,13 +64,7 @@ TForm1::TForm1(std::unique_ptr<TPlayerLink> link, std::unique_ptr<vumeter::TPeak
     FolderDialog.setReadOnly(false);
     MP3Tag1.setGenreID(0);
     MP3Tag1.setEditAutoSave(true);
-    FilesScan1.setFileMask("*.mp3");
-    FilesScan1.setAttributes(0);
-    FilesScan1.setBuildList(true);
-    FilesScan1.setSortedList(false);
-    FilesScan1.setScanOptions(filescan::soSpecifiedDir);
-    FilesScan1.setProcessMsg(true);
-    FilesScan1.setRecursive(true);
+    ScannerSettings(FilesScan1);
     Remote = std::make_unique<TMP3Remote>(std::move(link));
     Vumeter1 = std::make_unique<vumeter::TVumeter>(std::move(peaks));
     Vumeter1->setLeftPeak(0);
@@ -103,9 +98,28 @@ TForm1::TForm1(std::unique_ptr<TPlayerLink> link, std::unique_ptr<vumeter::TPeak
 
     Guarded([this] { FormCreate(this); });
     WatchSettings();
+
+    // The first copy: later launches hand their files to this window, and
+    // the launch's own files go in once the event loop runs.
+    if (XJustOne1.OwnsMutex()) {
+        if (HandOver1)
+            HandOver1->Register();
+        InsertPaths(std::move(FLaunchPaths), -1);
+    }
 }
 
 TForm1::~TForm1() = default;
+
+void TForm1::ScannerSettings(filescan::TFilesScan& scanner)
+{
+    scanner.setFileMask("*.mp3");
+    scanner.setAttributes(0);
+    scanner.setBuildList(true);
+    scanner.setSortedList(false);
+    scanner.setScanOptions(filescan::soSpecifiedDir);
+    scanner.setProcessMsg(true);
+    scanner.setRecursive(true);
+}
 
 void TForm1::Centre()
 {
@@ -177,6 +191,13 @@ void TForm1::BindHandlers()
     ListBox1->OnEndDrag = [this](TListBox* sender, QObject* target, int x, int y) {
         Guarded([&] { ListBox1EndDrag(sender, target, x, y); });
     };
+    ListBox1->OnDropFiles = [this](TListBox* sender, const std::vector<std::string>& paths, int x, int y) {
+        Guarded([&] { ListBox1DropFiles(sender, paths, x, y); });
+    };
+    if (HandOver1)
+        HandOver1->OnOpen = [this](THandOver* sender, const std::vector<std::string>& paths, const std::string& id) {
+            Guarded([&] { HandOver1Open(sender, paths, id); });
+        };
 
     // The scanner and the tag component report inside the command that
     // drives them, so their errors end that command.
@@ -349,6 +370,9 @@ void TForm1::RxSpeedButton1Click(QObject*)
 
 void TForm1::XJustOne1AlreadyExist(QObject*)
 {
+    // The running copy takes this launch's files (if it answers in time).
+    if (HandOver1)
+        HandOver1->Send(FLaunchPaths, FStartupId);
     close();
 }
 

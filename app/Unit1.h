@@ -10,6 +10,7 @@
 //   PlaylistFiles.cpp   build, open, save as text, export to the player
 //   WinampPanel.cpp     the player panel
 //   AboutPage.cpp       the About page
+//   OpenFiles.cpp       files from the command line, a later launch, drops
 //   Unit1Settings.cpp   the settings kept between runs (a table)
 //   Unit1Keyboard.cpp   the Tab order, Delete in the list, Enter on buttons
 //   Unit1Resize.cpp     what each control does when the window is resized
@@ -22,6 +23,7 @@
 #pragma once
 
 #include "app/FormAutoSize.h"
+#include "app/HandOver.h"
 #include "app/JustOne.h"
 #include "app/ListBox.h"
 #include "app/LongCommand.h"
@@ -40,6 +42,7 @@
 #include <QSize>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <random>
@@ -74,6 +77,15 @@ class TFlatButton;
 template <class TStrings>
 void ShuffleStrings(TStrings& Strings, std::int32_t Count);
 
+// What the program was started with (main.cpp): the paths of its command
+// line, absolute, its startup id (from the launcher), and the hand-over to
+// and from other launches (none in tests that do not ask for one).
+struct TLaunch {
+    std::vector<std::string> Paths;
+    std::string StartupId;
+    std::unique_ptr<THandOver> HandOver;
+};
+
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
@@ -81,9 +93,11 @@ public:
     // passes the session D-Bus link and a PulseAudio peak source, tests a
     // TRecordingLink and a vumeter::FakePeakSource. The settings file: the
     // program passes the user's (TSettingsFile::UserFile), tests one of their
-    // own; without one nothing is kept between runs.
+    // own; without one nothing is kept between runs. The first copy of the
+    // program serves the launch's hand-over and opens its paths once the
+    // event loop runs; a later copy hands them over and closes.
     TForm1(std::unique_ptr<TPlayerLink> link, std::unique_ptr<vumeter::TPeakSource> peaks,
-           std::unique_ptr<TSettingsFile> settings = nullptr, QWidget* parent = nullptr);
+           std::unique_ptr<TSettingsFile> settings = nullptr, TLaunch launch = {}, QWidget* parent = nullptr);
     ~TForm1() override;
 
     // Runs one handler: an escaped error goes to the application's error box.
@@ -218,6 +232,9 @@ public:
     // Runs `call` through the error guard now, or once the running long
     // command has ended.
     void WhenIdle(std::function<void()> call);
+    // Serves (first copy) or calls (later copy) the hand-over between
+    // launches; null when the window takes part in none.
+    std::unique_ptr<THandOver> HandOver1;
 
     // ---- Settings kept between runs (Unit1Settings.cpp) --------------------
     // The settings file (null: none is kept).
@@ -288,10 +305,27 @@ public:
     void RxSpeedButton5Click(QObject* Sender);
     void RxSpeedButton6Click(QObject* Sender);
     void VuMeterTimerTimer(QObject* Sender);
+    // Files from outside (OpenFiles.cpp)
+    void ListBox1DropFiles(QObject* Sender, const std::vector<std::string>& Paths, int X, int Y);
+    void HandOver1Open(THandOver* Sender, const std::vector<std::string>& Paths, const std::string& StartupId);
     // About page (AboutPage.cpp)
     void About2Click(QObject* Sender);
     void SecretPanel1Click(QObject* Sender);
     void Image1Click(QObject* Sender);
+
+    // ---- Files from outside (OpenFiles.cpp) ----------------------------------
+    // Inserts the paths before entry `Position` (-1: at the end), each by
+    // its kind: a folder's *.mp3 files as "Folder" finds them, a playlist's
+    // entries (.m3u, .m3u8) as "Open..." reads them, anything else as it is.
+    // Runs from the event loop, one insert after the other: one that comes
+    // while another runs (a folder scan lets events in) waits its turn. A
+    // path that cannot be read shows its error; the others still go in.
+    void InsertPaths(std::vector<std::string> Paths, int Position);
+    // Whether an insert runs or waits.
+    bool Inserting() const;
+    // The scanner settings of "Folder": *.mp3, recursive, unsorted, every
+    // attribute, events handled during the scan.
+    static void ScannerSettings(filescan::TFilesScan& scanner);
 
     // ---- Texts between the boxes and the record ---------------------------
     // A tag text (Windows-1252 bytes) as the box shows it: up to its first
@@ -356,6 +390,11 @@ private:
     void ReportNotRenamed(const std::vector<std::string>& failures);
     bool IsMenuKey(const QKeyEvent& key) const;
     void Centre(); // the window in the centre of the primary screen
+    // "N folders were too deep to scan", when N > 0.
+    void WarnTooDeepFolders(std::int32_t deep);
+    // The entries one path of InsertPaths gives.
+    std::vector<std::string> EntriesOf(const std::string& path);
+    void RunPendingInserts();
     void ReadSettings();        // Unit1Settings.cpp: the table into effect
     void WatchSettings();       // writes the settings when the user changes one
     void PlaceKeptGeometry();   // the kept placement, fitted to the screens
@@ -372,6 +411,16 @@ private:
     // Placed in the centre of the screen at the first showing, once the
     // auto-size has given the window its size.
     bool FCentred = false;
+    // The launch: what a later copy hands over.
+    std::vector<std::string> FLaunchPaths;
+    std::string FStartupId;
+    struct TPendingInsert {
+        std::vector<std::string> Paths;
+        int Position;
+    };
+    std::deque<TPendingInsert> FPendingInserts;
+    bool FInserting = false;
+    filescan::TFilesScan* FInsertScan = nullptr; // the scan of an insert, while it runs
 
     std::unique_ptr<TSettingsFile> FSettings;
     // A control as the first showing left it, and what it does when the

@@ -1,8 +1,13 @@
-// Trackmill: the program entry. Installs the Qt dialogs and binds the
-// message pump of long work to the event loop, then runs the main window
-// on the real backends (unless another copy of the program runs).
+// Trackmill: the program entry. Answers --help and --version (no display
+// needed), installs the Qt dialogs and binds the message pump of long work
+// to the event loop, then runs the main window on the real backends with
+// the paths of the command line; a later launch hands its paths to the
+// running copy instead.
+#include "app/CommandLine.h"
+#include "app/HandOver.h"
 #include "app/Unit1.h"
 #include "platform/Dialogs.h"
+#include "platform/InstanceLock.h"
 #include "platform/Pump.h"
 #include "remote/DBusPlayerLink.h"
 #include "vumeter/PulsePeakSource.h"
@@ -11,10 +16,50 @@
 #include <QApplication>
 #include <QFont>
 
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// The launcher's startup id: the Wayland activation token or the X11
+// startup notification id. Read before the application object exists,
+// which takes the X11 one for itself.
+std::string LaunchStartupId()
+{
+    for (const char* name : {"XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"})
+        if (const char* id = std::getenv(name); id && *id)
+            return id;
+    return {};
+}
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
-    QApplication application(argc, argv);
+    TCommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    switch (line.Action) {
+    case TCommandLine::caHelp:
+        std::fputs(UsageText().c_str(), stdout);
+        return 0;
+    case TCommandLine::caVersion:
+        std::fputs(VersionText().c_str(), stdout);
+        return 0;
+    case TCommandLine::caError:
+        std::fprintf(stderr, "trackmill: %s\nTry 'trackmill --help' for more information.\n", line.Error.c_str());
+        return 2;
+    case TCommandLine::caRun:
+        break;
+    }
+    TLaunch launch;
+    launch.Paths = std::move(line.Paths);
+    launch.StartupId = LaunchStartupId();
+
+    // The command line is ours alone: Qt is given the program name only.
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    QApplication application(qtArgc, qtArgv);
     QApplication::setApplicationName(QStringLiteral("Trackmill"));
+    QApplication::setDesktopFileName(QStringLiteral("trackmill"));
     QFont font(QStringLiteral("Liberation Sans"));
     font.setPixelSize(11);
     QApplication::setFont(font);
@@ -26,12 +71,14 @@ int main(int argc, char* argv[])
 
     int result = 0;
     {
-        // A second running copy closes its window while it is created and
-        // has asked the application to end: it is never shown, and the loop
-        // ends at once.
+        // A second running copy hands its paths over, closes its window
+        // while it is created and has asked the application to end: it is
+        // never shown, and the loop ends at once.
         // The real backends: the player on the session D-Bus, the level of
         // PulseAudio's default output, the settings in the user's folder.
-        TForm1 form(CreateDBusPlayerLink(), std::make_unique<vumeter::PulsePeakSource>(), TSettingsFile::UserFile());
+        launch.HandOver = std::make_unique<THandOver>(platform::ExecutableFileName());
+        TForm1 form(CreateDBusPlayerLink(), std::make_unique<vumeter::PulsePeakSource>(), TSettingsFile::UserFile(),
+                    std::move(launch));
         if (form.XJustOne1.OwnsMutex())
             form.show();
         result = QApplication::exec();

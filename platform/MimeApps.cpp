@@ -2,8 +2,11 @@
 
 #include "platform/Process.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -77,6 +80,67 @@ std::vector<std::string> SplitExec(std::string_view line)
     return words;
 }
 
+// A base folder of the XDG scheme: $homeVar (or ~ + homeFallback), then
+// each of the colon-separated $dirsVar (or dirsFallback).
+std::vector<std::string> XdgDirs(const char* homeVar, const char* homeFallback, const char* dirsVar,
+                                 const char* dirsFallback)
+{
+    std::vector<std::string> dirs;
+    if (const char* own = std::getenv(homeVar); own && *own)
+        dirs.emplace_back(own);
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        dirs.push_back(std::string(home) + homeFallback);
+    for (auto& d : SplitColon(std::getenv(dirsVar), dirsFallback))
+        dirs.push_back(d);
+    return dirs;
+}
+
+std::vector<std::string> DataDirs()
+{
+    return XdgDirs("XDG_DATA_HOME", "/.local/share", "XDG_DATA_DIRS", "/usr/local/share:/usr/share");
+}
+
+// The value of `key` in the group `group` ("[Name]") of the key file
+// `path`, its first occurrence: nothing when the file cannot be read, ""
+// when the group or key is missing.
+std::optional<std::string> KeyFileValue(const std::string& path, std::string_view group, std::string_view key)
+{
+    std::ifstream in(path);
+    if (!in)
+        return std::nullopt;
+    std::string line;
+    bool inGroup = false;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty() && line.front() == '[') {
+            inGroup = line == group;
+            continue;
+        }
+        const auto eq = line.find('=');
+        if (inGroup && eq != std::string::npos && Trim(std::string_view(line).substr(0, eq)) == key)
+            return Trim(std::string_view(line).substr(eq + 1));
+    }
+    return std::string();
+}
+
+// Appends the ids of the list "id;id;..." under `key` in the group `group`
+// of the key file `path`.
+void ReadGroupEntry(const std::string& path, std::string_view group, std::string_view key,
+                    std::vector<std::string>& ids)
+{
+    const std::optional<std::string> value = KeyFileValue(path, group, key);
+    std::string_view rest = value ? std::string_view(*value) : std::string_view();
+    while (!rest.empty()) {
+        const auto semi = rest.find(';');
+        if (std::string id = Trim(rest.substr(0, semi)); !id.empty())
+            ids.push_back(std::move(id));
+        if (semi == std::string_view::npos)
+            break;
+        rest.remove_prefix(semi + 1);
+    }
+}
+
 bool IsOwnEntry(std::string_view id)
 {
     return id == "trackmill.desktop" || id.ends_with("-trackmill.desktop") || id.ends_with(".trackmill.desktop");
@@ -102,13 +166,7 @@ std::string DesktopEntryExec(std::string_view desktopId)
 {
     if (desktopId.empty() || desktopId.find("..") != std::string_view::npos)
         return {};
-    std::vector<std::string> dirs;
-    if (const char* dataHome = std::getenv("XDG_DATA_HOME"); dataHome && *dataHome)
-        dirs.emplace_back(dataHome);
-    else if (const char* home = std::getenv("HOME"); home && *home)
-        dirs.push_back(std::string(home) + "/.local/share");
-    for (auto& d : SplitColon(std::getenv("XDG_DATA_DIRS"), "/usr/local/share:/usr/share"))
-        dirs.push_back(d);
+    const std::vector<std::string> dirs = DataDirs();
 
     // "vendor-app.desktop" may also live at "vendor/app.desktop".
     std::vector<std::string> names{std::string(desktopId)};
@@ -118,29 +176,10 @@ std::string DesktopEntryExec(std::string_view desktopId)
         n[p] = '/';
         names.push_back(n);
     }
-    for (const auto& dir : dirs) {
-        for (const auto& name : names) {
-            std::ifstream in(dir + "/applications/" + name);
-            if (!in)
-                continue;
-            std::string line;
-            bool inMain = false;
-            while (std::getline(in, line)) {
-                if (!line.empty() && line.back() == '\r')
-                    line.pop_back();
-                if (!line.empty() && line.front() == '[') {
-                    inMain = line == "[Desktop Entry]";
-                    continue;
-                }
-                if (inMain && line.rfind("Exec", 0) == 0) {
-                    const auto eq = line.find('=');
-                    if (eq != std::string::npos && Trim(line.substr(4, eq - 4)).empty())
-                        return Trim(line.substr(eq + 1));
-                }
-            }
-            return {};
-        }
-    }
+    for (const auto& dir : dirs)
+        for (const auto& name : names)
+            if (auto exec = KeyFileValue(dir + "/applications/" + name, "[Desktop Entry]", "Exec"))
+                return *exec;
     return {};
 }
 
@@ -180,15 +219,70 @@ std::string RegistryStyleCommand(std::string_view execLine)
     return command;
 }
 
+std::vector<std::string> RegisteredHandlersOf(std::string_view mimeType)
+{
+    const std::vector<std::string> configDirs = XdgDirs("XDG_CONFIG_HOME", "/.config", "XDG_CONFIG_DIRS", "/etc/xdg");
+    std::vector<std::string> appDirs;
+    for (auto& d : DataDirs())
+        appDirs.push_back(d + "/applications");
+
+    // The desktop's own lists come first in each folder.
+    std::vector<std::string> listNames;
+    for (std::string desktop : SplitColon(std::getenv("XDG_CURRENT_DESKTOP"), "")) {
+        for (char& c : desktop)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        listNames.push_back(desktop + "-mimeapps.list");
+    }
+    listNames.emplace_back("mimeapps.list");
+
+    std::vector<std::string> defaults, added, cached, removed;
+    std::vector<std::string> folders = configDirs;
+    folders.insert(folders.end(), appDirs.begin(), appDirs.end());
+    for (const auto& folder : folders) {
+        for (const auto& name : listNames) {
+            ReadGroupEntry(folder + "/" + name, "[Default Applications]", mimeType, defaults);
+            ReadGroupEntry(folder + "/" + name, "[Added Associations]", mimeType, added);
+            ReadGroupEntry(folder + "/" + name, "[Removed Associations]", mimeType, removed);
+        }
+    }
+    for (const auto& folder : appDirs)
+        ReadGroupEntry(folder + "/mimeinfo.cache", "[MIME Cache]", mimeType, cached);
+
+    std::vector<std::string> ids;
+    auto take = [&](const std::vector<std::string>& from, bool removable) {
+        for (const auto& id : from) {
+            if (removable && std::find(removed.begin(), removed.end(), id) != removed.end())
+                continue;
+            if (std::find(ids.begin(), ids.end(), id) == ids.end())
+                ids.push_back(id);
+        }
+    };
+    take(defaults, false);
+    take(added, true);
+    take(cached, true);
+    return ids;
+}
+
 std::string OpenCommandFor(std::string_view mimeType)
 {
     if (auto& hook = CommandHook())
         return hook(mimeType);
     const std::string id = DefaultHandlerOf(mimeType);
-    if (id.empty() || IsOwnEntry(id))
+    if (id.empty())
         return {};
-    const std::string exec = DesktopEntryExec(id);
-    return exec.empty() ? std::string() : RegistryStyleCommand(exec);
+    if (!IsOwnEntry(id)) {
+        const std::string exec = DesktopEntryExec(id);
+        return exec.empty() ? std::string() : RegistryStyleCommand(exec);
+    }
+    // This program registers for the type as well; on a desktop where no
+    // player was chosen it can be the default. The player is the next one.
+    for (const auto& next : RegisteredHandlersOf(mimeType)) {
+        if (IsOwnEntry(next))
+            continue;
+        if (const std::string exec = DesktopEntryExec(next); !exec.empty())
+            return RegistryStyleCommand(exec);
+    }
+    return {};
 }
 
 std::function<std::string(std::string_view)> SetOpenCommandHook(std::function<std::string(std::string_view)> hook)

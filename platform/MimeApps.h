@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -26,8 +27,18 @@ std::string DesktopEntryExec(std::string_view desktopId);
 // codes dropped, other arguments kept ("%%" is a percent sign).
 std::string RegistryStyleCommand(std::string_view execLine);
 
-// The open command of the default handler of `mimeType`, ""
-// when there is none. A desktop entry of this program itself is never taken.
+// Desktop-file ids registered for `mimeType`, the most wanted first, as the
+// freedesktop MIME database lists them: the default applications, then the
+// added associations of each mimeapps.list ($XDG_CONFIG_HOME, $XDG_CONFIG_DIRS,
+// then the applications folders of $XDG_DATA_HOME and $XDG_DATA_DIRS; a
+// desktop's own "DESKTOP-mimeapps.list" before the plain one), then the
+// entries of each applications folder's mimeinfo.cache. Removed associations
+// are left out (defaults excepted); each id appears once.
+std::vector<std::string> RegisteredHandlersOf(std::string_view mimeType);
+
+// The open command of the default handler of `mimeType`, "" when there is
+// none. A desktop entry of this program itself is never taken: when it is
+// the default, the next registered handler that has an entry is.
 std::string OpenCommandFor(std::string_view mimeType);
 
 // The program path of an open command: cut before the first

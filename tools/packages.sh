@@ -2,11 +2,13 @@
 # only those missing, with sudo when not root. Does nothing when all are there.
 
 TRACKMILL_BUILD_PACKAGES="cmake g++ make pkgconf libgtest-dev libgmock-dev libbenchmark-dev libtag1-dev
-  qt6-base-dev qt6-base-dev-tools libgl-dev libpulse-dev libxcb1-dev fonts-liberation qt6-qpa-plugins"
+  qt6-base-dev qt6-base-dev-tools libgl-dev libpulse-dev libxcb1-dev libxcb-xtest0-dev fonts-liberation
+  qt6-qpa-plugins"
 # Real peers and services the tests start: encoders, independent readers,
+# the desktop's validators of the installed desktop entry and metainfo,
 # a session bus, X server with a window manager, PulseAudio and a player.
 TRACKMILL_TEST_PACKAGES="lame twolame python3-mutagen eyed3 mpg123 dbus dbus-daemon xvfb xauth openbox
-  pulseaudio pulseaudio-utils audacious xdg-utils file x11-utils"
+  pulseaudio pulseaudio-utils audacious xdg-utils file x11-utils desktop-file-utils appstream"
 # xdg-open asks `file` for a file's MIME type when no desktop environment answers.
 # The window needs the Qt runtime (the xcb platform plugin comes with
 # libqt6gui6) and its fonts; without a display tools/start-window.sh runs it

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Starts the Trackmill window: tools/start-window.sh PROGRAM
+# Starts the Trackmill window: tools/start-window.sh PROGRAM [ARGUMENT]...
+# (the arguments are the program's own).
 #
 # With a display (DISPLAY or WAYLAND_DISPLAY set) it simply runs PROGRAM
 # there. Without one it starts PROGRAM on a private Xvfb screen of
@@ -9,8 +10,8 @@
 # until Ctrl+C or TRACKMILL_RUN_SECONDS (default 600) seconds have passed.
 set -euo pipefail
 
-if [ $# -ne 1 ] && [ "${1:-}" != "--on-virtual-screen" ]; then
-  echo "usage: $0 PROGRAM" >&2
+if [ $# -lt 1 ]; then
+  echo "usage: $0 PROGRAM [ARGUMENT]..." >&2
   exit 2
 fi
 
@@ -18,6 +19,7 @@ fi
 # xvfb-run, which sets DISPLAY and an authority cookie (no other user can
 # reach the server).
 if [ "$1" = "--on-virtual-screen" ]; then
+  shift
   pids=()
   cleanup() {
     for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
@@ -29,7 +31,7 @@ if [ "$1" = "--on-virtual-screen" ]; then
     openbox --sm-disable >/dev/null 2>&1 &
     pids+=($!)
   fi
-  QT_QPA_PLATFORM=xcb "$PROGRAM" &
+  QT_QPA_PLATFORM=xcb "$PROGRAM" "$@" &
   program_pid=$!
   pids+=("$program_pid")
   rm -f "$SHOT"
@@ -53,8 +55,9 @@ if [ "$1" = "--on-virtual-screen" ]; then
 fi
 
 program="$(realpath "$1")"
+shift
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-  exec "$program"
+  exec "$program" "$@"
 fi
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -75,7 +78,7 @@ mkdir -p "$(dirname "$shot")"
 
 export PROGRAM="$program" GRAB="$grab" SHOT="$shot" LIMIT="$limit"
 
-run=(xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" "$(realpath "$0")" --on-virtual-screen)
+run=(xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" "$(realpath "$0")" --on-virtual-screen "$@")
 # The player link talks over the session bus: give the program one of its own.
 if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v dbus-run-session >/dev/null; then
   run=(dbus-run-session -- "${run[@]}")

@@ -299,24 +299,28 @@ void LongCommandTest::waitingCallsRunAfterTheCommand()
     w->WhenIdle([&] { ran = true; });
     QVERIFY(ran);
 
-    // A hand-over arriving during a load waits for its end, then adds to
-    // what the load listed; two of them keep their order.
+    // Calls arriving during a load wait for its end, then add to what the
+    // load listed, in their order; a later launch's hand-over among them
+    // (its folder is scanned then, as a command of its own).
+    WriteFile(dir / "other/c.mp3", "x");
     std::vector<std::string> during;
     PumpHook hook([&] {
-        if (!during.empty())
+        if (!during.empty() || w->CountLbl->text() != QString::fromStdString(dir / "music"))
             return;
         during = w.Entries();
         w->WhenIdle([&] { w->ListBox1->Add("/handed/one.mp3"); });
         w->WhenIdle([&] { w->ListBox1->Add("/handed/two.mp3"); });
+        w->HandOver1Open(nullptr, {dir / "other"}, "");
     });
     w->ListBox1->Assign({"old"});
     w.Dialogs.Folders = {dir / "music"};
     w->ScanDir->trigger();
     QCOMPARE(during, std::vector<std::string>{"old"});
     QCOMPARE(w.Entries(), (std::vector<std::string>{dir / "music/a.mp3", dir / "music/b.mp3"}));
-    QTRY_COMPARE(w->ListBox1->Count(), 4);
+    QTRY_VERIFY(!w->Inserting());
     QCOMPARE(w.Entries(), (std::vector<std::string>{dir / "music/a.mp3", dir / "music/b.mp3", "/handed/one.mp3",
-                                                    "/handed/two.mp3"}));
+                                                    "/handed/two.mp3", dir / "other/c.mp3"}));
+    QCOMPARE(w->CountLbl->text(), QString("Found 1 files"));
 }
 
 QTEST_MAIN(LongCommandTest)

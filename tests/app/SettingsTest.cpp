@@ -4,7 +4,7 @@
 // malformed file gives the defaults; an unwritable one is reported once.
 #include "WindowHarness.h"
 
-#include "ReadOnlyMount.h"
+#include "ScratchMount.h"
 #include "TempDir.h"
 #include "app/Placement.h"
 #include "widgets/FlatButton.h"
@@ -184,13 +184,14 @@ void SettingsTest::unwritableInPlaceOfAFolderReportedOnce()
 void SettingsTest::readOnlyMountReportedOnce()
 {
     TempDir dir;
-    testsupport::ReadOnlyMount mount(dir / "config");
+    std::filesystem::create_directories(dir / "config");
+    testsupport::ScratchMount mount(dir / "config", 1 << 20);
     if (!mount.Mounted())
-        QSKIP(mount.Error.c_str());
+        QSKIP(mount.WhyNot().c_str());
     const std::string conf = dir / "config/Trackmill.conf";
     const std::string stored = "[Rename]\nSeparator=_x_\n";
     WriteFile(conf, stored);
-    QVERIFY2(mount.MakeReadOnly(), mount.Error.c_str());
+    QVERIFY2(mount.MakeReadOnly(), "cannot remount the folder read-only");
 
     WindowHarness w(FileAt(conf));
     QCOMPARE(w->Separator->text(), QString("_x_")); // read as usual

@@ -34,16 +34,19 @@ struct WindowHarness {
     vumeter::FakePeakSource* Peaks = nullptr;
     std::unique_ptr<TForm1> Form;
 
-    // A window that keeps its settings in `settings` (none by default).
+    // A window that keeps its settings in `settings` (none by default), and
+    // was started with `launch` (no paths, no hand-over by default).
     explicit WindowHarness(std::unique_ptr<TSettingsFile> settings) : WindowHarness({800, 600, 96}, std::move(settings)) {}
-    explicit WindowHarness(TScreenMetrics screen = {800, 600, 96}, std::unique_ptr<TSettingsFile> settings = nullptr)
+    explicit WindowHarness(TLaunch launch) : WindowHarness({800, 600, 96}, nullptr, std::move(launch)) {}
+    explicit WindowHarness(TScreenMetrics screen = {800, 600, 96}, std::unique_ptr<TSettingsFile> settings = nullptr,
+                           TLaunch launch = {})
         : Screen(screen)
     {
         auto link = std::make_unique<TRecordingLink>();
         Link = link.get();
         auto peaks = std::make_unique<vumeter::FakePeakSource>();
         Peaks = peaks.get();
-        Form = std::make_unique<TForm1>(std::move(link), std::move(peaks), std::move(settings));
+        Form = std::make_unique<TForm1>(std::move(link), std::move(peaks), std::move(settings), std::move(launch));
         Form->show();
         Form->activateWindow();
         (void)QTest::qWaitForWindowActive(Form.get(), 2000);

@@ -5,6 +5,7 @@
 #include "id3v2/ID3v2Tag.h"
 
 #include "TagBytes.h"
+#include "ScratchMount.h"
 #include "TempDir.h"
 
 #include <sys/mount.h>
@@ -25,33 +26,25 @@ using testsupport::WriteFile;
 
 namespace {
 
-// A tmpfs of `size` mounted on a folder of its own, unmounted at the end.
+// A tmpfs of `bytes` bytes mounted on a folder of its own, unmounted at the end.
 class SmallMount {
 public:
-    explicit SmallMount(const std::string& size)
-    {
-        FPoint = FDir / "mnt";
-        std::filesystem::create_directory(FPoint);
-        if (::mount("tmpfs", FPoint.c_str(), "tmpfs", 0, ("size=" + size).c_str()) != 0)
-            FError = std::strerror(errno);
-    }
-    ~SmallMount()
-    {
-        if (FError.empty())
-            ::umount2(FPoint.c_str(), MNT_DETACH);
-    }
+    explicit SmallMount(std::size_t bytes) : FPoint(MakePoint(FDir)), FMount(FPoint, bytes) {}
     // Why mounting failed, empty when it worked.
-    const std::string& Error() const { return FError; }
+    const std::string& Error() const { return FMount.WhyNot(); }
     std::string operator/(const std::string& name) const { return FPoint + "/" + name; }
-    bool RemountReadOnly() const
-    {
-        return ::mount(nullptr, FPoint.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-    }
+    bool RemountReadOnly() { return FMount.MakeReadOnly(); }
 
 private:
+    static std::string MakePoint(const TempDir& dir)
+    {
+        const std::string point = dir / "mnt";
+        std::filesystem::create_directory(point);
+        return point;
+    }
     TempDir FDir;
     std::string FPoint;
-    std::string FError;
+    testsupport::ScratchMount FMount;
 };
 
 const std::string kFile = Tag(3, {Frame(3, "TIT2", Latin1("Old"))}) + Audio(40) + V1("v1");
@@ -70,7 +63,7 @@ TTagWrite Request(bool changeV2)
 
 TEST(ID3v2Mounts, ReadOnlyFileSystem)
 {
-    SmallMount m("1m");
+    SmallMount m(1 << 20);
     if (!m.Error().empty())
         GTEST_SKIP() << "cannot mount a tmpfs here (" << m.Error() << "): needs root or CAP_SYS_ADMIN";
     const std::string path = m / "f.mp3";
@@ -95,7 +88,7 @@ TEST(ID3v2Mounts, ReadOnlyFileSystem)
 
 TEST(ID3v2Mounts, FullFileSystem)
 {
-    SmallMount m("256k");
+    SmallMount m(256 << 10);
     if (!m.Error().empty())
         GTEST_SKIP() << "cannot mount a tmpfs here (" << m.Error() << "): needs root or CAP_SYS_ADMIN";
     const std::string path = m / "f.mp3";

@@ -55,15 +55,79 @@ TEST(MimeApps, OwnDesktopEntryIsNeverTheHandler)
     testsupport::WriteFile(dir / "applications/vendor/player.desktop",
                            "[Desktop Entry]\nName=P\nExec=/opt/player %U\n[Desktop Action x]\nExec=/bad\n");
     setenv("XDG_DATA_HOME", dir.Path().c_str(), 1);
+    setenv("XDG_DATA_DIRS", (dir / "none").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+    setenv("XDG_CONFIG_DIRS", (dir / "none").c_str(), 1);
     const char* handler = "trackmill.desktop";
     auto previous = SetMimeQueryHook([&](std::string_view) { return std::string(handler); });
-    EXPECT_EQ(OpenCommandFor("audio/mpeg"), "");
+    EXPECT_EQ(OpenCommandFor("audio/mpeg"), "") << "no other handler is registered";
     handler = "vendor-player.desktop";
     EXPECT_EQ(OpenCommandFor("audio/mpeg"), "\"/opt/player\" \"%1\"");
     handler = "";
     EXPECT_EQ(OpenCommandFor("audio/mpeg"), "");
     SetMimeQueryHook(previous);
-    unsetenv("XDG_DATA_HOME");
+    for (const char* name : {"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"})
+        unsetenv(name);
+}
+
+// Trackmill registers for audio/mpeg, so on a desktop where no player was
+// chosen it may be the default: the player is then the next handler the
+// MIME database registers, never Trackmill.
+TEST(MimeApps, NextHandlerWhenTrackmillIsTheDefault)
+{
+    testsupport::TempDir dir;
+    const std::string config = dir / "config", user = dir / "user", system = dir / "system";
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    setenv("XDG_CONFIG_DIRS", (dir / "etc").c_str(), 1);
+    setenv("XDG_DATA_HOME", user.c_str(), 1);
+    setenv("XDG_DATA_DIRS", system.c_str(), 1);
+    unsetenv("XDG_CURRENT_DESKTOP");
+    testsupport::WriteFile(system + "/applications/trackmill.desktop", "[Desktop Entry]\nExec=trackmill %F\n");
+    for (const char* player : {"alpha", "beta", "gamma"})
+        testsupport::WriteFile(system + "/applications/" + player + ".desktop",
+                               std::string("[Desktop Entry]\nExec=/opt/") + player + " %U\n");
+    // update-desktop-database's index: Trackmill first, as its name sorts.
+    testsupport::WriteFile(system + "/applications/mimeinfo.cache",
+                           "[MIME Cache]\naudio/mpeg=trackmill.desktop;gone.desktop;gamma.desktop;beta.desktop;\n"
+                           "audio/x-mpegurl=alpha.desktop;\n");
+    struct Case {
+        const char* name;
+        std::string userList; // $XDG_CONFIG_HOME/mimeapps.list
+        std::string command;
+    };
+    const Case cases[] = {
+        {"the index's next entry that exists", "[Default Applications]\naudio/mpeg=trackmill.desktop\n",
+         "\"/opt/gamma\" \"%1\""},
+        {"added associations before the index",
+         "[Default Applications]\naudio/mpeg=trackmill.desktop\n[Added Associations]\naudio/mpeg=beta.desktop;\n",
+         "\"/opt/beta\" \"%1\""},
+        {"a later default before associations",
+         "[Default Applications]\naudio/mpeg=trackmill.desktop;alpha.desktop;\n"
+         "[Added Associations]\naudio/mpeg=beta.desktop;\n",
+         "\"/opt/alpha\" \"%1\""},
+        {"removed associations skipped",
+         "[Default Applications]\naudio/mpeg=trackmill.desktop\n[Removed Associations]\naudio/mpeg=gamma.desktop;\n",
+         "\"/opt/beta\" \"%1\""},
+        {"Trackmill's entry under another vendor name skipped too",
+         "[Default Applications]\naudio/mpeg=trackmill.desktop\n[Added Associations]\n"
+         "audio/mpeg=example.qwsoft.trackmill.desktop;\n",
+         "\"/opt/gamma\" \"%1\""},
+    };
+    // Through the real xdg-mime, which reads the same lists.
+    ASSERT_FALSE(FindOnPath("xdg-mime").empty());
+    for (const Case& c : cases) {
+        testsupport::WriteFile(config + "/mimeapps.list", c.userList);
+        EXPECT_EQ(DefaultHandlerOf("audio/mpeg"), "trackmill.desktop") << c.name;
+        EXPECT_EQ(OpenCommandFor("audio/mpeg"), c.command) << c.name;
+    }
+    // Another player chosen: taken as it is.
+    testsupport::WriteFile(config + "/mimeapps.list", "[Default Applications]\naudio/mpeg=alpha.desktop\n");
+    EXPECT_EQ(OpenCommandFor("audio/mpeg"), "\"/opt/alpha\" \"%1\"");
+    EXPECT_EQ(RegisteredHandlersOf("audio/mpeg"),
+              (std::vector<std::string>{"alpha.desktop", "trackmill.desktop", "gone.desktop", "gamma.desktop",
+                                        "beta.desktop"}));
+    for (const char* name : {"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"})
+        unsetenv(name);
 }
 
 TEST(Process, ShellOpenMapsXdgOpenExitCodes)

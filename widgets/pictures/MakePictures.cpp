@@ -188,6 +188,8 @@ int main(int argc, char** argv)
                    p.drawRect(3, 3, 2, 11);
                    Triangle(p, true, 6, 13);
                }), dir + "/forward.png");
-    ok = ok && Save(Icon(128), iconDir + "/trackmill-128.png") && Save(Icon(48), iconDir + "/trackmill-48.png");
+    // The icon in the sizes of the hicolor theme that desktops look for.
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        ok = ok && Save(Icon(size), iconDir + QStringLiteral("/trackmill-%1.png").arg(size));
     return ok ? 0 : 1;
 }

@@ -1,0 +1,123 @@
+// Files in from outside the window: the command line, a later launch's
+// hand-over and drops from file managers. Each path goes in by its kind: a
+// folder with its *.mp3 files as "Folder" loads them, a playlist (.m3u,
+// .m3u8) with its entries as "Open..." reads them, anything else as it is.
+#include "app/Activation.h"
+#include "app/Unit1.h"
+
+#include "mpegaudio/PlaylistReader.h"
+#include "platform/Path.h"
+
+#include <QLineEdit>
+#include <QMetaObject>
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+bool IsPlaylistName(const std::string& path)
+{
+    std::string ext = platform::ExtractFileExt(path);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    return ext == ".m3u" || ext == ".m3u8";
+}
+
+} // namespace
+
+std::vector<std::string> TForm1::EntriesOf(const std::string& path)
+{
+    if (platform::DirectoryExists(path)) {
+        filescan::TFilesScan scanner;
+        ScannerSettings(scanner);
+        scanner.setScanDir(path);
+        scanner.OnProcess = [this](filescan::TFilesScan*, const std::string& dir, std::int32_t, std::int32_t) {
+            CountLbl->setText(ScreenText(dir));
+        };
+        std::vector<std::string> found;
+        scanner.OnEndProcess = [&](filescan::TFilesScan* sender, const std::vector<std::string>&, std::int32_t count,
+                                   std::int32_t) {
+            LongCommand.Finish(sender->Stopped() ? TLongCommand::StoppedText(count)
+                                                 : QStringLiteral("Found %1 files").arg(count));
+            found = sender->TakeFilesList();
+        };
+        FInsertScan = &scanner;
+        struct Forget {
+            filescan::TFilesScan*& Scan;
+            ~Forget() { Scan = nullptr; }
+        } forget{FInsertScan};
+        scanner.Execute();
+        WarnTooDeepFolders(scanner.TooDeepFolders());
+        return found;
+    }
+    if (IsPlaylistName(path))
+        return mpegaudio::ReadPlaylist(path);
+    return {path};
+}
+
+void TForm1::InsertPaths(std::vector<std::string> Paths, int Position)
+{
+    if (Paths.empty())
+        return;
+    FPendingInserts.push_back({std::move(Paths), Position});
+    if (FPendingInserts.size() == 1 && !FInserting)
+        QMetaObject::invokeMethod(this, [this] { RunPendingInserts(); }, Qt::QueuedConnection);
+}
+
+void TForm1::RunPendingInserts()
+{
+    if (FInserting)
+        return;
+    // Files from outside wait for a running long command, and are one
+    // themselves while they go in (a folder's scan lets events in): nothing
+    // else changes the list meanwhile. Esc or "Cancel" stops the scan there
+    // and drops the paths not yet in.
+    if (LongCommand.Busy()) {
+        LongCommand.WhenIdle([this] { RunPendingInserts(); });
+        return;
+    }
+    FInserting = true;
+    TLongCommand::TRun run(LongCommand, QString(), [this] {
+        if (FInsertScan)
+            FInsertScan->Stop();
+    });
+    while (!FPendingInserts.empty()) {
+        TPendingInsert insert = std::move(FPendingInserts.front());
+        FPendingInserts.pop_front();
+        int at = insert.Position;
+        for (const std::string& path : insert.Paths) {
+            if (LongCommand.Cancelled()) {
+                FPendingInserts.clear();
+                break;
+            }
+            // One path that cannot be read is reported; the others go in.
+            Guarded([&] {
+                std::vector<std::string> entries = EntriesOf(path);
+                // The list may have changed while a folder was scanned.
+                if (at < 0 || at > ListBox1->Count())
+                    at = -1;
+                const int count = static_cast<int>(entries.size());
+                ListBox1->InsertItems(at < 0 ? ListBox1->Count() : at, std::move(entries));
+                if (at >= 0)
+                    at += count;
+            });
+        }
+    }
+    FInserting = false;
+}
+
+bool TForm1::Inserting() const
+{
+    return FInserting || !FPendingInserts.empty();
+}
+
+void TForm1::ListBox1DropFiles(QObject*, const std::vector<std::string>& Paths, int X, int Y)
+{
+    InsertPaths(Paths, ListBox1->ItemAtPos(QPoint(X, Y)));
+}
+
+void TForm1::HandOver1Open(THandOver*, const std::vector<std::string>& Paths, const std::string& StartupId)
+{
+    BringToFront(this, StartupId);
+    InsertPaths(Paths, -1);
+}

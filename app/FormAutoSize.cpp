@@ -3,12 +3,15 @@
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
 
+#include <QCheckBox>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLayout>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPointer>
+#include <QRadioButton>
 #include <QScreen>
 #include <QVariant>
 #include <QWidget>
@@ -120,6 +123,35 @@ void ScaleChildren(QWidget* parent, int m, int d)
     }
 }
 
+// Text does not grow exactly in proportion with its font: a caption that fit
+// its box at one scale can overrun it by a few pixels at another. Such a
+// control is widened to its text, keeping its right edge when its text is
+// right-aligned and its centre when centred.
+void WidenClippedCaptions(QWidget* root)
+{
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        if (w->isWindow() || !w->parentWidget() || PlacedByLayout(w->parentWidget(), w))
+            continue;
+        Qt::Alignment align = Qt::AlignLeft;
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            if (label->text().isEmpty() || label->wordWrap())
+                continue;
+            align = label->alignment();
+        } else if (!qobject_cast<QCheckBox*>(w) && !qobject_cast<QRadioButton*>(w)) {
+            continue;
+        }
+        const int missing = w->sizeHint().width() - w->width();
+        if (missing <= 0)
+            continue;
+        int x = w->x();
+        if (align & Qt::AlignRight)
+            x -= missing;
+        else if (align & Qt::AlignHCenter)
+            x -= missing / 2;
+        w->setGeometry(x, w->y(), w->width() + missing, w->height());
+    }
+}
+
 } // namespace
 
 TScreenMetrics ScreenMetrics()
@@ -169,6 +201,7 @@ void ScaleBy(QWidget* root, int multiplier, int divisor)
     for (auto& [w, sheet] : sheets)
         if (w)
             w->setStyleSheet(sheet);
+    WidenClippedCaptions(root);
 }
 
 TFormAutoSize::TFormAutoSize(QObject* owner) : QObject(owner), FDesignTimeSize(std::make_unique<TDesignTimeSize>()) {}

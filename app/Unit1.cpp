@@ -71,7 +71,8 @@ TForm1::TForm1(std::unique_ptr<TPlayerLink> link, std::unique_ptr<vumeter::TPeak
     Vumeter1->setRightPeak(0);
     VuMeterTimer = new QTimer(this);
     VuMeterTimer->setObjectName(QStringLiteral("VuMeterTimer"));
-    VuMeterTimer->setInterval(10);
+    VuMeterTimer->setInterval(MeterTickMs);
+    VuMeterTimer->setTimerType(Qt::PreciseTimer);
     VuMeterTimer->setSingleShot(false);
     OpenDialog1.Filter = "MP3|*.mp3";
     SaveDialog1.Filter = "M3U Playlist (*.m3u)|*.m3u";
@@ -165,6 +166,7 @@ bool TForm1::RxTimerList1Active() const
 
 void TForm1::setRxTimerList1Active(bool active)
 {
+    FMeterTicks = 0;
     if (active)
         VuMeterTimer->start();
     else

@@ -205,9 +205,12 @@ public:
     filescan::TFilesScan FilesScan1;
     std::unique_ptr<TMP3Remote> Remote;
     std::unique_ptr<vumeter::TVumeter> Vumeter1;
-    // The meter timer: 10 ms, repeating; the timer list is inactive at start
-    // (RxTimerList1Active), the event itself enabled.
+    // The meter timer: repeating, MeterTickMs; the timer list is inactive at
+    // start (RxTimerList1Active), the event itself enabled. The meters follow
+    // every tick, the position text every PositionEveryTicks-th.
     QTimer* VuMeterTimer = nullptr;
+    static constexpr int MeterTickMs = 50;
+    static constexpr int PositionEveryTicks = 2;
     bool RxTimerList1Active() const;
     void setRxTimerList1Active(bool active);
     platform::FileDialogRequest OpenDialog1;
@@ -411,6 +414,10 @@ private:
     // Placed in the centre of the screen at the first showing, once the
     // auto-size has given the window its size.
     bool FCentred = false;
+    // Ticks of the meter timer since it last started.
+    int FMeterTicks = 0;
+    // "PL" and "EQ" enabled exactly when the player found has those windows.
+    void FitWindowToggles();
     // The launch: what a later copy hands over.
     std::vector<std::string> FLaunchPaths;
     std::string FStartupId;

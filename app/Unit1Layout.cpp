@@ -388,7 +388,7 @@ void TForm1::CreateControls()
             BindClick(*this, control, def.Click);
     }
 
-    // Stored settings of the About page's controls.
+    // The look of the About page's controls.
     SecretPanel1->setColor(Qt::black);
     SecretPanel1->setTextColor(QColor(90, 164, 245));
     SecretPanel1->setAlignment(Qt::AlignHCenter);

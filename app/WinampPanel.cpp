@@ -34,6 +34,14 @@ void TForm1::ckOnClick(QObject*)
     setRxTimerList1Active(!RxTimerList1Active());
     Vumeter1->OpenMixer();
     Remote->ShowAmpWindow(0);
+    FitWindowToggles();
+}
+
+void TForm1::FitWindowToggles()
+{
+    const bool offered = Remote->OffersWindowToggles();
+    RxSpeedButton5->setEnabled(offered);
+    RxSpeedButton6->setEnabled(offered);
 }
 
 void TForm1::PlayClick(QObject*)
@@ -66,11 +74,21 @@ void TForm1::CheckBox1Click(QObject*)
 void TForm1::RxSpeedButton5Click(QObject*) { Remote->TogglePlaylistEditor(); }
 void TForm1::RxSpeedButton6Click(QObject*) { Remote->ToggleEqualizer(); }
 
-// Every 10 ms while the timer list is active.
+// Every tick while the timer list is active. Nothing here waits: the peaks
+// are read without blocking and the position comes from the remote's
+// tracker. The meters repaint only when their lit count changes, the label
+// only when its text does, and at most every PositionEveryTicks-th tick.
 void TForm1::VuMeterTimerTimer(QObject*)
 {
     Vumeter1->ReadPeaks();
     LEDMeter1->setPosition(Vumeter1->LeftPeak());
     LEDMeter2->setPosition(Vumeter1->RightPeak());
-    Label4->setText(QString::fromStdString(FormatMilliseconds(Remote->GetPosition(), 0)));
+    const bool positionTick = FMeterTicks++ % PositionEveryTicks == 0;
+    const std::int32_t position = Remote->GetPosition(); // keeps the player asked
+    if (positionTick) {
+        const QString text = QString::fromStdString(FormatMilliseconds(position, 0));
+        if (text != Label4->text())
+            Label4->setText(text);
+    }
+    FitWindowToggles(); // the player may switch its interface meanwhile
 }

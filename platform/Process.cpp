@@ -1,5 +1,7 @@
 #include "platform/Process.h"
 
+#include "platform/Pump.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -8,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -81,6 +84,10 @@ void ReapInBackground(pid_t pid)
 }
 
 using Clock = std::chrono::steady_clock;
+
+// Longest wait of RunCapture between two rounds of the window's messages.
+constexpr long long PumpEveryMs = 20;
+
 } // namespace
 
 std::string FindOnPath(std::string_view program)
@@ -139,12 +146,14 @@ std::optional<std::string> RunCapture(const std::string& program, const std::vec
             break;
         }
         pollfd p{fds[0], POLLIN, 0};
-        const int r = poll(&p, 1, static_cast<int>(left));
+        const int r = poll(&p, 1, static_cast<int>(std::min<long long>(left, PumpEveryMs)));
         if (r < 0 && errno == EINTR)
             continue;
-        if (r <= 0) {
-            timedOut = r == 0;
+        if (r < 0)
             break;
+        if (r == 0) {
+            PumpMessages(); // the window goes on while the program runs
+            continue;
         }
         const ssize_t n = read(fds[0], buf, sizeof buf);
         if (n < 0 && errno == EINTR)

@@ -20,7 +20,8 @@ pid_t SpawnDetached(const std::string& program, const std::vector<std::string>& 
 
 // Runs `program` with `args` and returns what it wrote to standard output,
 // or nothing when it could not be started, failed (non-zero exit) or did not
-// end within `timeoutMs` (it is killed then).
+// end within `timeoutMs` (it is killed then). While it waits, the window's
+// pending messages are handled (PumpMessages) every few milliseconds.
 std::optional<std::string> RunCapture(const std::string& program, const std::vector<std::string>& args,
                                       int timeoutMs = 2000);
 

@@ -7,6 +7,8 @@
 #include "remote/PlayerBus.h"
 
 #include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusPendingCallWatcher>
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QWindow>
@@ -23,7 +25,7 @@ using namespace playerbus;
 
 namespace {
 
-// Audacious's own keys for its window toggles (classic interface).
+// Audacious's own keys for its window toggles, in its classic interface.
 struct Accelerator {
     TWParam Command;
     std::uint32_t Keysym;
@@ -32,45 +34,60 @@ struct Accelerator {
 static const Accelerator AudaciousAccelerators[] = {
     {cmTogglePlaylistEditor, 'e', TX11Windows::Mod1Mask}, // Alt+E
     {cmToggleEqualizer, 'g', TX11Windows::Mod1Mask},      // Alt+G
-    {cmToggleAlwaysOnTop, 'o', TX11Windows::ControlMask}, // Ctrl+O
 };
 
 constexpr int SeekStepMs = 5000;
 constexpr auto StartBound = std::chrono::seconds(10);
 constexpr std::size_t MaxHandOver = 64 * 1024; // longer than any path
+// Every this many readings of Audacious also ask which interface it runs.
+constexpr unsigned InterfaceEvery = 10;
+// A reading younger than this is good enough to seek from.
+constexpr auto SeekReadingAge = std::chrono::milliseconds(500);
 
 TLResult ClampToLResult(qint64 value)
 {
     return static_cast<TLResult>(std::clamp<qint64>(value, INT32_MIN, INT32_MAX));
 }
 
+QString Service(const TBusPlayer& p) { return QString::fromStdString(p.Unique); }
+
 QDBusMessage Audacious(const TBusPlayer& p, const char* method, const QVariantList& args = {},
                        int timeoutMs = CallTimeoutMs)
 {
-    return Call(QString::fromStdString(p.Unique), AudaciousPath, AudaciousInterface, QString::fromLatin1(method),
-                args, timeoutMs);
+    return Call(Service(p), AudaciousPath, AudaciousInterface, QString::fromLatin1(method), args, timeoutMs);
 }
 
-QDBusMessage Mpris(const TBusPlayer& p, const QString& interface, const char* method,
-                   const QVariantList& args = {})
+// Commands: sent, never waited for.
+void SendAudacious(const TBusPlayer& p, const char* method, const QVariantList& args = {})
 {
-    return Call(QString::fromStdString(p.Unique), MprisPath, interface, QString::fromLatin1(method), args);
+    Send(Service(p), AudaciousPath, AudaciousInterface, QString::fromLatin1(method), args);
 }
 
-// Position in milliseconds, or nothing when the player does not answer.
-std::optional<qint64> PositionMs(const TBusPlayer& p)
+void SendMpris(const TBusPlayer& p, const QString& interface, const char* method,
+               const QVariantList& args = {})
 {
-    if (p.Audacious) {
-        const QDBusMessage r = Audacious(p, "Time", {}, PositionTimeoutMs);
-        if (!Ok(r))
-            return std::nullopt;
-        return static_cast<qint64>(FirstArgument(r).toUInt());
-    }
-    const QDBusMessage r =
-        GetProperty(QString::fromStdString(p.Unique), MprisPlayer, QStringLiteral("Position"), PositionTimeoutMs);
-    if (!Ok(r))
-        return std::nullopt;
-    return FirstArgument(r).toLongLong() / 1000;
+    Send(Service(p), MprisPath, interface, QString::fromLatin1(method), args);
+}
+
+TPlayState StateOf(const QString& status)
+{
+    if (status.compare(QLatin1String("playing"), Qt::CaseInsensitive) == 0)
+        return TPlayState::psPlaying;
+    if (status.compare(QLatin1String("paused"), Qt::CaseInsensitive) == 0)
+        return TPlayState::psPaused;
+    return TPlayState::psStopped;
+}
+
+// Runs `done` with the reply of `call` when it comes, unless `context`
+// has gone by then.
+template <class Done>
+void OnReply(const QDBusPendingCall& call, QObject* context, Done done)
+{
+    auto* watcher = new QDBusPendingCallWatcher(call, context);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context, [watcher, done]() {
+        watcher->deleteLater();
+        done(watcher->reply());
+    });
 }
 
 } // namespace
@@ -80,7 +97,12 @@ std::unique_ptr<TPlayerLink> CreateDBusPlayerLink()
     return std::make_unique<TDBusPlayerLink>();
 }
 
-TDBusPlayerLink::TDBusPlayerLink() = default;
+TDBusPlayerLink::TDBusPlayerLink() : FTracker([this](unsigned serial) { AskReading(serial); })
+{
+    FSignals.OnChange = [this] { FTracker.Refresh(); };
+    FSignals.OnGone = [this](const std::string& unique) { Gone(unique); };
+}
+
 TDBusPlayerLink::~TDBusPlayerLink() = default;
 
 const TBusPlayer* TDBusPlayerLink::Player(const TWindowHandle& window) const
@@ -93,7 +115,7 @@ const TBusPlayer* TDBusPlayerLink::Player(const TWindowHandle& window) const
 
 bool TDBusPlayerLink::Alive(const TBusPlayer& player) const
 {
-    return NameHasOwner(QString::fromStdString(player.Unique));
+    return !FGone.count(player.Unique) && NameHasOwner(QString::fromStdString(player.Unique));
 }
 
 TX11Windows::Window TDBusPlayerLink::MainWindow(const TBusPlayer& player)
@@ -123,9 +145,10 @@ TLResult TDBusPlayerLink::SendMessage(const TWindowHandle& window, unsigned msg,
         }
     case WM_CLOSE:
         if (player->Audacious)
-            Audacious(*player, "Quit");
+            SendAudacious(*player, "Quit");
         else
-            Mpris(*player, MprisRoot, "Quit");
+            SendMpris(*player, MprisRoot, "Quit");
+        Follow(*player).Refresh();
         return 0;
     default:
         return 0;
@@ -134,11 +157,16 @@ TLResult TDBusPlayerLink::SendMessage(const TWindowHandle& window, unsigned msg,
 
 TLResult TDBusPlayerLink::Version(const TBusPlayer& player)
 {
-    if (!player.Audacious) // MPRIS has no version: any answer counts
-        return Ok(GetProperty(QString::fromStdString(player.Unique), MprisRoot, QStringLiteral("Identity"))) ? 1 : 0;
+    if (!player.Audacious) { // MPRIS has no version: any answer counts
+        const QDBusMessage r = GetProperty(Service(player), MprisRoot, QStringLiteral("Identity"));
+        Failed(player.Unique, r);
+        return Ok(r) ? 1 : 0;
+    }
     const QDBusMessage r = Audacious(player, "Version");
+    Failed(player.Unique, r);
     if (!Ok(r))
         return 0;
+    AskInterface(player);
     static const QRegularExpression numbers(QStringLiteral("^\\s*(\\d{1,5})(?:\\.(\\d{1,5}))?"));
     const auto m = numbers.match(FirstArgument(r).toString());
     if (!m.hasMatch())
@@ -148,32 +176,134 @@ TLResult TDBusPlayerLink::Version(const TBusPlayer& player)
     return (reply & 0xFFFF) != 0 ? reply : 1;
 }
 
+void TDBusPlayerLink::AskInterface(const TBusPlayer& player)
+{
+    const QDBusMessage r = Audacious(player, "PluginIsEnabled", {QStringLiteral("skins")}, PositionTimeoutMs);
+    if (Ok(r))
+        FSkinned[player.Unique] = FirstArgument(r).toBool();
+}
+
+bool TDBusPlayerLink::OffersWindowToggles(const TWindowHandle& window)
+{
+    const TBusPlayer* player = Player(window);
+    if (!player || !player->Audacious)
+        return false;
+    auto it = FSkinned.find(player->Unique);
+    return it != FSkinned.end() && it->second;
+}
+
+TPositionTracker& TDBusPlayerLink::Follow(const TBusPlayer& player)
+{
+    if (FFollowed != player.Unique) {
+        FTracker.Reset();
+        FFollowed = player.Unique;
+        FReadings = 0;
+        FSignals.Follow(player.Unique);
+    }
+    return FTracker;
+}
+
 TLResult TDBusPlayerLink::Position(const TBusPlayer& player)
 {
-    return ClampToLResult(PositionMs(player).value_or(0));
+    if (FGone.count(player.Unique))
+        return 0;
+    return ClampToLResult(Follow(player).Position());
+}
+
+// One reading of the followed player: its play state and position.
+// Audacious answers them on its own interface, one call after the other;
+// an MPRIS player in one call for all of its player's properties.
+void TDBusPlayerLink::AskReading(unsigned serial)
+{
+    auto it = FPlayers.find(FFollowed);
+    if (it == FPlayers.end())
+        return;
+    const TBusPlayer player = it->second;
+    const std::string unique = player.Unique;
+    if (!player.Audacious) {
+        OnReply(AsyncCall(Service(player), MprisPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                          QStringLiteral("GetAll"), {MprisPlayer}, PositionTimeoutMs),
+                &FReplies, [this, serial, unique](const QDBusMessage& r) {
+                    Failed(unique, r);
+                    if (!Ok(r) || r.arguments().isEmpty())
+                        return FTracker.Answer(serial, std::nullopt);
+                    const QVariantMap properties = qdbus_cast<QVariantMap>(r.arguments().constFirst());
+                    const QVariant position = properties.value(QStringLiteral("Position"));
+                    if (!position.isValid())
+                        return FTracker.Answer(serial, std::nullopt);
+                    FTracker.Answer(serial, TPlayerReading{position.toLongLong() / 1000,
+                                                           StateOf(properties.value(QStringLiteral("PlaybackStatus")).toString())});
+                });
+        return;
+    }
+    const bool askInterface = FReadings++ % InterfaceEvery == InterfaceEvery - 1;
+    OnReply(AsyncCall(Service(player), AudaciousPath, AudaciousInterface, QStringLiteral("Status"), {}, PositionTimeoutMs),
+            &FReplies, [this, serial, player, askInterface](const QDBusMessage& status) {
+                Failed(player.Unique, status);
+                if (!Ok(status))
+                    return FTracker.Answer(serial, std::nullopt);
+                const TPlayState state = StateOf(FirstArgument(status).toString());
+                OnReply(AsyncCall(Service(player), AudaciousPath, AudaciousInterface, QStringLiteral("Time"), {},
+                                  PositionTimeoutMs),
+                        &FReplies, [this, serial, state](const QDBusMessage& time) {
+                            if (!Ok(time))
+                                return FTracker.Answer(serial, std::nullopt);
+                            FTracker.Answer(serial, TPlayerReading{static_cast<qint64>(FirstArgument(time).toUInt()), state});
+                        });
+                if (askInterface) {
+                    const std::string unique = player.Unique;
+                    OnReply(AsyncCall(Service(player), AudaciousPath, AudaciousInterface, QStringLiteral("PluginIsEnabled"),
+                                      {QStringLiteral("skins")}, PositionTimeoutMs),
+                            &FReplies, [this, unique](const QDBusMessage& r) {
+                                if (Ok(r))
+                                    FSkinned[unique] = FirstArgument(r).toBool();
+                            });
+                }
+            });
+}
+
+void TDBusPlayerLink::Failed(const std::string& unique, const QDBusMessage& reply)
+{
+    if (NameGone(reply))
+        Gone(unique);
+}
+
+void TDBusPlayerLink::Gone(const std::string& unique)
+{
+    FGone.insert(unique); // a unique name never comes back
+    if (unique == FFollowed)
+        FTracker.Reset();
 }
 
 void TDBusPlayerLink::Command(const TBusPlayer& player, TWParam id)
 {
+    const char* method = nullptr;
     switch (id) {
-    case cmPlay:
-        player.Audacious ? Audacious(player, "Play") : Mpris(player, MprisPlayer, "Play");
-        return;
-    case cmPause:
-        player.Audacious ? Audacious(player, "Pause") : Mpris(player, MprisPlayer, "Pause");
-        return;
-    case cmStop:
-        player.Audacious ? Audacious(player, "Stop") : Mpris(player, MprisPlayer, "Stop");
-        return;
+    case cmPlay: method = "Play"; break;
+    case cmPause: method = "Pause"; break;
+    case cmStop: method = "Stop"; break;
     case cmForward5s:
     case cmBack5s:
         Seek(player, id == cmForward5s);
         return;
+    case cmToggleAlwaysOnTop:
+        // The window manager keeps the state, for every player.
+        FX11.ToggleAbove(MainWindow(player));
+        return;
     default:
         break;
     }
-    if (!player.Audacious)
-        return; // other players offer no window toggles
+    if (method) {
+        player.Audacious ? SendAudacious(player, method) : SendMpris(player, MprisPlayer, method);
+        if (id == cmStop)
+            Follow(player).Stopped();
+        else
+            Follow(player).Refresh();
+        return;
+    }
+    // The window toggles: Audacious's keys, only where they mean them.
+    if (!OffersWindowToggles(TWindowHandle{player.Unique}))
+        return;
     for (const auto& a : AudaciousAccelerators)
         if (a.Command == id) {
             FX11.SendKey(MainWindow(player), a.Keysym, a.Modifiers);
@@ -183,17 +313,33 @@ void TDBusPlayerLink::Command(const TBusPlayer& player, TWParam id)
 
 void TDBusPlayerLink::Seek(const TBusPlayer& player, bool forward)
 {
-    const auto now = PositionMs(player);
+    TPositionTracker& tracker = Follow(player);
+    std::optional<qint64> now = tracker.Recent(SeekReadingAge);
+    if (!now && player.Audacious) { // not followed lately: ask once
+        const QDBusMessage r = Audacious(player, "Time", {}, PositionTimeoutMs);
+        Failed(player.Unique, r);
+        if (Ok(r))
+            now = static_cast<qint64>(FirstArgument(r).toUInt());
+    }
+    if (!now && !player.Audacious) {
+        const QDBusMessage r = GetProperty(Service(player), MprisPlayer, QStringLiteral("Position"), PositionTimeoutMs);
+        Failed(player.Unique, r);
+        if (Ok(r))
+            now = FirstArgument(r).toLongLong() / 1000;
+    }
+    const qint64 step = forward ? SeekStepMs : -SeekStepMs;
     if (player.Audacious) {
         if (!now)
             return;
-        const qint64 target = std::max<qint64>(0, *now + (forward ? SeekStepMs : -SeekStepMs));
-        Audacious(player, "Seek", {static_cast<uint>(std::min<qint64>(target, UINT_MAX))});
+        const qint64 target = std::max<qint64>(0, *now + step);
+        SendAudacious(player, "Seek", {static_cast<uint>(std::min<qint64>(target, UINT_MAX))});
+        tracker.Shift(target - *now);
         return;
     }
     // MPRIS seeks by an offset in microseconds; never before the start.
-    qint64 offsetMs = forward ? SeekStepMs : -std::min<qint64>(SeekStepMs, std::max<qint64>(0, now.value_or(SeekStepMs)));
-    Mpris(player, MprisPlayer, "Seek", {static_cast<qlonglong>(offsetMs * 1000)});
+    const qint64 offsetMs = forward ? SeekStepMs : -std::min<qint64>(SeekStepMs, std::max<qint64>(0, now.value_or(SeekStepMs)));
+    SendMpris(player, MprisPlayer, "Seek", {static_cast<qlonglong>(offsetMs * 1000)});
+    tracker.Shift(offsetMs);
 }
 
 void TDBusPlayerLink::HandOver(const TBusPlayer& player, TWParam byte)
@@ -215,9 +361,10 @@ void TDBusPlayerLink::HandOver(const TBusPlayer& player, TWParam byte)
         path = platform::ExpandFileName(path);
     const QString uri = FileUri(path);
     if (player.Audacious)
-        Audacious(player, "Add", {uri});
+        SendAudacious(player, "Add", {uri});
     else
-        Mpris(player, MprisPlayer, "OpenUri", {uri});
+        SendMpris(player, MprisPlayer, "OpenUri", {uri});
+    Follow(player).Refresh();
 }
 
 std::int32_t TDBusPlayerLink::GetWindowLong(const TWindowHandle& window, int index)
@@ -236,9 +383,9 @@ void TDBusPlayerLink::ShowWindow(const TWindowHandle& window, int showCmd)
     switch (showCmd) {
     case SW_RESTORE: {
         if (player->Audacious)
-            Audacious(*player, "ShowMainWin", {true});
+            SendAudacious(*player, "ShowMainWin", {true});
         else
-            Mpris(*player, MprisRoot, "Raise");
+            SendMpris(*player, MprisRoot, "Raise");
         const TX11Windows::Window w = MainWindow(*player);
         if (FX11.IsMaximized(w))
             FX11.SetMaximized(w, false);
@@ -306,7 +453,6 @@ void TDBusPlayerLink::WaitForInputIdle()
         return;
     const auto deadline = std::chrono::steady_clock::now() + StartBound;
     while (std::chrono::steady_clock::now() < deadline) {
-        platform::PumpMessages();
         bool ok = false;
         const auto players = ListPlayers(&ok);
         if (!ok)
@@ -316,7 +462,7 @@ void TDBusPlayerLink::WaitForInputIdle()
                 return;
         if (kill(FStarted, 0) != 0 && errno == ESRCH && !players.empty())
             return; // it ended and left a running player to talk to
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        RunEventLoopFor(10); // the window goes on meanwhile
     }
 }
 

@@ -2,13 +2,21 @@
 // window. Audacious is driven through its own interface
 // (org.atheme.audacious), any other player through MPRIS 2. The window
 // handle is the unique bus name of the player found, so a player that quit
-// is no longer reached. Every D-Bus call is a blocking method call with a
-// short timeout; nothing here throws.
+// is no longer reached. Nothing the player does holds the caller: commands
+// are sent without waiting, the position comes from a TPositionTracker fed
+// by asynchronous queries, and the few questions that need an answer (the
+// version, the interface it runs) are awaited with the event loop running,
+// each with a short timeout. Nothing here throws.
 #pragma once
 
 #include "remote/BusPlayer.h"
 #include "remote/PlayerLink.h"
+#include "remote/PlayerSignals.h"
+#include "remote/PositionTracker.h"
 #include "remote/X11Windows.h"
+
+#include <QDBusMessage>
+#include <QObject>
 
 #include <sys/types.h>
 
@@ -33,6 +41,10 @@ public:
     void WaitForInputIdle() override;
     void BringApplicationToFront() override;
     int ShellExecute(const TWindowHandle& owner, std::string_view verb, std::string_view file, int showCmd) override;
+    // Audacious in its classic skinned interface (asked with
+    // PluginIsEnabled("skins") whenever it is found, and now and then while
+    // its position is followed); no other player or interface.
+    bool OffersWindowToggles(const TWindowHandle& window) override;
 
 private:
     const TBusPlayer* Player(const TWindowHandle& window) const;
@@ -45,10 +57,25 @@ private:
     void Seek(const TBusPlayer& player, bool forward);
     void HandOver(const TBusPlayer& player, TWParam byte);
 
+    // The tracker follows one player at a time: the one last asked about.
+    TPositionTracker& Follow(const TBusPlayer& player);
+    void AskReading(unsigned serial);
+    void AskInterface(const TBusPlayer& player);
+    void Failed(const std::string& unique, const QDBusMessage& reply);
+    void Gone(const std::string& unique);
+
     std::map<std::string, TBusPlayer> FPlayers; // by unique name
     TX11Windows FX11;
     std::string FPending;     // bytes of a file name being handed over
     std::string FPendingFor;  // to this player
     pid_t FStarted = -1;      // the process CreateProcess started
     std::set<std::string> FBeforeStart; // player names on the bus before it
+
+    QObject FReplies;                 // receives the replies of asynchronous calls
+    TPlayerSignals FSignals;
+    TPositionTracker FTracker;
+    std::string FFollowed;            // unique name of the player tracked
+    unsigned FReadings = 0;           // readings asked of it
+    std::set<std::string> FGone;      // players that left the bus
+    std::map<std::string, bool> FSkinned; // Audacious players in the classic interface
 };

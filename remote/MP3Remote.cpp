@@ -123,6 +123,11 @@ void TMP3Remote::Pause() { Command(cmPause); }
 void TMP3Remote::Stop() { Command(cmStop); }
 void TMP3Remote::Seek5s(bool Forward) { Command(Forward ? cmForward5s : cmBack5s); }
 
+bool TMP3Remote::OffersWindowToggles()
+{
+    return FAmpWindow.IsNull() || FLink->OffersWindowToggles(FAmpWindow);
+}
+
 bool TMP3Remote::IsStayOnTop()
 {
     return (FLink->GetWindowLong(FAmpWindow, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;

@@ -61,6 +61,11 @@ public:
     void Stop();
     void Seek5s(bool Forward);
 
+    // Whether the player's window has the playlist editor and equalizer
+    // that ToggleEqualizer and TogglePlaylistEditor reach: true while no
+    // player has been found, afterwards what the link knows of the window.
+    bool OffersWindowToggles();
+
     // Always-on-top state of the player's window.
     bool IsStayOnTop();
     void SetStayOnTop(bool Value);

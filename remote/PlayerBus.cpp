@@ -1,8 +1,12 @@
 #include "remote/PlayerBus.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
+#include <QEventLoop>
 #include <QStringList>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -10,6 +14,7 @@
 #include <cctype>
 #include <climits>
 #include <cstdlib>
+#include <thread>
 
 namespace playerbus {
 
@@ -44,13 +49,73 @@ std::string ExecutableOf(pid_t pid)
 
 } // namespace
 
-QDBusMessage Call(const QString& service, const QString& path, const QString& interface, const QString& method,
-                  const QVariantList& args, int timeoutMs)
+namespace {
+
+QDBusMessage Message(const QString& service, const QString& path, const QString& interface, const QString& method,
+                     const QVariantList& args)
 {
     QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
     if (!args.isEmpty())
         message.setArguments(args);
-    return QDBusConnection::sessionBus().call(message, QDBus::Block, timeoutMs);
+    return message;
+}
+
+} // namespace
+
+QDBusMessage Call(const QString& service, const QString& path, const QString& interface, const QString& method,
+                  const QVariantList& args, int timeoutMs)
+{
+    const QDBusMessage message = Message(service, path, interface, method, args);
+    if (!QCoreApplication::instance())
+        return QDBusConnection::sessionBus().call(message, QDBus::Block, timeoutMs);
+    QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(message, timeoutMs);
+    if (!pending.isFinished()) {
+        QDBusPendingCallWatcher watcher(pending);
+        QEventLoop loop;
+        QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
+        // Qt D-Bus ends the call at its timeout; this only guards the loop.
+        QTimer::singleShot(timeoutMs + 100, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    pending.waitForFinished();
+    return pending.reply();
+}
+
+void Send(const QString& service, const QString& path, const QString& interface, const QString& method,
+          const QVariantList& args)
+{
+    // The reply, when it comes, is dropped by Qt D-Bus.
+    QDBusConnection::sessionBus().asyncCall(Message(service, path, interface, method, args), CallTimeoutMs);
+}
+
+QDBusPendingCall AsyncCall(const QString& service, const QString& path, const QString& interface,
+                           const QString& method, const QVariantList& args, int timeoutMs)
+{
+    return QDBusConnection::sessionBus().asyncCall(Message(service, path, interface, method, args), timeoutMs);
+}
+
+QDBusMessage BusCall(const QString& method, const QVariantList& args)
+{
+    return QDBusConnection::sessionBus().call(Message(BusService, BusPath, BusInterface, method, args), QDBus::Block,
+                                              CallTimeoutMs);
+}
+
+void RunEventLoopFor(int ms)
+{
+    if (!QCoreApplication::instance()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        return;
+    }
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool NameGone(const QDBusMessage& reply)
+{
+    return reply.type() == QDBusMessage::ErrorMessage &&
+           (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
+            reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"));
 }
 
 bool Ok(const QDBusMessage& reply)
@@ -76,13 +141,13 @@ QDBusMessage GetProperty(const QString& service, const QString& interface, const
 
 bool NameHasOwner(const QString& name)
 {
-    return FirstArgument(Call(BusService, BusPath, BusInterface, QStringLiteral("NameHasOwner"), {name})).toBool();
+    return FirstArgument(BusCall(QStringLiteral("NameHasOwner"), {name})).toBool();
 }
 
 std::vector<TBusPlayer> ListPlayers(bool* ok)
 {
     std::vector<TBusPlayer> players;
-    const QDBusMessage reply = Call(BusService, BusPath, BusInterface, QStringLiteral("ListNames"));
+    const QDBusMessage reply = BusCall(QStringLiteral("ListNames"));
     if (ok)
         *ok = Ok(reply);
     QStringList names = FirstArgument(reply).toStringList();
@@ -91,7 +156,7 @@ std::vector<TBusPlayer> ListPlayers(bool* ok)
         const bool audacious = name == AudaciousService;
         if (!audacious && !name.startsWith(MprisPrefix))
             continue;
-        const QDBusMessage owner = Call(BusService, BusPath, BusInterface, QStringLiteral("GetNameOwner"), {name});
+        const QDBusMessage owner = BusCall(QStringLiteral("GetNameOwner"), {name});
         if (!Ok(owner))
             continue; // gone meanwhile
         const std::string unique = FirstArgument(owner).toString().toStdString();
@@ -100,10 +165,9 @@ std::vector<TBusPlayer> ListPlayers(bool* ok)
             TBusPlayer p;
             p.Unique = unique;
             p.BusName = name.toStdString();
-            p.Pid = static_cast<pid_t>(FirstArgument(Call(BusService, BusPath, BusInterface,
-                                                          QStringLiteral("GetConnectionUnixProcessID"),
-                                                          {QString::fromStdString(unique)}))
-                                           .toUInt());
+            p.Pid = static_cast<pid_t>(
+                FirstArgument(BusCall(QStringLiteral("GetConnectionUnixProcessID"), {QString::fromStdString(unique)}))
+                    .toUInt());
             players.push_back(p);
             it = players.end() - 1;
         }

@@ -1,10 +1,12 @@
-// Small helpers over the session bus for the player link: blocking method
-// calls with a timeout, and the list of media players on the bus.
+// Small helpers over the session bus for the player link: method calls with
+// a timeout (awaited with the event loop running, sent without waiting, or
+// asynchronous), and the list of media players on the bus.
 #pragma once
 
 #include "remote/BusPlayer.h"
 
 #include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QString>
 #include <QVariant>
 
@@ -21,13 +23,28 @@ inline const QString MprisPath = QStringLiteral("/org/mpris/MediaPlayer2");
 inline const QString MprisRoot = QStringLiteral("org.mpris.MediaPlayer2");
 inline const QString MprisPlayer = QStringLiteral("org.mpris.MediaPlayer2.Player");
 
-// Timeouts of calls: the position query runs every 10 ms tick.
+// Timeouts of calls: commands and questions, and the position query.
 constexpr int CallTimeoutMs = 500;
 constexpr int PositionTimeoutMs = 250;
 
-// A blocking method call; the reply, or an error message on failure or timeout.
+// A method call to a player whose reply is awaited while the event loop
+// runs (a slow or frozen player never holds the window): the reply, or an
+// error message on failure or timeout. Without an application object it
+// blocks instead.
 QDBusMessage Call(const QString& service, const QString& path, const QString& interface, const QString& method,
                   const QVariantList& args = {}, int timeoutMs = CallTimeoutMs);
+// A method call whose reply nobody waits for (a command).
+void Send(const QString& service, const QString& path, const QString& interface, const QString& method,
+          const QVariantList& args = {});
+// An asynchronous method call; its reply comes through the event loop.
+QDBusPendingCall AsyncCall(const QString& service, const QString& path, const QString& interface,
+                           const QString& method, const QVariantList& args = {}, int timeoutMs = CallTimeoutMs);
+// A blocking call to the bus daemon itself (it answers in microseconds).
+QDBusMessage BusCall(const QString& method, const QVariantList& args = {});
+// Lets the event loop run for `ms` milliseconds (sleeps without one).
+void RunEventLoopFor(int ms);
+// Whether an error reply says the player's name has no owner any more.
+bool NameGone(const QDBusMessage& reply);
 bool Ok(const QDBusMessage& reply);
 // The first argument of a successful reply (a property's value unwrapped).
 QVariant FirstArgument(const QDBusMessage& reply);

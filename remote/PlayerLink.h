@@ -80,6 +80,11 @@ public:
     virtual bool CreateProcess(const std::string& applicationName) = 0;
     // WaitForInputIdle on the process CreateProcess started last.
     virtual void WaitForInputIdle() = 0;
+    // Whether the player's window has the playlist-editor and equalizer
+    // toggles (40040, 40036) the way its messages mean them; false for no
+    // window.
+    virtual bool OffersWindowToggles(const TWindowHandle& window) = 0;
+
     // Brings the program's own application to the front.
     virtual void BringApplicationToFront() = 0;
 

@@ -49,6 +49,8 @@ public:
     bool FlipTopmostOnToggle = true;
     // The window goes away on WM_CLOSE.
     bool CloseRemovesWindow = true;
+    // Whether the window offers its playlist-editor and equalizer toggles.
+    bool WindowToggles = true;
     // The registered open command: nullopt = no key.
     std::optional<std::string> OpenCommand;
     // CreateProcess succeeds; a started player opens its window (a new
@@ -162,6 +164,8 @@ public:
         }
         return true;
     }
+
+    bool OffersWindowToggles(const TWindowHandle& window) override { return Names(window) && WindowToggles; }
 
     void WaitForInputIdle() override { Calls.push_back("WaitForInputIdle"); }
     void BringApplicationToFront() override { Calls.push_back("BringApplicationToFront"); }

@@ -23,6 +23,7 @@ struct Reply {
 
 constexpr std::uint32_t NetWmStateRemove = 0;
 constexpr std::uint32_t NetWmStateAdd = 1;
+constexpr std::uint32_t NetWmStateToggle = 2;
 constexpr std::uint32_t SourcePager = 2; // honoured by window managers that refuse focus stealing
 constexpr std::uint32_t IconicState = 3;
 
@@ -237,6 +238,13 @@ void TX11Windows::Iconify(Window window)
     if (!window || !Connect())
         return;
     ClientMessage(window, Atom("WM_CHANGE_STATE"), {IconicState, 0, 0, 0, 0});
+}
+
+void TX11Windows::ToggleAbove(Window window)
+{
+    if (!window || !Connect())
+        return;
+    ClientMessage(window, Atom("_NET_WM_STATE"), {NetWmStateToggle, Atom("_NET_WM_STATE_ABOVE"), 0, SourcePager, 0});
 }
 
 void TX11Windows::SetMaximized(Window window, bool maximized)

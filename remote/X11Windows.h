@@ -43,6 +43,9 @@ public:
     void Activate(Window window);
     // WM_CHANGE_STATE to IconicState (minimise without activating).
     void Iconify(Window window);
+    // _NET_WM_STATE toggle of _NET_WM_STATE_ABOVE: always on top, or no
+    // longer (what the window manager does with it, IsAbove reads back).
+    void ToggleAbove(Window window);
     // _NET_WM_STATE add (true) or remove (false) both maximised states.
     void SetMaximized(Window window, bool maximized);
 

@@ -31,5 +31,6 @@ trackmill_ensure_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 # Benchmarks only (run by hand): lame and mutagen make the realistic corpus
-# (bench/corpus); TagLib, the peer reader, is a build package.
-TRACKMILL_BENCH_PACKAGES="lame python3-mutagen"
+# (bench/corpus); TagLib, the peer reader, is a build package; pavucontrol
+# is the peer of the player panel's benchmark.
+TRACKMILL_BENCH_PACKAGES="lame python3-mutagen pavucontrol"

@@ -25,7 +25,9 @@ public:
     virtual ~TPeakSource() = default;
 
     // Releases whatever an earlier Open prepared, then prepares afresh.
-    // May block for a bounded time (about 2 s at most).
+    // May take a bounded time (about 2 s at most), during which it handles
+    // the window's pending messages (platform::PumpMessages) at least every
+    // few tens of milliseconds.
     virtual TOpenResult Open() = 0;
     // Releases the prepared state; Read fails until the next good Open.
     virtual void Close() = 0;

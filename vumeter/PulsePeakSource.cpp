@@ -1,6 +1,7 @@
 #include "vumeter/PulsePeakSource.h"
 
 #include "platform/Dialogs.h"
+#include "platform/Pump.h"
 
 #include <pulse/pulseaudio.h>
 
@@ -15,6 +16,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int StreamChannels = 2;
+
+// Longest wait for the server in one go while opening: in between, the
+// window's pending messages are handled, so a slow or frozen server never
+// holds the window for longer.
+constexpr auto MaxPollSlice = std::chrono::milliseconds(20);
 
 // Upper bound of main-loop iterations one Read runs: enough to drain what
 // arrived in a tick, never a loop without end against a chatty server.
@@ -72,17 +78,20 @@ bool PulsePeakSource::StreamReady() const
 }
 
 // Runs the main loop until `done` holds or the deadline passes; each poll
-// waits at most for what is left of the time.
+// waits at most for what is left of the time, and at most MaxPollSlice,
+// after which the window's pending messages are handled.
 template <class Done>
 bool PulsePeakSource::Wait(Done done, Clock::time_point deadline)
 {
     while (!done()) {
         auto now = Clock::now();
         if (now >= deadline) return false;
-        auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - now).count() + 1;
+        auto left = std::chrono::duration_cast<std::chrono::microseconds>(std::min(deadline - now, Clock::duration(MaxPollSlice)))
+                        .count() + 1;
         if (pa_mainloop_prepare(FLoop, static_cast<int>(std::min<long long>(left, INT_MAX))) < 0) return false;
         if (pa_mainloop_poll(FLoop) < 0) return false;
         if (pa_mainloop_dispatch(FLoop) < 0) return false;
+        if (!done()) platform::PumpMessages();
     }
     return true;
 }

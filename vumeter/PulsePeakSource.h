@@ -2,7 +2,7 @@
 // server). Open connects to the server, finds the default sink and records
 // from its monitor a two-channel float stream with peak detection, one
 // frame per fragment, so each frame that arrives is the peak of the output
-// over the last 1/100 s. Read drives the connection from the caller's thread
+// over the last 1/25 s. Read drives the connection from the caller's thread
 // with non-blocking iterations of its own main loop and answers the largest
 // peak that arrived since the previous read, scaled to the 16-bit range.
 #pragma once
@@ -22,8 +22,10 @@ namespace vumeter {
 
 class PulsePeakSource : public TPeakSource {
 public:
-    // Frames per second of the peak stream: one frame per 10 ms meter tick.
-    static constexpr unsigned PeakRate = 100;
+    // Frames per second of the peak stream: at least one frame for each
+    // tick of a meter that reads 20 times a second, each the peak of the
+    // last 40 ms.
+    static constexpr unsigned PeakRate = 25;
 
     // `timeout` bounds the whole of Open (connecting, the sink look-up and
     // the stream set-up): a frozen server otherwise answers nothing for

@@ -23,10 +23,14 @@ TVumeter::~TVumeter() = default;
 
 void TVumeter::OpenMixer()
 {
+    if (FOpening) return;  // called from the messages the open handles
     FOpened = false;
     FChannels = 0;
     if (!FSource) return;
-    switch (FSource->Open()) {
+    FOpening = true;
+    const TOpenResult result = FSource->Open();
+    FOpening = false;
+    switch (result) {
     case TOpenResult::orOpened:
         FOpened = true;
         FChannels = FSource->Channels();

@@ -3,7 +3,7 @@
 //
 // OpenMixer prepares the peak source (call it again at any time: it
 // releases the previous state and prepares anew); ReadPeaks, cheap enough
-// for a 10 ms timer, takes the current raw peaks and sets LeftPeak and
+// for a timer of the screen's pace, takes the current raw peaks and sets LeftPeak and
 // RightPeak to their magnitude divided by 180 (0 to 182; 100 and more is a
 // full meter). Until a successful OpenMixer, ReadPeaks changes nothing.
 #pragma once
@@ -35,8 +35,9 @@ public:
 
     // Prepares reading. Shows "No Wave Devices to open" when there is no
     // sound output, "Unable to get mixer ID" when there is no mixer line for
-    // it; later failures are silent (the meter stays still). Blocks at most
-    // about 2 s.
+    // it; later failures are silent (the meter stays still). Takes at most
+    // about 2 s, handling the window's messages meanwhile; an OpenMixer
+    // called from one of them returns at once and changes nothing.
     void OpenMixer();
     // Updates the peaks from the source; on failure both keep their values.
     // Never blocks, never allocates.
@@ -45,6 +46,7 @@ public:
 private:
     std::unique_ptr<TPeakSource> FSource;
     bool FOpened = false;
+    bool FOpening = false;
     int FChannels = 0;
     std::int32_t FLeftPeak = 0;
     std::int32_t FRightPeak = 0;

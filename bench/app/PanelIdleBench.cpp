@@ -4,7 +4,11 @@
 // CPU of this process (the window runs here exactly as main.cpp runs it)
 // over a stretch of idle time: with the meter off, then with it on, and the
 // CPU of the bus daemon, the player, the sound server and the X server over
-// the same stretch. Then the cost of each part of one tick. Run by hand (see
+// the same stretch; against the same stretch with Audacious playing and no
+// client at all, and with pavucontrol (the peer) showing its peak meters.
+// Then the longest pause of the event loop while the player, and then the
+// sound server, are frozen (SIGSTOP), with the meter on and during clicks
+// of "On"; and the cost of each part of one tick. Run by hand (see
 // README.md).
 #include "BusOracle.h"
 #include "PlayerSession.h"
@@ -20,6 +24,7 @@
 #include "widgets/LEDMeter.h"
 
 #include <QApplication>
+#include <QUrl>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -28,6 +33,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <signal.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -88,13 +96,13 @@ double ProcessCpuNow()
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// Pid of the child of this process running `program` (the session and the
-// sound server start theirs directly from here), by its stat line: the
-// name in parentheses, then the state and the parent's pid; -1 when none.
-pid_t ChildRunning(const std::string& program)
+// Pids of the children of this process running `program` (the session and
+// the sound server start theirs directly from here), by their stat lines:
+// the name in parentheses, then the state and the parent's pid.
+std::vector<pid_t> ChildrenRunning(const std::string& program)
 {
     const pid_t self = getpid();
-    pid_t found = -1;
+    std::vector<pid_t> found;
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         const std::string name = entry.path().filename();
         if (name.find_first_not_of("0123456789") != std::string::npos)
@@ -110,17 +118,21 @@ pid_t ChildRunning(const std::string& program)
             continue;
         if (std::atoi(line.c_str() + close + 4) != self)
             continue;
-        if (found != -1) {
-            std::fprintf(stderr, "more than one %s started here\n", program.c_str());
-            std::exit(1);
-        }
-        found = static_cast<pid_t>(std::stoi(name));
-    }
-    if (found == -1) {
-        std::fprintf(stderr, "no %s started here\n", program.c_str());
-        std::exit(1);
+        found.push_back(static_cast<pid_t>(std::stoi(name)));
     }
     return found;
+}
+
+// The one child running `program`; ends the benchmark when there is none
+// or more than one.
+pid_t ChildRunning(const std::string& program)
+{
+    const auto found = ChildrenRunning(program);
+    if (found.size() != 1) {
+        std::fprintf(stderr, "%zu %s started here, not one\n", found.size(), program.c_str());
+        std::exit(1);
+    }
+    return found.front();
 }
 
 // A stereo sine of `seconds` at half scale, encoded by lame at 128 kbit/s.
@@ -182,6 +194,44 @@ void Report(const char* title, const Stretch& s)
         std::printf("  %-27s %6.2f %%\n", name.c_str(), 100 * cpu / s.Wall);
 }
 
+// The longest pause of the event loop, in milliseconds, while `work` runs
+// (started from the loop) and for `seconds` in all: a 1 ms timer notes the
+// time between its firings, also inside the nested loops of a command that
+// waits.
+double LongestPause(double seconds, const std::function<void()>& work)
+{
+    double longest = 0, last = Now();
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const double now = Now();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    probe.start(1);
+    QTimer::singleShot(0, [&] {
+        last = Now();
+        if (work)
+            work();
+    });
+    QEventLoop loop;
+    QTimer::singleShot(static_cast<int>(seconds * 1000), &loop, &QEventLoop::quit);
+    loop.exec();
+    probe.stop();
+    return longest * 1000;
+}
+
+double Percent(const Stretch& s, std::initializer_list<const char*> names)
+{
+    double cpu = 0;
+    for (const char* n : names) {
+        auto it = s.Others.find(n);
+        if (it != s.Others.end())
+            cpu += it->second;
+    }
+    return 100 * cpu / s.Wall;
+}
+
 // Process CPU per call of `work`, in microseconds, over `n` calls.
 template <class F>
 double MicrosPerCall(int n, F work)
@@ -232,6 +282,38 @@ int main(int argc, char** argv)
                                             {"pulseaudio", ChildRunning("pulseaudio")}};
         const Stretch off = Measure(form, seconds, others);
 
+        // Audacious playing, started here, and no client at all.
+        Child player;
+        player.Start({"audacious"}, session.Path("audacious.log"));
+        if (!WaitUntil([] { return Aud("Version").isValid(); }, 15000, Pump)) {
+            std::fprintf(stderr, "Audacious did not answer\n");
+            return 1;
+        }
+        Aud("Add", {QUrl::fromLocalFile(QString::fromStdString(tone)).toString()});
+        WaitUntil([] { return Aud("Length").toInt() >= 1; }, 5000, Pump);
+        Aud("Play");
+        if (!WaitUntil([] { return Aud("Playing").toBool(); }, 15000, Pump)) {
+            std::fprintf(stderr, "Audacious does not play\n");
+            return 1;
+        }
+        others["audacious"] = PidOf(AudaciousName);
+        QTest::qWait(1000); // settle
+        const Stretch alone = Measure(form, seconds, others);
+
+        // The peer: pavucontrol showing the peak meter of the output.
+        Child peer;
+        peer.Start({"pavucontrol", "--tab=3"}, session.Path("pavucontrol.log"));
+        QTest::qWait(3000); // started and metering
+        auto withPeer = others;
+        withPeer["pavucontrol"] = peer.Pid();
+        const Stretch pavucontrol = Measure(form, seconds, withPeer);
+        peer.Stop();
+
+        // Trackmill: "Play" checks "On", which closes a running player and
+        // starts it anew (the Parts' "On"): so the player is ended first.
+        Aud("Quit");
+        WaitUntil([&] { return ProcessGone(player.Pid()); }, 8000, Pump);
+        player.Stop();
         form.ListBox1->Add(tone);
         form.ListBox1->setItemIndex(0);
         form.ListBox1Click(form.ListBox1);
@@ -249,6 +331,8 @@ int main(int argc, char** argv)
 
         std::printf("Trackmill window idle, %s\n", QGuiApplication::platformName().toUtf8().constData());
         Report("meter off", off);
+        Report("Audacious playing, no client", alone);
+        Report("Audacious playing, pavucontrol showing its peak meters (the peer)", pavucontrol);
         Report("meter on, Audacious playing", on);
         std::printf("  position shown at the end: %s, meters %d / %d\n", form.Label4->text().toUtf8().constData(),
                     form.LEDMeter1->Position(), form.LEDMeter2->Position());
@@ -260,7 +344,7 @@ int main(int argc, char** argv)
             const char* Name;
             std::function<void()> Tick;
         } parts[] = {
-            {"tick: nothing (100 Hz wake-ups)", [] {}},
+            {"tick: nothing (the timer's wake-ups)", [] {}},
             {"tick: peaks to the meters", [&] {
                  form.Vumeter1->ReadPeaks();
                  form.LEDMeter1->setPosition(form.Vumeter1->LeftPeak());
@@ -295,8 +379,43 @@ int main(int argc, char** argv)
                         form.LEDMeter1->setPosition((++flip % 2) ? 10 : 90);
                         form.LEDMeter1->repaint();
                     }));
-        rc = 100 * on.Self / on.Wall < 2.0 ? 0 : 3;
-        std::printf("goal: under 2 %% of a core with the meter on: %s\n", rc == 0 ? "met" : "NOT met");
+        // The window's own tick again, for what follows.
+        QObject::connect(form.VuMeterTimer, &QTimer::timeout, &form, [&] { form.VuMeterTimerTimer(form.VuMeterTimer); });
+
+        // Frozen peers: the longest pause of the event loop.
+        const pid_t audacious = others["audacious"], sound = ChildRunning("pulseaudio");
+        kill(audacious, SIGSTOP);
+        const double playerFrozenTicks = LongestPause(3, {});
+        // "On" twice: unchecked (the frozen player is not found), checked
+        // (a new player is started and waited for, within 10 s).
+        const double playerFrozenOn = LongestPause(13, [&] {
+            QTest::mouseClick(form.ckOn, Qt::LeftButton);
+            QTest::mouseClick(form.ckOn, Qt::LeftButton);
+        });
+        kill(audacious, SIGCONT);
+        kill(sound, SIGSTOP);
+        const double soundFrozenTicks = LongestPause(2, {});
+        const double soundFrozenOn = LongestPause(3, [&] { QTest::mouseClick(form.ckOn, Qt::LeftButton); });
+        kill(sound, SIGCONT);
+        std::printf("longest pause of the event loop:\n");
+        std::printf("  player frozen, meter on          %7.1f ms\n", playerFrozenTicks);
+        std::printf("  player frozen, \"On\" twice       %7.1f ms\n", playerFrozenOn);
+        std::printf("  sound server frozen, meter on    %7.1f ms\n", soundFrozenTicks);
+        std::printf("  sound server frozen, \"On\"       %7.1f ms\n", soundFrozenOn);
+        for (pid_t pid : ChildrenRunning("audacious")) // players the clicks started
+            session.Adopt(pid);
+
+        const double self = 100 * on.Self / on.Wall, peerCpu = Percent(pavucontrol, {"pavucontrol"});
+        const double extra = Percent(on, {"dbus-daemon", "Xvfb"}) - Percent(alone, {"dbus-daemon", "Xvfb"});
+        const double pause = std::max({playerFrozenTicks, playerFrozenOn, soundFrozenTicks, soundFrozenOn});
+        std::printf("goals:\n");
+        std::printf("  CPU %.2f %% = %.2f x pavucontrol's %.2f %% (at most 0.6 x): %s\n", self, self / peerCpu, peerCpu,
+                    self <= 0.6 * peerCpu ? "met" : "NOT met");
+        std::printf("  bus daemon + X server %+.2f %% of a core above no client (at most 1 %%): %s\n", extra,
+                    extra <= 1.0 ? "met" : "NOT met");
+        std::printf("  longest pause with a frozen peer %.1f ms (under 50 ms): %s\n", pause, pause < 50 ? "met" : "NOT met");
+        rc = self <= 0.6 * peerCpu && extra <= 1.0 && pause < 50 ? 0 : 3;
+
         form.close(); // asks the player to close
         WaitUntil([] { return !HasOwner(AudaciousName); }, 5000, Pump);
     }

@@ -26,8 +26,14 @@
 #include <QTest>
 #include <QTime>
 
+#include <QTimer>
+#include <QUrl>
+
+#include <signal.h>
+
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 using namespace playertest;
@@ -165,6 +171,106 @@ TEST_F(PanelEndToEnd, OnStartsThePlayerPlayPlaysQuitClosesIt)
     EXPECT_FALSE(form.isVisible());
     EXPECT_TRUE(WaitUntil([] { return !HasOwner(AudaciousName); }, 5000, Pump)) << "the player left the bus";
     EXPECT_TRUE(WaitUntil([player] { return ProcessGone(player); }, 8000, Pump)) << "the player ended";
+}
+
+// Whether the window's event loop handles an event posted now before
+// `action` returns: proof that the action waits with the loop running.
+bool HandledWhile(const std::function<void()>& action)
+{
+    bool inside = true, handledInside = false;
+    QTimer::singleShot(0, [&] { handledInside = inside; });
+    action();
+    inside = false;
+    QCoreApplication::processEvents();
+    return handledInside;
+}
+
+bool Above(const std::string& window)
+{
+    return XProperty(window, "_NET_WM_STATE").find("_NET_WM_STATE_ABOVE") != std::string::npos;
+}
+
+// The player's main window (WM_CLASS "audacious", transient for none).
+std::string PlayerWindow()
+{
+    for (const auto& id : ClientWindows())
+        if (XProperty(id, "WM_CLASS").find("\"audacious\"") != std::string::npos && XProperty(id, "WM_TRANSIENT_FOR").empty())
+            return id;
+    return {};
+}
+
+TEST_F(PanelEndToEnd, TogglesFitTheInterfaceAndFrozenPeersNeverHoldTheWindow)
+{
+    const std::string tone = MakeMp3(*session, "long.mp3", 120);
+    testsupport::ScriptedDialogs dialogs;
+    TForm1 form(CreateDBusPlayerLink(), std::make_unique<vumeter::PulsePeakSource>());
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, 5000));
+    ASSERT_TRUE(form.RxSpeedButton5->isEnabled() && form.RxSpeedButton6->isEnabled()) << "no player found yet";
+
+    // "On" starts Audacious in its GTK interface: no "PL" and "EQ" there.
+    QTest::mouseClick(form.ckOn, Qt::LeftButton);
+    ASSERT_TRUE(form.Remote->AmpFound());
+    const pid_t player = PidOf(AudaciousName);
+    session->Adopt(player);
+    ASSERT_FALSE(Aud("PluginIsEnabled", {QStringLiteral("skins")}).toBool());
+    EXPECT_FALSE(form.RxSpeedButton5->isEnabled());
+    EXPECT_FALSE(form.RxSpeedButton6->isEnabled());
+
+    // "Stay on Top" through the window manager; no window of the player opens.
+    std::string window;
+    ASSERT_TRUE(WaitUntil([&] { return !(window = PlayerWindow()).empty(); }, 10000, Pump));
+    const auto windows = ClientWindows();
+    QTest::mouseClick(form.CheckBox1, Qt::LeftButton);
+    EXPECT_TRUE(WaitUntil([&] { return Above(window); }, 3000, Pump)) << "on top";
+    QTest::mouseClick(form.CheckBox1, Qt::LeftButton);
+    EXPECT_TRUE(WaitUntil([&] { return !Above(window); }, 3000, Pump)) << "no longer";
+    EXPECT_EQ(ClientWindows(), windows);
+
+    // Playing, with the meter on.
+    Aud("Add", {QUrl::fromLocalFile(QString::fromStdString(tone)).toString()});
+    ASSERT_TRUE(WaitUntil([] { return Aud("Length").toInt() >= 1; }, 5000, Pump));
+    Aud("Play");
+    ASSERT_TRUE(WaitUntil([&] { return LabelMs(form.Label4) >= 500; }, 10000, Pump)) << form.Label4->text().toStdString();
+
+    // Switched to its classic interface meanwhile, it offers both windows.
+    Aud("PluginEnable", {QStringLiteral("skins"), true});
+    EXPECT_TRUE(WaitUntil([&] { return form.RxSpeedButton5->isEnabled() && form.RxSpeedButton6->isEnabled(); }, 10000, Pump))
+        << "PL and EQ follow the player's interface";
+
+    // The player and the sound server freeze: the ticks go on at their pace,
+    // the position runs on from the last reading for at most 2 s, then stands.
+    int ticks = 0;
+    QObject::connect(form.VuMeterTimer, &QTimer::timeout, &form, [&] { ++ticks; });
+    kill(player, SIGSTOP);
+    kill(pulse->Pid(), SIGSTOP);
+    const int frozenAt = LabelMs(form.Label4);
+    bool handled = false;
+    QTimer::singleShot(0, [&] { handled = true; });
+    QTest::qWait(1000);
+    EXPECT_TRUE(handled) << "a posted event is handled while the peers are frozen";
+    EXPECT_GE(ticks, 1000 / TForm1::MeterTickMs / 2) << "a tick that waited 250 ms would allow 4";
+    EXPECT_GT(LabelMs(form.Label4), frozenAt + 500) << "the position runs on";
+    QTest::qWait(1800);
+    const int standing = LabelMs(form.Label4);
+    QTest::qWait(300);
+    EXPECT_EQ(LabelMs(form.Label4), standing) << "and stands after 2 s";
+    EXPECT_LE(standing, frozenAt + 2300);
+
+    // "On" while both are frozen: finding the player and opening the meter
+    // wait with the loop running, and give up within their bounds.
+    dialogs.Boxes.clear();
+    EXPECT_TRUE(HandledWhile([&] { QTest::mouseClick(form.ckOn, Qt::LeftButton); }));
+    EXPECT_FALSE(form.ckOn->isChecked());
+    EXPECT_FALSE(form.Remote->AmpFound()) << "a frozen player does not answer";
+    ASSERT_EQ(dialogs.Boxes.size(), 1u);
+    EXPECT_EQ(dialogs.Boxes.front().Text, "No Wave Devices to open");
+
+    kill(pulse->Pid(), SIGCONT);
+    kill(player, SIGCONT);
+    // The player may not recover from its sound server's freeze: stopped
+    // with the session.
+    StopProcess(player);
 }
 
 } // namespace

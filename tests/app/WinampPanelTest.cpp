@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,8 @@ private slots:
     void playChecksOnAndPlaysTheSelectedFile();
     void playWithNoneSelectedFailsAfterOn();
     void meterTickShowsPeaksAndPosition();
+    void meterTickPaintsOnlyWhatChanged();
+    void windowTogglesFitThePlayer();
     void closeAsksAFoundPlayerToClose();
 };
 
@@ -181,7 +184,7 @@ void WinampPanelTest::onDisablesPlayAndTheTimerFollowsTheClicks()
     QVERIFY(v->ckOn->isChecked());
     QVERIFY(!v->RxTimerList1Active());
     QCOMPARE(v.Link->StartedPrograms, std::vector<std::string>{kProgram});
-    QVERIFY(v->VuMeterTimer->interval() == 10 && !v->VuMeterTimer->isSingleShot());
+    QVERIFY(v->VuMeterTimer->interval() == TForm1::MeterTickMs && !v->VuMeterTimer->isSingleShot());
 }
 
 void WinampPanelTest::mixerFailuresAreShownOnEveryClick()
@@ -389,7 +392,7 @@ void WinampPanelTest::meterTickShowsPeaksAndPosition()
     }
     // Each tick asks the found player for its position.
     w.Link->ClearRecords();
-    QTest::qWait(50);
+    QTest::qWait(3 * TForm1::MeterTickMs);
     QVERIFY(!w.Link->Messages.empty());
     const TLinkMessage query{w->Remote->AmpWindow(), WM_USER, 0, 105};
     QVERIFY(std::all_of(w.Link->Messages.begin(), w.Link->Messages.end(),
@@ -405,6 +408,110 @@ void WinampPanelTest::meterTickShowsPeaksAndPosition()
     QCOMPARE(w->LEDMeter1->Position(), 77);
     QCOMPARE(w->LEDMeter2->Position(), 5);
     QCOMPARE(w->Label4->text(), QString("00:00:59.999"));
+}
+
+// Counts the paint events of every widget.
+struct PaintCounter : QObject {
+    std::map<QObject*, int> Paints;
+    PaintCounter() { qApp->installEventFilter(this); }
+    ~PaintCounter() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++Paints[watched];
+        return false;
+    }
+    int Of(QObject* widget) const
+    {
+        auto it = Paints.find(widget);
+        return it == Paints.end() ? 0 : it->second;
+    }
+    int Total() const
+    {
+        int n = 0;
+        for (const auto& p : Paints)
+            n += p.second;
+        return n;
+    }
+};
+
+void WinampPanelTest::meterTickPaintsOnlyWhatChanged()
+{
+    // A second of ticks with a steady signal, then with one that changes
+    // every tick: the meters repaint when their lit count changes, the
+    // position label when its text does and at most every second tick, and
+    // nothing else of the window repaints.
+    const struct Case {
+        const char* Name;
+        bool Changing;
+    } cases[] = {{"steady", false}, {"changing", true}};
+    for (const Case& c : cases) {
+        Panel w;
+        w.Peaks->Values = {9000, 9000};
+        w.Link->PositionReply = 1000;
+        w.StartPlayer(true);
+        w->ckOn->setFocus();
+        QTest::qWait(3 * TForm1::MeterTickMs); // the first values shown
+        int ticks = 0;
+        bool high = false;
+        QObject::connect(w->VuMeterTimer, &QTimer::timeout, w.Form.get(), [&] {
+            ++ticks;
+            if (c.Changing) { // for the next tick
+                high = !high;
+                w.Peaks->Values = {high ? 18000 : 3600, high ? 3600 : 18000};
+                w.Link->PositionReply += TForm1::MeterTickMs;
+            }
+        });
+        PaintCounter paints;
+        QTest::qWait(1000);
+        const int ledLeft = paints.Of(w->LEDMeter1), ledRight = paints.Of(w->LEDMeter2), label = paints.Of(w->Label4);
+        const QString counts = QStringLiteral("%1: %2 ticks, LEDs %3 and %4, label %5, all %6")
+                                   .arg(c.Name).arg(ticks).arg(ledLeft).arg(ledRight).arg(label).arg(paints.Total());
+        QVERIFY2(ticks >= 5, qPrintable(counts));
+        QVERIFY2(paints.Total() == ledLeft + ledRight + label, qPrintable(counts));
+        if (!c.Changing) {
+            QVERIFY2(paints.Total() == 0, qPrintable(counts));
+            continue;
+        }
+        // Every tick changed the lit count of both meters (one paint each,
+        // give or take the tick in flight), every second one the text.
+        QVERIFY2(ledLeft >= ticks - 2 && ledLeft <= ticks + 1, qPrintable(counts));
+        QVERIFY2(ledRight >= ticks - 2 && ledRight <= ticks + 1, qPrintable(counts));
+        QVERIFY2(label >= ticks / TForm1::PositionEveryTicks - 1 && label <= ticks / TForm1::PositionEveryTicks + 1,
+                 qPrintable(counts));
+    }
+}
+
+void WinampPanelTest::windowTogglesFitThePlayer()
+{
+    // "PL" and "EQ" are enabled before any player is found, and afterwards
+    // exactly when the player's window has the two windows they toggle.
+    const struct Case {
+        const char* Name;
+        bool Found;   // a player answers when "On" starts it
+        bool Toggles; // its window has the playlist editor and equalizer
+        bool Enabled;
+    } cases[] = {
+        {"classic interface", true, true, true},
+        {"no such windows (another interface, an MPRIS player)", true, false, false},
+        {"no player found", false, false, true},
+    };
+    for (const Case& c : cases) {
+        Panel w;
+        QVERIFY2(w->RxSpeedButton5->isEnabled() && w->RxSpeedButton6->isEnabled(), c.Name);
+        w.Link->WindowToggles = c.Toggles;
+        w.Link->StartCreatesWindow = c.Found;
+        w.ClickOn();
+        QVERIFY2(w->Remote->AmpFound() == c.Found, c.Name);
+        QVERIFY2(w->RxSpeedButton5->isEnabled() == c.Enabled, c.Name);
+        QVERIFY2(w->RxSpeedButton6->isEnabled() == c.Enabled, c.Name);
+        if (!c.Found)
+            continue;
+        // The player changes its interface while the meter runs.
+        w.Link->WindowToggles = !c.Toggles;
+        QTRY_VERIFY2_WITH_TIMEOUT(w->RxSpeedButton5->isEnabled() == !c.Enabled, c.Name, 2000);
+        QVERIFY2(w->RxSpeedButton6->isEnabled() == !c.Enabled, c.Name);
+    }
 }
 
 void WinampPanelTest::closeAsksAFoundPlayerToClose()

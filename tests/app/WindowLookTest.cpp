@@ -8,8 +8,11 @@
 #include "widgets/qxURLLabel.h"
 
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QtTest>
 
 #include <string>
@@ -45,6 +48,7 @@ private slots:
     void rowsFollowTheListsFont();
     void genreBoxScalesWithTheRest();
     void addressLabelFitsItsText();
+    void noCaptionClipsAtAnyScale();
     void longEntriesArePaintedElided();
 };
 
@@ -100,6 +104,22 @@ void WindowLookTest::addressLabelFitsItsText()
         if (s.FontPx == 11)
             QCOMPARE(label->pos(), QPoint(104, 224));
         QVERIFY2(w->TabSheet2->rect().contains(label->geometry()), s.Name);
+    }
+}
+
+void WindowLookTest::noCaptionClipsAtAnyScale()
+{
+    for (const Scale& s : kScales) {
+        WindowHarness w(s.Screen);
+        for (QWidget* control : w->findChildren<QWidget*>()) {
+            auto* label = qobject_cast<QLabel*>(control);
+            const bool caption = (label && !label->text().isEmpty() && !label->wordWrap()) ||
+                                 qobject_cast<QCheckBox*>(control) || qobject_cast<QRadioButton*>(control);
+            if (!caption)
+                continue;
+            const QString name = QString("%1: %2").arg(s.Name, control->objectName());
+            QVERIFY2(control->width() >= control->sizeHint().width(), qPrintable(name));
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include "PlayerSession.h"
 #include "QtApp.h"
 
+#include "platform/MimeApps.h"
 #include "platform/Process.h"
 #include "remote/DBusPlayerLink.h"
 #include "remote/MP3Remote.h"
@@ -34,13 +35,14 @@ std::string Skins(const char* key)
 }
 
 // The player's main window as the window manager sees it: WM_CLASS
-// "audacious", titled "Audacious", transient for no other window.
-std::string MainWindowId()
+// "audacious", transient for no other window, and in the classic interface
+// titled "Audacious" (the GTK interface titles it after the song).
+std::string MainWindowId(bool titled = true)
 {
     for (const auto& id : ClientWindows()) {
         if (XProperty(id, "WM_CLASS").find("\"audacious\"") == std::string::npos)
             continue;
-        if (XProperty(id, "WM_NAME").find("\"Audacious\"") == std::string::npos)
+        if (titled && XProperty(id, "WM_NAME").find("\"Audacious\"") == std::string::npos)
             continue;
         if (!XProperty(id, "WM_TRANSIENT_FOR").empty())
             continue;
@@ -48,6 +50,8 @@ std::string MainWindowId()
     }
     return {};
 }
+
+std::string GtkMainWindowId() { return MainWindowId(false); }
 
 bool ClassicInterfaceShown()
 {
@@ -129,6 +133,10 @@ protected:
         ASSERT_TRUE(WaitUntil(ClassicInterfaceShown, 15000, Pump)) << "the classic interface did not come up";
     }
 
+    static void StayOnTopThroughTheWindowManager(const std::string& window);
+    // Lets the replies the remote awaits come in through the event loop.
+    static void Settle() { WaitUntil([] { return false; }, 150, Pump); }
+
     static Session* session;
     static QCoreApplication* app;
     static TMP3Remote* remote;
@@ -152,6 +160,50 @@ TEST_F(AudaciousTest, StartWinampLaunchesTheRegisteredPlayer)
     EXPECT_TRUE(remote->AmpFound());
     EXPECT_EQ(remote->AmpWindow().Name, OwnerOf(AudaciousName));
     EXPECT_EQ(remote->GetVersion(), VersionOfAudacious()) << "major * 256 + minor";
+}
+
+// "Stay on Top" asks the window manager (_NET_WM_STATE_ABOVE), whatever
+// interface the player runs; no window of the player opens or closes.
+void AudaciousTest::StayOnTopThroughTheWindowManager(const std::string& window)
+{
+    ASSERT_FALSE(window.empty());
+    const auto windows = ClientWindows();
+    auto above = [&] { return XProperty(window, "_NET_WM_STATE").find("_NET_WM_STATE_ABOVE") != std::string::npos; };
+    ASSERT_FALSE(remote->IsStayOnTop());
+    remote->SetStayOnTop(true);
+    ASSERT_TRUE(WaitUntil([] { return remote->IsStayOnTop(); }, 3000, Pump)) << "always on top";
+    EXPECT_TRUE(above());
+    remote->SetStayOnTop(true); // already: nothing sent, still on top
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(remote->IsStayOnTop());
+    remote->SetStayOnTop(false);
+    EXPECT_TRUE(WaitUntil([] { return !remote->IsStayOnTop(); }, 3000, Pump));
+    EXPECT_FALSE(above());
+    EXPECT_EQ(ClientWindows(), windows);
+}
+
+TEST_F(AudaciousTest, TheGtkInterfaceHasNoWindowToggles)
+{
+    // Audacious as Debian starts it: its GTK interface, where Alt+E and
+    // Alt+G mean nothing and Ctrl+O opens "Open Files".
+    if (!HasOwner(AudaciousName)) {
+        ASSERT_FALSE(configured) << "run before the classic interface is chosen";
+        ASSERT_TRUE(remote->StartWinamp());
+        session->Adopt(PidOf(AudaciousName));
+    }
+    ASSERT_TRUE(remote->FindWinamp());
+    ASSERT_FALSE(Aud("PluginIsEnabled", {QStringLiteral("skins")}).toBool());
+    EXPECT_FALSE(remote->OffersWindowToggles());
+
+    std::string window;
+    ASSERT_TRUE(WaitUntil([&] { return !(window = GtkMainWindowId()).empty(); }, 10000, Pump)) << "its main window";
+    const auto windows = ClientWindows();
+    remote->TogglePlaylistEditor();
+    remote->ToggleEqualizer();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Pump();
+    EXPECT_EQ(ClientWindows(), windows) << "no key reached it";
+    StayOnTopThroughTheWindowManager(window);
 }
 
 TEST_F(AudaciousTest, PlayPositionSeekPauseStop)
@@ -180,6 +232,7 @@ TEST_F(AudaciousTest, PlayPositionSeekPauseStop)
 
     remote->Pause();
     ASSERT_TRUE(WaitUntil([] { return Aud("Paused").toBool(); }, 3000, Pump));
+    Settle(); // the fresh reading the pause asked for
     const std::int32_t paused = remote->GetPosition();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_NEAR(remote->GetPosition(), paused, 50) << "stands still while paused";
@@ -188,6 +241,8 @@ TEST_F(AudaciousTest, PlayPositionSeekPauseStop)
 
     remote->Stop();
     ASSERT_TRUE(WaitUntil([] { return Aud("Stopped").toBool(); }, 3000, Pump));
+    EXPECT_EQ(remote->GetPosition(), 0);
+    Settle();
     EXPECT_EQ(remote->GetPosition(), 0);
 }
 
@@ -231,17 +286,8 @@ TEST_F(AudaciousTest, TogglesReachThePlayerWindow)
         EXPECT_TRUE(WaitUntil([&] { return Skins(c.key) == was; }, 3000, Pump)) << c.name << " back";
     }
 
-    ASSERT_FALSE(remote->IsStayOnTop());
-    remote->SetStayOnTop(true);
-    ASSERT_TRUE(WaitUntil([] { return remote->IsStayOnTop(); }, 3000, Pump)) << "always on top";
-    EXPECT_NE(XProperty(MainWindowId(), "_NET_WM_STATE").find("_NET_WM_STATE_ABOVE"), std::string::npos);
-    EXPECT_EQ(Skins("always_on_top"), "TRUE");
-    remote->SetStayOnTop(true); // already: nothing sent, still on top
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_TRUE(remote->IsStayOnTop());
-    remote->SetStayOnTop(false);
-    EXPECT_TRUE(WaitUntil([] { return !remote->IsStayOnTop(); }, 3000, Pump));
-    EXPECT_EQ(Skins("always_on_top"), "FALSE");
+    EXPECT_TRUE(remote->OffersWindowToggles()) << "the classic interface has both windows";
+    StayOnTopThroughTheWindowManager(MainWindowId());
 }
 
 TEST_F(AudaciousTest, ShowStates)
@@ -271,6 +317,54 @@ TEST_F(AudaciousTest, CloseWinampQuitsThePlayer)
     EXPECT_EQ(remote->GetPosition(), 0) << "the old handle reaches nothing";
     EXPECT_FALSE(remote->IsStayOnTop());
     EXPECT_FALSE(remote->FindWinamp());
+}
+
+// The MPRIS test player's main window in the same session (Audacious has
+// quit): "Stay on Top" is the window manager's state for any player, and an
+// MPRIS player offers no window toggles, which send it nothing.
+TEST_F(AudaciousTest, AnMprisPlayerWindowOnTopThroughTheWindowManager)
+{
+    const QString testName = QStringLiteral("org.mpris.MediaPlayer2.trackmilltest");
+    auto previous = platform::SetOpenCommandHook([](std::string_view mime) {
+        return mime == "audio/mpeg" ? "\"" FAKE_MPRIS_PLAYER "\" \"%1\"" : std::string();
+    });
+    {
+        TMP3Remote mpris(CreateDBusPlayerLink());
+        ASSERT_TRUE(mpris.StartWinamp());
+        session->Adopt(PidOf(testName));
+        EXPECT_EQ(mpris.AmpWindow().Name, OwnerOf(testName));
+        EXPECT_FALSE(mpris.OffersWindowToggles());
+
+        std::string window;
+        auto find = [&] {
+            for (const auto& id : ClientWindows())
+                if (XProperty(id, "WM_CLASS").find("\"TrackmillTestPlayer\"") != std::string::npos)
+                    return id;
+            return std::string();
+        };
+        ASSERT_TRUE(WaitUntil([&] { return !(window = find()).empty(); }, 5000, Pump)) << "its window";
+        auto above = [&] { return XProperty(window, "_NET_WM_STATE").find("_NET_WM_STATE_ABOVE") != std::string::npos; };
+        ASSERT_FALSE(mpris.IsStayOnTop());
+        mpris.SetStayOnTop(true);
+        EXPECT_TRUE(WaitUntil([&] { return mpris.IsStayOnTop(); }, 3000, Pump)) << "always on top";
+        EXPECT_TRUE(above());
+        mpris.SetStayOnTop(false);
+        EXPECT_TRUE(WaitUntil([&] { return !mpris.IsStayOnTop(); }, 3000, Pump)) << "no longer";
+        EXPECT_FALSE(above());
+
+        const auto calls = [&] {
+            return Ask(testName, QStringLiteral("/org/mpris/MediaPlayer2"), QStringLiteral("org.trackmill.TestPlayer"),
+                       QStringLiteral("Calls"))
+                .toStringList();
+        };
+        const QStringList before = calls();
+        mpris.TogglePlaylistEditor();
+        mpris.ToggleEqualizer();
+        EXPECT_EQ(calls(), before) << "nothing reached the player";
+        mpris.CloseWinamp();
+        EXPECT_TRUE(WaitUntil([&] { return !HasOwner(testName); }, 5000, Pump));
+    }
+    platform::SetOpenCommandHook(previous);
 }
 
 } // namespace

@@ -1,7 +1,9 @@
-// A small MPRIS 2 player for tests: no sound, no window. It owns
+// A small MPRIS 2 player for tests: no sound. It owns
 // org.mpris.MediaPlayer2.<name> (argument 1, default "trackmilltest"), keeps
 // a play position that runs while playing, and logs every call it gets on
-// org.trackmill.TestPlayer.Calls so the test sees what reached it.
+// org.trackmill.TestPlayer.Calls so the test sees what reached it. With an
+// X server (DISPLAY) it shows one plain main window of WM_CLASS
+// "<name>", "TrackmillTestPlayer" with its _NET_WM_PID.
 #include <QCoreApplication>
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
@@ -9,7 +11,14 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <xcb/xcb.h>
+
+#include <unistd.h>
+
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 class Player : public QObject {
     Q_OBJECT
@@ -87,7 +96,12 @@ public slots:
     {
         P->Log(QStringLiteral("Seek %1").arg(offsetUs));
         P->SetPositionUs(P->PositionUs() + offsetUs); // before the start: the start
+        emit Seeked(P->PositionUs());
     }
+signals:
+    void Seeked(qlonglong Position);
+
+public slots:
     void OpenUri(const QString& uri)
     {
         P->Log(QStringLiteral("OpenUri ") + uri);
@@ -111,6 +125,33 @@ private:
     Player* P;
 };
 
+// The player's main window, for as long as the process runs; nothing
+// without an X server.
+void ShowMainWindow(const std::string& name)
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c))
+        return;
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t w = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, 0, 0, 200, 100, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, 0, nullptr);
+    const std::string wmClass = name + std::string(1, '\0') + "TrackmillTestPlayer" + std::string(1, '\0');
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                        static_cast<std::uint32_t>(wmClass.size()), wmClass.data());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                        static_cast<std::uint32_t>(name.size()), name.data());
+    xcb_intern_atom_reply_t* pidAtom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 11, "_NET_WM_PID"), nullptr);
+    if (pidAtom) {
+        const std::uint32_t pid = static_cast<std::uint32_t>(getpid());
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, pidAtom->atom, XCB_ATOM_CARDINAL, 32, 1, &pid);
+        std::free(pidAtom);
+    }
+    xcb_map_window(c, w);
+    xcb_flush(c);
+    // The connection stays open: the window lives as long as the player.
+}
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -125,6 +166,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot register on the session bus\n");
         return 1;
     }
+    if (std::getenv("DISPLAY"))
+        ShowMainWindow(name.toStdString());
     return app.exec();
 }
 

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
+#include <algorithm>
 #include <csignal>
 #include <memory>
 
@@ -54,6 +57,10 @@ protected:
                    QStringLiteral("Calls"))
             .toStringList();
     }
+    // Lets the replies the remote awaits come in: the position is read
+    // asynchronously, so a command's effect shows once its fresh reading has
+    // arrived through the event loop.
+    static void Settle() { WaitUntil([] { return false; }, 150, Pump); }
     static QString Status()
     {
         return Ask(TestName, QStringLiteral("/org/mpris/MediaPlayer2"), QStringLiteral("org.freedesktop.DBus.Properties"),
@@ -117,11 +124,30 @@ TEST_F(MprisPlayerTest, TransportPositionAndSeek)
 
     remote->Pause();
     EXPECT_EQ(Status(), "Paused");
+    Settle();
     const std::int32_t paused = remote->GetPosition();
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     EXPECT_EQ(remote->GetPosition(), paused) << "stands still while paused";
     remote->Stop();
     EXPECT_EQ(remote->GetPosition(), 0);
+}
+
+TEST_F(MprisPlayerTest, ASeekElsewhereIsFollowedAtOnce)
+{
+    EnsurePlayer();
+    remote->Play();
+    ASSERT_TRUE(WaitUntil([] { return remote->GetPosition() >= 100; }, 3000, Pump));
+    Settle();
+    // Someone else seeks 60 s on; nothing asks for the position meanwhile.
+    // The player's Seeked signal brings a fresh reading in: the first read
+    // afterwards shows the jump (without the signal it would show the old
+    // reading, advanced by at most 2 s).
+    const std::int32_t before = remote->GetPosition();
+    Ask(TestName, QStringLiteral("/org/mpris/MediaPlayer2"), QStringLiteral("org.mpris.MediaPlayer2.Player"),
+        QStringLiteral("Seek"), {qlonglong(60000000)});
+    Settle();
+    EXPECT_GE(remote->GetPosition(), before + 60000);
+    remote->Stop();
 }
 
 TEST_F(MprisPlayerTest, HandOverOpensTheFileUri)
@@ -178,19 +204,53 @@ TEST_F(MprisPlayerTest, ChoosesAmongSeveralPlayers)
     EXPECT_EQ(remote->AmpWindow().Name, OwnerOf(TestName));
 }
 
-TEST_F(MprisPlayerTest, APlayerThatStopsAnsweringCostsOneTimeout)
+TEST_F(MprisPlayerTest, AFrozenPlayerNeverHoldsTheCaller)
 {
     EnsurePlayer();
+    remote->Play();
+    ASSERT_TRUE(WaitUntil([] { return remote->GetPosition() >= 200; }, 3000, Pump));
+    Settle();
     const pid_t pid = PidOf(TestName);
     ASSERT_GT(pid, 0);
     kill(pid, SIGSTOP);
-    const auto start = Clock::now();
-    const std::int32_t position = remote->GetPosition();
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+
+    // A question that needs the answer waits with the event loop running:
+    // an event posted before it is handled while it waits, and it gives up.
+    bool handled = false, handledInside = false, asking = true;
+    QTimer::singleShot(0, [&] {
+        handled = true;
+        handledInside = asking;
+    });
+    EXPECT_FALSE(remote->CheckRunning()) << "a frozen player does not answer";
+    asking = false;
+    EXPECT_TRUE(handled && handledInside) << "the event loop ran while the question waited";
+
+    // The position never waits: it advances from the last reading for at
+    // most 2 s, then stands, and the remote goes on asking.
+    const std::int32_t start = remote->GetPosition();
+    const auto frozenAt = Clock::now();
+    std::int32_t atOne = 0, atTwoAndHalf = 0, last = 0;
+    long longestMs = 0;
+    while (Clock::now() - frozenAt < std::chrono::milliseconds(3000)) {
+        const auto before = Clock::now();
+        last = remote->GetPosition();
+        longestMs = std::max<long>(longestMs, std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - before).count());
+        const auto since = Clock::now() - frozenAt;
+        if (!atOne && since >= std::chrono::milliseconds(1000))
+            atOne = last;
+        if (!atTwoAndHalf && since >= std::chrono::milliseconds(2500))
+            atTwoAndHalf = last;
+        Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     kill(pid, SIGCONT);
-    EXPECT_EQ(position, 0);
-    EXPECT_LT(took, 2000) << "bounded by the call's timeout, not a hang";
+    EXPECT_LT(longestMs, 50) << "a read of the position does not wait for the player";
+    EXPECT_GE(atOne, start + 800) << "still advancing after 1 s";
+    EXPECT_EQ(last, atTwoAndHalf) << "standing after 2 s";
+    EXPECT_LE(last, start + 2100);
     EXPECT_TRUE(WaitUntil([] { return remote->CheckRunning(); }, 3000, Pump)) << "answers again";
+    EXPECT_TRUE(WaitUntil([&] { return remote->GetPosition() > last + 500; }, 3000, Pump))
+        << "the position follows the player again";
 }
 
 TEST_F(MprisPlayerTest, CloseWinampQuitsThePlayer)
@@ -202,7 +262,7 @@ TEST_F(MprisPlayerTest, CloseWinampQuitsThePlayer)
     EXPECT_TRUE(WaitUntil([] { return !HasOwner(TestName); }, 5000, Pump));
     EXPECT_TRUE(WaitUntil([pid] { return ProcessGone(pid); }, 5000, Pump));
     EXPECT_EQ(remote->AmpWindow(), window) << "the handle stays after a close";
-    EXPECT_EQ(remote->GetPosition(), 0) << "and reaches nothing";
+    EXPECT_TRUE(WaitUntil([] { return remote->GetPosition() == 0; }, 2000, Pump)) << "and reaches nothing";
     EXPECT_FALSE(remote->CheckRunning());
     EXPECT_FALSE(remote->FindWinamp());
     EXPECT_TRUE(remote->AmpWindow().IsNull());

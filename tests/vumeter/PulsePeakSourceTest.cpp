@@ -1,6 +1,7 @@
 // TVumeter on a real PulseAudio server started by the test: a sine played
 // into a null sink reads as its amplitude per channel, silence as 0, and a
 // missing, frozen, sinkless or vanished server fails as the meter must.
+#include "platform/Pump.h"
 #include "vumeter/PulsePeakSource.h"
 #include "vumeter/VUMeter.h"
 
@@ -151,12 +152,20 @@ TEST(PulsePeakSource, FrozenServerTimesOutAsNoWaveDevices)
 
     testsupport::ScriptedDialogs dialogs;
     TVumeter meter(std::make_unique<PulsePeakSource>(300ms));
+    // The window's messages are handled while the open waits, and a second
+    // open from one of them returns at once.
+    int pumps = 0;
+    auto previous = platform::SetPumpHook([&] {
+        if (++pumps == 1) meter.OpenMixer();
+    });
     auto started = std::chrono::steady_clock::now();
     meter.OpenMixer();
     auto took = std::chrono::steady_clock::now() - started;
+    platform::SetPumpHook(previous);
     ::close(fd);
     EXPECT_EQ(Texts(dialogs), std::vector<std::string>{"No Wave Devices to open"});
     EXPECT_LT(took, 2s) << "the own timeout bounds the open, not the server";
+    EXPECT_GE(pumps, 300 / 20 - 2) << "messages handled at least every 20 ms of the wait";
 }
 
 TEST(PulsePeakSource, ServerWithoutSinkShowsNoMixerId)

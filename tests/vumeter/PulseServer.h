@@ -86,6 +86,7 @@ public:
     // True when the server answers on its socket.
     bool Ready() const { return FReady; }
     const std::string& Socket() const { return FSocket; }
+    pid_t Pid() const { return FPid; }
 
     // Ends the server: politely, then by force after a bounded wait.
     void Kill(int signal = SIGTERM)

@@ -161,6 +161,18 @@ int RunLarge(int count, const char* keep)
             pathBytes += p.size();
         pathBytes /= std::max<std::size_t>(1, probe.FilesList().size());
     }
+    {
+        // One walk without a list first, so the load and the scanner alone
+        // both meet a warm cache (and the peak memory stays the window's).
+        filescan::TFilesScan warm;
+        warm.setFileMask("*.mp3");
+        warm.setAttributes(0);
+        warm.setScanDir(tree.string());
+        warm.setScanOptions(filescan::soSpecifiedDir);
+        warm.setBuildList(false);
+        warm.setProcessMsg(false);
+        warm.Execute();
+    }
     QCoreApplication::processEvents();
     const long emptyKiB = PeakMemoryKiB();
 

@@ -78,8 +78,10 @@ void TForm1::Saveastext1Click(QObject*)
     const int count = ListBox1->Count();
     for (int i = 0; i < count; ++i) {
         MP3Tag1.setFilename(ListBox1->Get(i));
-        // Each field ends at its first zero byte before the two are joined.
-        Memo1->appendPlainText(TagText(MP3Tag1.Artist()) + QStringLiteral(" - ") + TagText(MP3Tag1.Title()));
+        // Artist and title as the boxes would show them (ID3v2 first), each
+        // ending at its first zero byte before the two are joined.
+        const TTagFields fields = TagComponentFields();
+        Memo1->appendPlainText(fields.Artist + QStringLiteral(" - ") + fields.Title);
     }
     std::vector<std::string> lines;
     if (!Memo1->document()->isEmpty()) {

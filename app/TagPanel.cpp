@@ -1,14 +1,22 @@
-// The tag panel: the selected file's ID3v1 tag and stream values, the lock
-// boxes, and writing the tag back.
+// The tag panel: the selected file's tags (ID3v2 first, then ID3v1) and
+// stream values, the lock boxes, and writing the tags back.
 #include "app/Unit1.h"
 
+#include "mpegaudio/ID3v1.h"
+#include "platform/Charset.h"
 #include "platform/DateTime.h"
+#include "platform/Errors.h"
+#include "platform/File.h"
 #include "platform/Locale.h"
 #include "widgets/FlatButton.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+
+#include <optional>
 
 namespace {
 
@@ -26,6 +34,34 @@ QString KiloHertz(std::int32_t rate)
     return text;
 }
 
+// Whether the file is longer than 128 bytes and its last 128 bytes begin
+// with "TAG".
+bool HasID3v1Block(const std::string& path)
+{
+    platform::File file;
+    if (path.empty() || file.Open(path, platform::File::Mode::Read) != 0)
+        return false;
+    try {
+        constexpr auto n = static_cast<std::int64_t>(platform::id3v1::BlockSize);
+        unsigned char block[platform::id3v1::BlockSize];
+        const std::int64_t size = file.Size();
+        return size > n && file.ReadAt(block, sizeof block, size - n) == sizeof block &&
+               platform::id3v1::HasMarker(block);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// The ID3v2 tag of the file; none when it cannot be read (the ID3v1 rules
+// then report what is wrong with the file, as for any file).
+id3v2::TID3v2Tag ReadID3v2Quietly(const std::string& path)
+{
+    id3v2::TID3v2Tag tag;
+    if (path.empty() || !id3v2::ReadID3v2(path, tag).empty())
+        tag = {};
+    return tag;
+}
+
 } // namespace
 
 void TForm1::SelectGenre(int position)
@@ -39,16 +75,46 @@ int TForm1::GenrePosition() const
     return FGenreTyped ? -1 : cbGenre->currentIndex();
 }
 
+TForm1::TTagFields TForm1::WithID3v2(TTagFields fields, const id3v2::TID3v2Tag& tag)
+{
+    if (!tag.Version)
+        return fields;
+    auto take = [](QString& box, const std::string& frame) {
+        if (!frame.empty())
+            box = ScreenText(frame);
+    };
+    take(fields.Title, tag.Title);
+    take(fields.Artist, tag.Artist);
+    take(fields.Album, tag.Album);
+    take(fields.Year, tag.Year);
+    take(fields.Comment, tag.Comment);
+    take(fields.GenreName, tag.Genre);
+    return fields;
+}
+
 TForm1::TTagFields TForm1::AnalyserFields() const
 {
     const mpegaudio::TMPEGInfo& info = Analyser->Info;
-    return {info.Title, info.Artist, info.Album, info.Year, info.Comment, info.Genre};
+    return WithID3v2({TagText(info.Title), TagText(info.Artist), TagText(info.Album), TagText(info.Year),
+                      TagText(info.Comment), info.Genre, {}},
+                     SelectedID3v2);
 }
 
 TForm1::TTagFields TForm1::TagComponentFields() const
 {
-    return {MP3Tag1.Title(), MP3Tag1.Artist(), MP3Tag1.Album(), MP3Tag1.Year(), MP3Tag1.Comment(),
-            Analyser->Info.Genre};
+    return WithID3v2({TagText(MP3Tag1.Title()), TagText(MP3Tag1.Artist()), TagText(MP3Tag1.Album()),
+                      TagText(MP3Tag1.Year()), TagText(MP3Tag1.Comment()), Analyser->Info.Genre, {}},
+                     ReadID3v2Quietly(MP3Tag1.Filename()));
+}
+
+QString TForm1::TagKindText() const
+{
+    QString kind;
+    if (SelectedID3v2.Version)
+        kind = QStringLiteral("ID3v2.%1").arg(SelectedID3v2.Version);
+    if (SelectedHasID3v1)
+        kind += kind.isEmpty() ? QStringLiteral("ID3v1") : QStringLiteral(" + ID3v1");
+    return kind.isEmpty() ? QStringLiteral("none") : kind;
 }
 
 TForm1::TTagBoxes TForm1::UnlockedTagBoxes() const
@@ -64,12 +130,27 @@ TForm1::TTagBoxes TForm1::UnlockedTagBoxes() const
 
 void TForm1::FillTagBoxes(const TTagFields& fields, TTagBoxes boxes)
 {
-    if (boxes & tbTitle) TitleEdit->setText(TagText(fields.Title));
-    if (boxes & tbArtist) ArtistEdit->setText(TagText(fields.Artist));
-    if (boxes & tbAlbum) AlbumEdit->setText(TagText(fields.Album));
-    if (boxes & tbYear) YearEdit->setText(TagText(fields.Year));
-    if (boxes & tbComment) CommentEdit->setText(TagText(fields.Comment));
-    if (boxes & tbGenre) SelectGenre(fields.Genre);
+    if (boxes & tbTitle) TitleEdit->setText(fields.Title);
+    if (boxes & tbArtist) ArtistEdit->setText(fields.Artist);
+    if (boxes & tbAlbum) AlbumEdit->setText(fields.Album);
+    if (boxes & tbYear) YearEdit->setText(fields.Year);
+    if (boxes & tbComment) CommentEdit->setText(fields.Comment);
+    if (!(boxes & tbGenre))
+        return;
+    if (fields.GenreName.isEmpty()) {
+        SelectGenre(fields.Genre);
+        return;
+    }
+    // An ID3v2 genre: its entry of the box, or the name as if typed (no
+    // entry selected).
+    const int position = cbGenre->findText(fields.GenreName, Qt::MatchFixedString);
+    if (position >= 0) {
+        SelectGenre(position);
+    } else {
+        cbGenre->setCurrentIndex(-1);
+        cbGenre->setEditText(fields.GenreName);
+        FGenreTyped = true;
+    }
 }
 
 void TForm1::ListBox1Click(QObject*)
@@ -99,6 +180,9 @@ void TForm1::ShowSelectedFile()
     Analyser->setFileName(path);
     if (FReselect)
         return;
+    SelectedID3v2 = ReadID3v2Quietly(Analyser->FileName());
+    SelectedHasID3v1 = HasID3v1Block(Analyser->FileName());
+    TagKindLbl->setText(QStringLiteral("Tags: ") + TagKindText());
     Play->setEnabled(true);
     FillTagBoxes(AnalyserFields(), UnlockedTagBoxes());
     const mpegaudio::TMPEGInfo& info = Analyser->Info;
@@ -112,23 +196,78 @@ void TForm1::ShowSelectedFile()
 
 void TForm1::WriteIDClick(QObject*)
 {
-    Analyser->SetArtist(TagBytes(ArtistEdit->text()));
-    Analyser->Info.Title = TagBytes(TitleEdit->text());
-    Analyser->SetAlbum(TagBytes(AlbumEdit->text()));
-    Analyser->SetYear(TagBytes(YearEdit->text()));
+    Analyser->SetArtist(TagBytes(ArtistEdit->text(), mpegaudio::String30::MaxLength));
+    Analyser->Info.Title = TagBytes(TitleEdit->text(), mpegaudio::String30::MaxLength);
+    Analyser->SetAlbum(TagBytes(AlbumEdit->text(), mpegaudio::String30::MaxLength));
+    Analyser->SetYear(TagBytes(YearEdit->text(), mpegaudio::String04::MaxLength));
     if (cbGenre->currentText() == QLatin1String("Unknown"))
         Analyser->SetGenre(255);
     else
         Analyser->SetGenre(static_cast<std::uint8_t>(GenrePosition())); // -1 is stored as 255
-    Analyser->SetComment(TagBytes(CommentEdit->text()));
+    // The track number takes the comment's last byte: no character of more
+    // than one byte may reach it.
+    Analyser->SetComment(platform::Utf8ToTagComment(CommentEdit->text().toStdString()));
 
     if (platform::CurrentDialogs().MessageBox("Confirm", "Are you sure you want to write TAG to this file?",
                                              platform::TMsgDlgType::mtConfirmation,
                                              platform::mbYes | platform::mbNo) != platform::mrYes)
         return;
-    if (Analyser->WriteTag() != 0)
-        platform::CurrentDialogs().MessageBox("Warning", "Error writing tag to file: " + Analyser->FileName(),
-                                              platform::TMsgDlgType::mtWarning, platform::mbOK);
+    // The file as it is now: a tag added or removed since the selection counts.
+    const std::string path = Analyser->FileName();
+    const bool hasID3v2 = platform::FileExists(path) && ReadID3v2Quietly(path).Version != 0;
+    if (!hasID3v2 && !(AlsoWriteID3v2->isChecked() && platform::FileExists(path))) {
+        if (Analyser->WriteTag() != 0)
+            platform::CurrentDialogs().MessageBox("Warning", "Error writing tag to file: " + path,
+                                                  platform::TMsgDlgType::mtWarning, platform::mbOK);
+        return;
+    }
+    WriteBothTags(hasID3v2);
+}
+
+void TForm1::WriteBothTags(bool hasID3v2)
+{
+    const mpegaudio::TMPEGInfo& info = Analyser->Info;
+    id3v2::TTagWrite request;
+    request.V2 = hasID3v2 ? id3v2::TV2Action::Update : id3v2::TV2Action::Create;
+    request.NewVersion = ID3v24->isChecked() ? 4 : 3;
+    // A box's text as its frame. What the analyser shows for a field of a
+    // missing ID3v1 tag ("[notag]", a year of blanks) is no value: the frame
+    // stays as it is. An empty box removes the frame.
+    auto frame = [](const QLineEdit* box) -> std::optional<std::string> {
+        const QString text = box->text();
+        if (text == QLatin1String("[notag]") || (!text.isEmpty() && text.trimmed().isEmpty()))
+            return std::nullopt;
+        return text.toStdString();
+    };
+    request.Title = frame(TitleEdit);
+    request.Artist = frame(ArtistEdit);
+    request.Album = frame(AlbumEdit);
+    request.Year = frame(YearEdit);
+    request.Comment = frame(CommentEdit);
+    // The genre box's text; "Unknown" and an empty box mean no genre.
+    const QString genre = cbGenre->currentText();
+    request.Genre = genre == QLatin1String("Unknown") ? std::string() : genre.toStdString();
+    // A new tag takes the track number of an ID3v1.1 block (a comment that
+    // leaves byte 125 zero).
+    if (!hasID3v2 && info.Track != 0 && info.Comment.size() < platform::id3v1::CommentSize - 1)
+        request.Track = std::to_string(info.Track);
+    request.V1 = id3v2::TV1Action::Set;
+    mpegaudio::EncodeTagBlock(info, request.V1Block.data());
+
+    const std::string error = id3v2::WriteTags(Analyser->FileName(), request);
+    Analyser->ReadData(); // the record follows the file, as after every write
+    if (!error.empty())
+        throw platform::Exception(error);
+}
+
+void TForm1::ID3v1CharsetClick(QObject* Sender)
+{
+    auto* item = qobject_cast<QAction*>(Sender);
+    if (!item)
+        return;
+    platform::SetTagCharset(item->data().toInt());
+    if (ListBox1->ItemIndex() >= 0)
+        ListBox1Click(ListBox1);
 }
 
 void TForm1::MP3Tag1Change(mp3tag::TMP3Tag*)

@@ -1,7 +1,7 @@
 #include "app/Unit1.h"
 
 #include "platform/Errors.h"
-#include "platform/Win1252.h"
+#include "platform/Charset.h"
 #include "widgets/FlatButton.h"
 #include "widgets/Maker.h"
 #include "widgets/SecretPanel.h"
@@ -296,13 +296,13 @@ void TForm1::closeEvent(QCloseEvent* event)
 
 QString TForm1::TagText(std::string_view bytes)
 {
-    const std::string utf8 = platform::Win1252ToUtf8(platform::UpToFirstZero(bytes));
+    const std::string utf8 = platform::TagToUtf8(platform::UpToFirstZero(bytes));
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
-std::string TForm1::TagBytes(const QString& text)
+std::string TForm1::TagBytes(const QString& text, std::size_t limit)
 {
-    return platform::Utf8ToWin1252(text.toStdString());
+    return platform::Utf8ToTag(text.toStdString(), limit);
 }
 
 QString TForm1::ScreenText(std::string_view utf8)

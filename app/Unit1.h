@@ -17,9 +17,10 @@
 //
 // Every handler runs through Guarded(): an error that escapes it is shown in
 // the application's error box (platform::ShowErrorBox) and the program runs
-// on. Texts cross into the boxes through the encodings of the program: tag
-// bytes are Windows-1252, paths and text files UTF-8; a text placed in a box
-// ends at its first zero byte.
+// on. Texts cross into the boxes through the encodings of the program: ID3v1
+// bytes are in the character set chosen in the menu (platform/Charset.h),
+// ID3v2 texts, paths and text files UTF-8; a text placed in a box ends at its
+// first zero byte.
 #pragma once
 
 #include "app/FormAutoSize.h"
@@ -30,6 +31,7 @@
 #include "app/Settings.h"
 #include "filescan/DirChooser.h"
 #include "filescan/FilesScn.h"
+#include "id3v2/ID3v2Tag.h"
 #include "mp3tag/MP3Tag.h"
 #include "mpegaudio/MPEGAudio.h"
 #include "mpegaudio/MPEGAudioList.h"
@@ -57,6 +59,7 @@ class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
@@ -143,6 +146,10 @@ public:
     QLineEdit* RateEdit = nullptr;
     QLineEdit* DurationEdit = nullptr;
     QPushButton* WriteID = nullptr;
+    // The tags of the selected file ("Tags: ID3v2.3 + ID3v1"), on the page
+    // "Main" between its caption and "Play": the tag panel's caption row has
+    // no room for it.
+    QLabel* TagKindLbl = nullptr;
     // Rename options
     QFrame* Bevel6 = nullptr;
     QLabel* Label5 = nullptr;
@@ -189,6 +196,14 @@ public:
     QAction* Rename1 = nullptr;
     QAction* RenameAll1 = nullptr;
     QAction* WriteID3Tag1 = nullptr;
+    // Writing gives a file without an ID3v2 tag a new one (off at start), of
+    // version 2.3 (ID3v23, checked at start) or 2.4 (ID3v24).
+    QAction* AlsoWriteID3v2 = nullptr;
+    QAction* ID3v23 = nullptr;
+    QAction* ID3v24 = nullptr;
+    // The submenu of the ID3v1 character sets (platform/Charset.h), one radio
+    // item each, named Charset0, Charset1, ... in the order of TagCharsets.
+    QAction* ID3v1Charset = nullptr;
     QAction* List1 = nullptr;
     QAction* N2 = nullptr;
     QAction* Shuffle1 = nullptr;
@@ -288,6 +303,9 @@ public:
     void ListBox1Click(QObject* Sender);
     void WriteIDClick(QObject* Sender);
     void MP3Tag1Change(mp3tag::TMP3Tag* Sender);
+    // A character set chosen in the menu (Sender: its item): ID3v1 texts are
+    // read and written in it from now on; the selected file is shown again.
+    void ID3v1CharsetClick(QObject* Sender);
     // Renaming
     void RenameOneBtnClick(QObject* Sender);
     void RenameAllBtnClick(QObject* Sender);
@@ -331,11 +349,12 @@ public:
     static void ScannerSettings(filescan::TFilesScan& scanner);
 
     // ---- Texts between the boxes and the record ---------------------------
-    // A tag text (Windows-1252 bytes) as the box shows it: up to its first
-    // zero byte, decoded.
+    // A tag text (bytes of the ID3v1 character set) as the box shows it: up
+    // to its first zero byte, decoded.
     static QString TagText(std::string_view bytes);
-    // A box's text as tag bytes (Windows-1252; '?' for what it cannot hold).
-    static std::string TagBytes(const QString& text);
+    // A box's text as tag bytes of the ID3v1 character set ('?' for what it
+    // cannot hold), at most `limit` bytes, never half a character.
+    static std::string TagBytes(const QString& text, std::size_t limit = std::string::npos);
     // A UTF-8 text (a path) as a box shows it: up to its first zero byte.
     static QString ScreenText(std::string_view utf8);
 
@@ -356,17 +375,30 @@ public:
     };
     using TTagBoxes = unsigned;
     static constexpr TTagBoxes tbAllTagBoxes = tbTitle | tbArtist | tbAlbum | tbYear | tbComment | tbGenre;
-    // What the boxes are filled from: tag texts (Windows-1252 bytes) and the
-    // position to select in the genre box.
+    // What the boxes are filled from: the texts as the boxes show them, the
+    // position to select in the genre box and, from an ID3v2 tag, a genre
+    // name shown in its place.
     struct TTagFields {
-        std::string_view Title, Artist, Album, Year, Comment;
-        int Genre;
+        QString Title, Artist, Album, Year, Comment;
+        int Genre = -1;
+        QString GenreName;
     };
-    // The fields the analyser read from the selected file.
+    // The fields of the selected file: its ID3v2 tag's, each one it lacks
+    // from the ID3v1 fields the analyser read.
     TTagFields AnalyserFields() const;
-    // The tag component's fields, with the genre the analyser holds (the
-    // component's own genre number is not shown).
+    // The fields of the tag component's file: its ID3v2 tag's, each one it
+    // lacks from the component's ID3v1 fields, the genre from the analyser
+    // (the component's own genre number is not shown).
     TTagFields TagComponentFields() const;
+    // `fields` with every field that the ID3v2 tag holds taken from it.
+    static TTagFields WithID3v2(TTagFields fields, const id3v2::TID3v2Tag& tag);
+    // The selected file's ID3v2 tag, read with the selection (Version 0:
+    // none), and whether the file ends with an ID3v1 block.
+    id3v2::TID3v2Tag SelectedID3v2;
+    bool SelectedHasID3v1 = false;
+    // The kind of tags of the selected file as TagKindLbl shows it:
+    // "ID3v2.3 + ID3v1", "ID3v2.4", "ID3v1", "none".
+    QString TagKindText() const;
     // The boxes a selection fills: the title and each box whose lock box is
     // unchecked.
     TTagBoxes UnlockedTagBoxes() const;
@@ -383,9 +415,14 @@ private:
     // member, its click bound to its handler.
     void CreateControls();
     void CreateMenu();    // Unit1Menu.cpp: the menu table, bound the same way
+    void FillCharsetMenu(QMenu* menu);
     void BindHandlers();  // the events that are not clicks of a control
     void SetUpLongCommand(); // its progress box, Cancel button, Esc and the commands it locks
     void ShowSelectedFile(); // the steps of ListBox1Click
+    // WriteIDClick's write of a file that has an ID3v2 tag (or is to get
+    // one): the ID3v1 block from the record and the boxes' frames in one
+    // step of the ID3v2 module; its refusal goes to the error box.
+    void WriteBothTags(bool hasID3v2);
     // Renaming.cpp: moves the file at `path` to the name the boxes give and
     // returns its new path; a file not renamed goes to `failures`, named with
     // the reason, and gives "". ReportNotRenamed shows them all in one warning.

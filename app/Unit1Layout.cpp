@@ -51,6 +51,7 @@ enum TStyle : unsigned {
     sDisabled = 1u << 8,
     sChecked = 1u << 9,
     sOverFrame = 1u << 10, // a group's caption label, painted over its frame
+    sRight = 1u << 11,     // text at the right end
 };
 
 // A click handler of the window; the sender is the control.
@@ -92,6 +93,7 @@ static const TControlDef kLayout[] = {
     // Page "Main"
     {"Bevel4", "", nullptr, Store<&TForm1::Bevel4>, TKind::Bevel, pMain, 8, 268, 305, 109, "", sNone, nullptr},
     {"Label7", "Playlist Editor:", nullptr, Store<&TForm1::Label7>, TKind::Label, pMain, 8, 4, 82, 13, "", sBold, nullptr},
+    {"TagKindLbl", "", nullptr, Store<&TForm1::TagKindLbl>, TKind::Label, pMain, 96, 4, 156, 13, "Tags of the selected file", sRight, nullptr},
     {"Play", "Play", &TForm1::PlayClick, Store<&TForm1::Play>, TKind::FlatButton, pMain, 256, 0, 57, 21, "Play selected file", sBlueBold | sBold | sDisabled, nullptr},
     {"ListBox1", "", &TForm1::ListBox1Click, Store<&TForm1::ListBox1>, TKind::ListBox, pMain, 8, 24, 305, 217, "Double click to play selected file", sNone, nullptr},
     {"CountLbl", "", nullptr, Store<&TForm1::CountLbl>, TKind::Edit, pMain, 8, 240, 241, 21, "", sCountBox, nullptr},
@@ -238,6 +240,8 @@ QWidget* CreateControl(const TControlDef& def, QWidget* parent)
             label->setAlignment(Qt::AlignCenter);
             label->setAutoFillBackground(true);
         }
+        if (def.Style & sRight)
+            label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         return label;
     }
     case TKind::Button: return new QPushButton(caption, parent);

@@ -2,7 +2,10 @@
 // ("&") and shortcut keys.
 #include "app/Unit1.h"
 
+#include "platform/Charset.h"
+
 #include <QAction>
+#include <QActionGroup>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -10,60 +13,100 @@
 
 namespace {
 
-// The menu in display order. An entry with no menu is a menu of the bar;
-// "-" is a separator line.
+enum TEntry {
+    eItem,    // a command
+    eMenu,    // a menu of the bar; the entries after it belong to it
+    eCheck,   // a check item, unchecked at start
+    eRadio,   // a radio item; radio items in a row exclude each other, the first is checked at start
+    eSubmenu, // a submenu of the current menu: the ID3v1 character sets
+};
+
+// The menu in display order. "-" is a separator line.
 struct TMenuDef {
     const char* Name;
     const char* Caption;
     QKeyCombination Shortcut; // Ctrl + letter, or none
     void (TForm1::*Handler)(QObject*);
     QAction* TForm1::*Member;
-    bool IsMenu;
+    TEntry Entry;
 };
+
 
 constexpr QKeyCombination Ctrl(Qt::Key key) { return QKeyCombination(Qt::ControlModifier, key); }
 constexpr QKeyCombination kNone{};
 
 static const TMenuDef kMenu[] = {
-    {"FileMenu", "&File", Ctrl(Qt::Key_F), nullptr, &TForm1::FileMenu, true},
-    {"Openlist1", "&Add...", Ctrl(Qt::Key_O), &TForm1::Openlist1Click, &TForm1::Openlist1, false},
-    {"ScanDir", "Open &directory...", Ctrl(Qt::Key_D), &TForm1::ScanDirClick, &TForm1::ScanDir, false},
-    {"N1", "-", kNone, nullptr, nullptr, false},
-    {"Close2", "&Close", Ctrl(Qt::Key_X), &TForm1::Close2Click, &TForm1::Close2, false},
-    {"Edit1", "&Edit", Ctrl(Qt::Key_E), nullptr, &TForm1::Edit1, true},
-    {"Delete1", "D&elete", Ctrl(Qt::Key_E), &TForm1::Delete1Click, &TForm1::Delete1, false},
-    {"Rename1", "&Rename", Ctrl(Qt::Key_R), &TForm1::Rename1Click, &TForm1::Rename1, false},
-    {"RenameAll1", "Rena&me All", Ctrl(Qt::Key_M), &TForm1::RenameAll1Click, &TForm1::RenameAll1, false},
-    {"N5", "-", kNone, nullptr, nullptr, false},
-    {"WriteID3Tag1", "Write &ID3 Tag", Ctrl(Qt::Key_I), &TForm1::WriteID3Tag1Click, &TForm1::WriteID3Tag1, false},
-    {"List1", "&Playlist", Ctrl(Qt::Key_L), nullptr, &TForm1::List1, true},
-    {"N2", "Ope&n...", Ctrl(Qt::Key_N), &TForm1::N2Click, &TForm1::N2, false},
-    {"N3", "-", kNone, nullptr, nullptr, false},
-    {"Shuffle1", "&Shuffle", Ctrl(Qt::Key_S), &TForm1::Shuffle1Click, &TForm1::Shuffle1, false},
-    {"Calculate1", "&Calculate", Ctrl(Qt::Key_C), &TForm1::Calculate1Click, &TForm1::Calculate1, false},
-    {"N4", "-", kNone, nullptr, nullptr, false},
-    {"Build1", "&Build...", Ctrl(Qt::Key_B), &TForm1::Build1Click, &TForm1::Build1, false},
-    {"ExportList", "Export to &Winamp", Ctrl(Qt::Key_W), &TForm1::ExportListClick, &TForm1::ExportList, false},
-    {"Saveastext1", "Save as &text...", Ctrl(Qt::Key_T), &TForm1::Saveastext1Click, &TForm1::Saveastext1, false},
-    {"About1", "Hel&p", Ctrl(Qt::Key_P), nullptr, &TForm1::About1, true},
-    {"About2", "Abo&ut", Ctrl(Qt::Key_U), &TForm1::About2Click, &TForm1::About2, false},
+    {"FileMenu", "&File", Ctrl(Qt::Key_F), nullptr, &TForm1::FileMenu, eMenu},
+    {"Openlist1", "&Add...", Ctrl(Qt::Key_O), &TForm1::Openlist1Click, &TForm1::Openlist1, eItem},
+    {"ScanDir", "Open &directory...", Ctrl(Qt::Key_D), &TForm1::ScanDirClick, &TForm1::ScanDir, eItem},
+    {"N1", "-", kNone, nullptr, nullptr, eItem},
+    {"Close2", "&Close", Ctrl(Qt::Key_X), &TForm1::Close2Click, &TForm1::Close2, eItem},
+    {"Edit1", "&Edit", Ctrl(Qt::Key_E), nullptr, &TForm1::Edit1, eMenu},
+    {"Delete1", "D&elete", Ctrl(Qt::Key_E), &TForm1::Delete1Click, &TForm1::Delete1, eItem},
+    {"Rename1", "&Rename", Ctrl(Qt::Key_R), &TForm1::Rename1Click, &TForm1::Rename1, eItem},
+    {"RenameAll1", "Rena&me All", Ctrl(Qt::Key_M), &TForm1::RenameAll1Click, &TForm1::RenameAll1, eItem},
+    {"N5", "-", kNone, nullptr, nullptr, eItem},
+    {"WriteID3Tag1", "Write &ID3 Tag", Ctrl(Qt::Key_I), &TForm1::WriteID3Tag1Click, &TForm1::WriteID3Tag1, eItem},
+    {"N6", "-", kNone, nullptr, nullptr, eItem},
+    {"AlsoWriteID3v2", "Also write ID3&v2 tags", kNone, nullptr, &TForm1::AlsoWriteID3v2, eCheck},
+    {"ID3v23", "New ID3v2 tags: 2.&3 (UTF-16)", kNone, nullptr, &TForm1::ID3v23, eRadio},
+    {"ID3v24", "New ID3v2 tags: 2.&4 (UTF-8)", kNone, nullptr, &TForm1::ID3v24, eRadio},
+    {"ID3v1Charset", "ID3v1 c&haracter set", kNone, nullptr, &TForm1::ID3v1Charset, eSubmenu},
+    {"List1", "&Playlist", Ctrl(Qt::Key_L), nullptr, &TForm1::List1, eMenu},
+    {"N2", "Ope&n...", Ctrl(Qt::Key_N), &TForm1::N2Click, &TForm1::N2, eItem},
+    {"N3", "-", kNone, nullptr, nullptr, eItem},
+    {"Shuffle1", "&Shuffle", Ctrl(Qt::Key_S), &TForm1::Shuffle1Click, &TForm1::Shuffle1, eItem},
+    {"Calculate1", "&Calculate", Ctrl(Qt::Key_C), &TForm1::Calculate1Click, &TForm1::Calculate1, eItem},
+    {"N4", "-", kNone, nullptr, nullptr, eItem},
+    {"Build1", "&Build...", Ctrl(Qt::Key_B), &TForm1::Build1Click, &TForm1::Build1, eItem},
+    {"ExportList", "Export to &Winamp", Ctrl(Qt::Key_W), &TForm1::ExportListClick, &TForm1::ExportList, eItem},
+    {"Saveastext1", "Save as &text...", Ctrl(Qt::Key_T), &TForm1::Saveastext1Click, &TForm1::Saveastext1, eItem},
+    {"About1", "Hel&p", Ctrl(Qt::Key_P), nullptr, &TForm1::About1, eMenu},
+    {"About2", "Abo&ut", Ctrl(Qt::Key_U), &TForm1::About2Click, &TForm1::About2, eItem},
 };
 
 } // namespace
 
+// The character sets of ID3v1 texts as radio items of `menu`, the one in
+// use checked; each runs ID3v1CharsetClick.
+void TForm1::FillCharsetMenu(QMenu* menu)
+{
+    auto* group = new QActionGroup(menu);
+    for (std::size_t i = 0; i < platform::TagCharsets.size(); ++i) {
+        const std::string_view name = platform::TagCharsets[i].Name;
+        QAction* action = menu->addAction(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+        action->setObjectName(QStringLiteral("Charset%1").arg(i));
+        action->setData(static_cast<int>(i));
+        action->setCheckable(true);
+        action->setChecked(static_cast<int>(i) == platform::TagCharset());
+        group->addAction(action);
+        connect(action, &QAction::triggered, this, [this, action] { Guarded([&] { ID3v1CharsetClick(action); }); });
+    }
+}
+
 void TForm1::CreateMenu()
 {
     QMenu* current = nullptr;
+    QActionGroup* radios = nullptr;
     std::vector<int> claimed;
     for (const TMenuDef& def : kMenu) {
         const QString caption = QString::fromUtf8(def.Caption);
-        if (def.IsMenu) {
+        if (def.Entry != eRadio)
+            radios = nullptr;
+        if (def.Entry == eMenu) {
             current = menuBar()->addMenu(caption);
             current->setObjectName(QString::fromUtf8(def.Name));
             this->*def.Member = current->menuAction();
         }
         if (caption == QLatin1String("-")) {
             current->addSeparator()->setObjectName(QString::fromUtf8(def.Name));
+            continue;
+        }
+        if (def.Entry == eSubmenu) {
+            QMenu* submenu = current->addMenu(caption);
+            submenu->setObjectName(QString::fromUtf8(def.Name));
+            this->*def.Member = submenu->menuAction();
+            FillCharsetMenu(submenu);
             continue;
         }
         const int key = def.Shortcut.toCombined();
@@ -75,7 +118,7 @@ void TForm1::CreateMenu()
         if (hasKey)
             FMenuKeys.push_back(key);
         QAction* action = nullptr;
-        if (def.IsMenu) {
+        if (def.Entry == eMenu) {
             // The menu's own shortcut: held, does nothing.
             action = new QAction(this);
             action->setObjectName(QString::fromUtf8(def.Name) + QStringLiteral("Key"));
@@ -84,6 +127,14 @@ void TForm1::CreateMenu()
             action = current->addAction(caption);
             action->setObjectName(QString::fromUtf8(def.Name));
             this->*def.Member = action;
+            if (def.Entry == eCheck || def.Entry == eRadio)
+                action->setCheckable(true);
+            if (def.Entry == eRadio) {
+                action->setChecked(radios == nullptr);
+                if (!radios)
+                    radios = new QActionGroup(current);
+                radios->addAction(action);
+            }
             if (def.Handler) {
                 auto handler = def.Handler;
                 connect(action, &QAction::triggered, this,

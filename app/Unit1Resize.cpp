@@ -32,6 +32,7 @@ const struct {
 } kAnchors[] = {
     {"PageControl1", akGrow},
     {"Play", akRight},
+    {"TagKindLbl", akRight},
     {"ListBox1", akGrow},
     {"CountLbl", akDownWider},
     {"CalculateBtn", akDownRight},

@@ -11,11 +11,14 @@
 // window closes).
 #include "app/Placement.h"
 #include "app/Unit1.h"
+#include "platform/Charset.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QRadioButton>
 #include <QScreen>
 #include <QTabWidget>
@@ -137,6 +140,49 @@ const TSettingDef kSettings[] = {
          return true;
      },
      nullptr},
+    {"Tags/ID3v1Charset", QStringLiteral("Windows-1252"),
+     [](const TForm1&) -> QVariant {
+         const std::string_view name = platform::TagCharsets[static_cast<std::size_t>(platform::TagCharset())].Name;
+         return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+     },
+     [](TForm1& f, const QVariant& v) {
+         QString name;
+         const int set = AsText(v, name) ? platform::FindTagCharset(name.toStdString()) : -1;
+         if (set < 0)
+             return false;
+         platform::SetTagCharset(set);
+         f.ID3v1Charset->menu()->actions().at(set)->setChecked(true);
+         return true;
+     },
+     [](TForm1& f, const std::function<void()>& changed) {
+         for (QAction* item : f.ID3v1Charset->menu()->actions())
+             QObject::connect(item, &QAction::triggered, &f, changed);
+     }},
+    {"Tags/AlsoWriteID3v2", false,
+     [](const TForm1& f) -> QVariant { return f.AlsoWriteID3v2->isChecked(); },
+     [](TForm1& f, const QVariant& v) {
+         bool checked = false;
+         if (!AsBool(v, checked))
+             return false;
+         f.AlsoWriteID3v2->setChecked(checked);
+         return true;
+     },
+     [](TForm1& f, const std::function<void()>& changed) {
+         QObject::connect(f.AlsoWriteID3v2, &QAction::triggered, &f, changed);
+     }},
+    {"Tags/NewID3v2Version", QStringLiteral("2.3"),
+     [](const TForm1& f) -> QVariant { return f.ID3v24->isChecked() ? "2.4" : "2.3"; },
+     [](TForm1& f, const QVariant& v) {
+         QString version;
+         if (!AsText(v, version) || (version != QLatin1String("2.3") && version != QLatin1String("2.4")))
+             return false;
+         (version == QLatin1String("2.4") ? f.ID3v24 : f.ID3v23)->setChecked(true);
+         return true;
+     },
+     [](TForm1& f, const std::function<void()>& changed) {
+         QObject::connect(f.ID3v23, &QAction::triggered, &f, changed);
+         QObject::connect(f.ID3v24, &QAction::triggered, &f, changed);
+     }},
     {"Window/Geometry", QRect(),
      [](const TForm1& f) -> QVariant { return WindowGeometry(f); },
      [](TForm1& f, const QVariant& v) {

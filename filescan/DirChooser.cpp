@@ -1,7 +1,7 @@
 #include "filescan/DirChooser.h"
 
+#include "platform/Charset.h"
 #include "platform/Dialogs.h"
-#include "platform/Win1252.h"
 
 namespace filescan {
 
@@ -14,7 +14,7 @@ bool TDirChooser::Execute()
 {
     // The dialog starts in the folder chosen last (none at first).
     std::string folder = FText;
-    if (!platform::CurrentDialogs().ChooseFolder(platform::Win1252ToUtf8(platform::UpToFirstZero(FTitle)), folder))
+    if (!platform::CurrentDialogs().ChooseFolder(platform::TagToUtf8(platform::UpToFirstZero(FTitle), platform::csWindows1252), folder))
         return false;
     FText = std::string(platform::UpToFirstZero(folder));
     return true;

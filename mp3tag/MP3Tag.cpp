@@ -3,7 +3,7 @@
 #include "platform/Errors.h"
 #include "platform/ID3v1Block.h"
 #include "platform/Path.h"
-#include "platform/Win1252.h"
+#include "platform/Charset.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -132,8 +132,9 @@ void TMP3Tag::ReadTag()
         } else {
             FError = ErrNoTag;
             ClearRecord();
-            // The name part, as a tag text (Windows-1252), cut to 30 bytes.
-            FTitle = platform::Utf8ToWin1252(platform::ExtractFileName(FFilename));
+            // The name part, as a tag text, cut to 30 bytes before a
+            // character that does not fit whole.
+            FTitle = platform::Utf8ToTag(platform::ExtractFileName(FFilename), String30::MaxLength);
         }
     }
     file.Close();

@@ -8,7 +8,8 @@
 // comment is always the 30 bytes 97..126 (no track byte split off); a file
 // without a tag gets GenreID 12 and its name part as Title.
 //
-// Tag texts are Windows-1252 bytes, taken from the file unchanged.
+// Tag texts are bytes of the tag character set (platform/Charset.h), taken
+// from the file unchanged.
 #pragma once
 
 #include "platform/FixedString.h"

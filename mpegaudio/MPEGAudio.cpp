@@ -10,7 +10,7 @@
 #include "platform/File.h"
 #include "platform/FileFacts.h"
 #include "platform/Path.h"
-#include "platform/Win1252.h"
+#include "platform/Charset.h"
 
 #include <algorithm>
 #include <limits>
@@ -49,11 +49,11 @@ private:
     bool& FFlag;
 };
 
-// A file name as a tag text: its UTF-8 converted to Windows-1252, so that
-// the 30-byte cut counts characters and never splits one.
+// A file name as a tag text: its UTF-8 in the tag character set, cut to the
+// 30 bytes of the field before a character that does not fit whole.
 std::string NameAsTagText(std::string_view utf8Name)
 {
-    return platform::Utf8ToWin1252(utf8Name);
+    return platform::Utf8ToTag(utf8Name, String30::MaxLength);
 }
 
 // `text` cut to at most `bytes` bytes without splitting a UTF-8 character.
@@ -112,7 +112,7 @@ std::int32_t TMPEGAudio::Load()
     // Opened first and looked at afterwards (one call less per file); a
     // refused open is told from a missing file by looking for the file.
     auto notFound = [&] {
-        Info.Title = "[not found: " + NameAsTagText(platform::ExtractFileName(passed)) + "]";
+        Info.Title = NameAsTagText("[not found: " + platform::ExtractFileName(passed) + "]");
         return ENoSuchFile;
     };
     platform::File file;

@@ -86,7 +86,7 @@ public:
     // Cuts one ID3v1 block from the end of the file and reloads.
     std::int32_t RemoveTag();
 
-    // Tag setters: Windows-1252 bytes, cut to 30 (Year: 4) bytes. Each
+    // Tag setters: bytes of the tag character set, cut to 30 (Year: 4) bytes. Each
     // refreshes FormattedText. Title has no setter: assign Info.Title.
     void SetArtist(std::string_view text);
     void SetAlbum(std::string_view text);

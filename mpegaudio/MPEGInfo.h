@@ -3,8 +3,8 @@
 // (and, for Title, write) the fields directly.
 //
 // Tag texts (Header, Title, Artist, Album, Year, Comment) are byte strings in
-// Windows-1252, exactly as the tag stores them (zero bytes allowed); convert
-// with platform::Win1252ToUtf8 / Utf8ToWin1252 at the screen. FileName and
+// the tag character set, exactly as the tag stores them (zero bytes allowed);
+// convert with platform::TagToUtf8 / Utf8ToTag at the screen. FileName and
 // VolumeLabel are UTF-8, as the file system gives them.
 #pragma once
 

@@ -7,7 +7,7 @@
 #include "platform/DateTime.h"
 #include "platform/Locale.h"
 #include "platform/Path.h"
-#include "platform/Win1252.h"
+#include "platform/Charset.h"
 
 #include <algorithm>
 #include <cmath>
@@ -140,19 +140,20 @@ int ParseWidth(std::string_view text)
 }
 
 // The character of a number keyword, as UTF-8: its code modulo 256 in
-// Windows-1252, code 0 becoming 1; a number with a point gives code 1.
+// the tag character set, code 0 becoming 1; a number with a point gives
+// code 1.
 std::string CharOfNumber(std::string_view digits)
 {
     unsigned code = 0;
     for (char c : digits) {
         if (c == '.')
-            return platform::Win1252ToUtf8("\x01");
+            return platform::TagToUtf8("\x01");
         code = (code * 10 + static_cast<unsigned>(c - '0')) % 256;
     }
     if (code == 0)
         code = 1;
     const char byte = static_cast<char>(code);
-    return platform::Win1252ToUtf8(std::string_view(&byte, 1));
+    return platform::TagToUtf8(std::string_view(&byte, 1));
 }
 
 std::string Decimal(long long v)
@@ -200,7 +201,7 @@ std::string_view NameOf(const std::array<std::string_view, 4>& names, unsigned i
 
 std::string TagText(std::string_view bytes)
 {
-    return platform::Win1252ToUtf8(TidyField(bytes, false));
+    return platform::TagToUtf8(TidyField(bytes, false));
 }
 
 std::string YesNo(bool b) { return b ? "Yes" : "No"; }

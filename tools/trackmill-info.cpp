@@ -1,4 +1,4 @@
-// trackmill-info [-t TEMPLATE] FILE...
+// trackmill-info [-t TEMPLATE] [--v1-charset NAME] FILE...
 // Loads each file as the analyser does and prints either the expansion of
 // TEMPLATE (one line per file) or a readable block of every record field,
 // with the file's ID3v2 tag after the ID3v1 fields.
@@ -8,10 +8,11 @@
 // terminal; to a pipe or a file every byte is printed as it is.
 #include "id3v2/ID3v2Tag.h"
 #include "mpegaudio/MPEGAudio.h"
+#include "platform/Charset.h"
 #include "platform/DateTime.h"
 #include "platform/Errors.h"
-#include "platform/Win1252.h"
 
+#include <getopt.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,19 +26,32 @@ using mpegaudio::TMPEGAudio;
 
 namespace {
 
+// The names --v1-charset takes, comma-separated.
+std::string CharsetList()
+{
+    std::string list;
+    for (const platform::TCharsetDef& set : platform::TagCharsets)
+        list += (list.empty() ? "" : ", ") + std::string(set.Name);
+    return list;
+}
+
 void Usage(std::ostream& out)
 {
-    out << "Usage: trackmill-info [-t TEMPLATE] FILE...\n"
+    out << "Usage: trackmill-info [-t TEMPLATE] [--v1-charset NAME] FILE...\n"
            "Shows the MPEG audio stream, the ID3v1 tag and the ID3v2 tag of each FILE.\n"
            "  -t TEMPLATE  print TEMPLATE with its %ITEM% fields filled in, one line per file\n"
            "               (e.g. -t '%A,T% - %T,T% [%DF,T%, %BR,T% kbit/s]')\n"
+           "  --v1-charset NAME\n"
+           "               character set of ID3v1 texts (default Windows-1252):\n"
+           "               " << CharsetList() << "\n"
            "  -h           show this help\n";
 }
 
-// A tag text for the terminal: Windows-1252 to UTF-8, up to its first zero byte.
+// A tag text for the terminal: the ID3v1 character set to UTF-8, up to its
+// first zero byte.
 std::string Text(std::string_view bytes)
 {
-    return platform::Win1252ToUtf8(platform::UpToFirstZero(bytes));
+    return platform::TagToUtf8(platform::UpToFirstZero(bytes));
 }
 
 std::string YesNo(bool b) { return b ? "Yes" : "No"; }
@@ -105,12 +119,24 @@ int main(int argc, char** argv)
 {
     std::setlocale(LC_ALL, ""); // the user's number separators
     std::optional<std::string> templ;
+    enum { oCharset = 1000 };
+    static const option longOptions[] = {
+        {"v1-charset", required_argument, nullptr, oCharset}, {"help", no_argument, nullptr, 'h'},
+        {nullptr, 0, nullptr, 0},
+    };
     int opt;
-    while ((opt = getopt(argc, argv, "t:h")) != -1) {
+    while ((opt = getopt_long(argc, argv, "t:h", longOptions, nullptr)) != -1) {
         switch (opt) {
         case 't':
             templ = optarg;
             break;
+        case oCharset:
+            if (const int set = platform::FindTagCharset(optarg); set >= 0) {
+                platform::SetTagCharset(set);
+                break;
+            }
+            std::cerr << "trackmill-info: --v1-charset: not one of " << CharsetList() << ": " << optarg << '\n';
+            return 2;
         case 'h':
             Usage(std::cout);
             return 0;

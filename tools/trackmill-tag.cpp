@@ -9,10 +9,9 @@
 #include "mpegaudio/MPEGInfo.h"
 #include "platform/File.h"
 #include "platform/ID3v1Block.h"
-#include "platform/Win1252.h"
+#include "platform/Charset.h"
 
 #include <getopt.h>
-#include <strings.h>
 
 #include <cstdio>
 #include <iostream>
@@ -22,6 +21,15 @@
 namespace {
 
 using TBlock = std::array<unsigned char, platform::id3v1::BlockSize>;
+
+// The names --v1-charset takes, comma-separated.
+std::string CharsetList()
+{
+    std::string list;
+    for (const platform::TCharsetDef& set : platform::TagCharsets)
+        list += (list.empty() ? "" : ", ") + std::string(set.Name);
+    return list;
+}
 
 void Usage(std::ostream& out)
 {
@@ -37,7 +45,8 @@ void Usage(std::ostream& out)
            "  --v2-version 2.3|2.4   version of a created tag (2.3 UTF-16 by default, 2.4 UTF-8)\n"
            "  --remove-v1            remove the ID3v1 block instead of writing it\n"
            "  --remove-v2            remove the ID3v2 tag\n"
-           "  --v1-charset NAME      character set of ID3v1 texts (only Windows-1252 for now)\n"
+           "  --v1-charset NAME      character set of ID3v1 texts (default Windows-1252):\n"
+           "                         " << CharsetList() << "\n"
            "  -h, --help             show this help\n"
            "Every other frame of the ID3v2 tag is kept; a 2.2 tag is written as 2.3.\n";
 }
@@ -63,10 +72,12 @@ std::optional<int> TrackNumber(const std::string& track)
     return std::stoi(number);
 }
 
-// A text for a v1 field: Windows-1252 bytes, cut to the field.
-std::string V1Text(const std::string& utf8, std::size_t size) { return platform::Utf8ToWin1252(utf8).substr(0, size); }
+// A text for a v1 field: bytes of the ID3v1 character set, cut to the field
+// before a character that does not fit whole.
+std::string V1Text(const std::string& utf8, std::size_t size) { return platform::Utf8ToTag(utf8, size); }
+std::string V1Comment(const std::string& utf8) { return platform::Utf8ToTagComment(utf8); }
 
-std::string FromV1(std::string_view bytes) { return platform::Win1252ToUtf8(platform::UpToFirstZero(bytes)); }
+std::string FromV1(std::string_view bytes) { return platform::TagToUtf8(platform::UpToFirstZero(bytes)); }
 
 // The ID3v1 block at the end of the file, if it has one.
 std::optional<TBlock> ReadV1(const std::string& path)
@@ -100,7 +111,7 @@ TBlock NewV1(const Options& o, const std::optional<TBlock>& old,
         info.Artist = V1Text(v2.Artist, 30);
         info.Album = V1Text(v2.Album, 30);
         info.Year = V1Text(v2.Year, 4);
-        info.Comment = V1Text(v2.Comment, 30);
+        info.Comment = V1Comment(v2.Comment);
         if (auto n = TrackNumber(v2.Track); n && *n <= 255)
             info.Track = static_cast<std::uint8_t>(*n);
         if (int g = id3v2::GenreNumber(v2.Genre); g >= 0)
@@ -115,7 +126,7 @@ TBlock NewV1(const Options& o, const std::optional<TBlock>& old,
     if (o.year)
         info.Year = V1Text(*o.year, 4);
     if (o.comment)
-        info.Comment = V1Text(*o.comment, 30);
+        info.Comment = V1Comment(*o.comment);
     if (o.track) {
         const auto n = TrackNumber(*o.track);
         info.Track = n && *n <= 255 ? static_cast<std::uint8_t>(*n) : 0;
@@ -254,8 +265,10 @@ int main(int argc, char** argv)
         case oRemoveV1: o.removeV1 = true; break;
         case oRemoveV2: removeV2 = true; break;
         case oCharset:
-            if (strcasecmp(arg.c_str(), "Windows-1252") != 0 && strcasecmp(arg.c_str(), "CP1252") != 0)
-                return fail("--v1-charset: only Windows-1252 is supported, not " + arg);
+            if (const int set = platform::FindTagCharset(arg); set >= 0)
+                platform::SetTagCharset(set);
+            else
+                return fail("--v1-charset: not one of " + CharsetList() + ": " + arg);
             break;
         case 'h':
             Usage(std::cout);

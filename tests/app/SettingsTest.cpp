@@ -7,10 +7,13 @@
 #include "ScratchMount.h"
 #include "TempDir.h"
 #include "app/Placement.h"
+#include "platform/Charset.h"
 #include "widgets/FlatButton.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QRadioButton>
 #include <QScreen>
 #include <QTabBar>
@@ -80,6 +83,10 @@ void SettingsTest::writtenAndReadBackByANewWindow()
         QTabBar* tabs = w->PageControl1->tabBar();
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
         QCOMPARE(w->PageControl1->currentWidget(), w->TabSheet2);
+        w->ID3v1Charset->menu()->actions().at(4)->trigger(); // Windows-1251
+        QVERIFY(ReadFile(conf).find("ID3v1Charset=Windows-1251") != std::string::npos);
+        w->AlsoWriteID3v2->trigger();
+        w->ID3v24->trigger();
 
         w.Dialogs.OpenFiles.push_back(dir / "Music/a.mp3");
         w->AddBtnClick(w->AddBtn);
@@ -94,7 +101,8 @@ void SettingsTest::writtenAndReadBackByANewWindow()
     }
     const std::string written = ReadFile(conf);
     for (const char* line : {"[Build]\nIncludeDriveLetter=false\n", "Mode=Title\n", "Separator=_+_\n",
-                             "Geometry=@Rect(40 30 650 480)\n", "Maximized=false\n", "Page=About\n"})
+                             "Geometry=@Rect(40 30 650 480)\n", "Maximized=false\n", "Page=About\n",
+                             "[Tags]\nAlsoWriteID3v2=true\nID3v1Charset=Windows-1251\nNewID3v2Version=2.4\n"})
         QVERIFY2(written.find(line) != std::string::npos, line);
 
     WindowHarness w(FileAt(conf));
@@ -104,6 +112,10 @@ void SettingsTest::writtenAndReadBackByANewWindow()
     QVERIFY(!w->ckDrive->isChecked());
     QCOMPARE(w->PageControl1->currentWidget(), w->TabSheet2);
     QCOMPARE(w->geometry(), QRect(40, 30, 650, 480));
+    QCOMPARE(platform::TagCharset(), 4);
+    QVERIFY(w->ID3v1Charset->menu()->actions().at(4)->isChecked());
+    QVERIFY(w->AlsoWriteID3v2->isChecked());
+    QVERIFY(w->ID3v24->isChecked() && !w->ID3v23->isChecked());
     // Each dialog starts in the folder it was last used in.
     w->AddBtnClick(w->AddBtn);
     QCOMPARE(w.Dialogs.FileRequests.back().InitialDir, dir / "Music");
@@ -128,7 +140,8 @@ void SettingsTest::defaultsForAMissingUnreadableOrMalformedFile()
         {"good values, then a broken section", "[Rename]\nMode=Title\nSeparator=_\n[Build\n", false},
         {"values of the wrong kind",
          "[Rename]\nMode=Banana\nSeparator=a, b\n[Build]\nIncludeDriveLetter=maybe\n"
-         "[Window]\nPage=7\nGeometry=hello\nMaximized=2\n[Folders]\nOpen=relative/dir\n",
+         "[Window]\nPage=7\nGeometry=hello\nMaximized=2\n[Folders]\nOpen=relative/dir\n"
+         "[Tags]\nID3v1Charset=UTF-8\nAlsoWriteID3v2=yes\nNewID3v2Version=3\n",
          false},
         {"one good value among bad ones", "[Rename]\nMode=Title\n[Build]\nIncludeDriveLetter=1\n", true},
     };
@@ -145,6 +158,8 @@ void SettingsTest::defaultsForAMissingUnreadableOrMalformedFile()
         QVERIFY2(w->TitArtRb->isChecked() != c.TitleMode, c.Name);
         QVERIFY2(w->ckDrive->isChecked(), c.Name);
         QVERIFY2(w->PageControl1->currentWidget() == w->TabSheet1, c.Name);
+        QVERIFY2(platform::TagCharset() == platform::csWindows1252, c.Name);
+        QVERIFY2(!w->AlsoWriteID3v2->isChecked() && w->ID3v23->isChecked(), c.Name);
         QVERIFY2(CentredAtDesignSize(w), c.Name);
         w->AddBtnClick(w->AddBtn);
         QVERIFY2(w.Dialogs.FileRequests.back().InitialDir.empty(), c.Name);

@@ -3,7 +3,7 @@
 // mode an independent decoder (mpg123) reports; a tag written by WriteTag
 // must read back identically with an independent reader (mutagen).
 #include "mpegaudio/MPEGAudio.h"
-#include "platform/Win1252.h"
+#include "platform/Charset.h"
 
 #include "Spawn.h"
 #include "TempDir.h"
@@ -187,9 +187,9 @@ TEST(Peers, WrittenTagReadsBackWithMutagen)
         ASSERT_EQ(r.status, 0) << r.output;
         const std::string comment = c.comment.substr(0, 29);
         EXPECT_EQ(a.Info.Comment.str(), comment);
-        const std::string want = platform::Win1252ToUtf8(a.Info.Title) + "\n" + platform::Win1252ToUtf8(a.Info.Artist) + "\n"
-            + platform::Win1252ToUtf8(a.Info.Album) + "\n" + a.Info.Year.str() + "\n"
-            + (c.track ? std::to_string(c.track) : "") + "\n" + platform::Win1252ToUtf8(comment) + "\n" + a.GenreText() + "\n";
+        const std::string want = platform::TagToUtf8(a.Info.Title) + "\n" + platform::TagToUtf8(a.Info.Artist) + "\n"
+            + platform::TagToUtf8(a.Info.Album) + "\n" + a.Info.Year.str() + "\n"
+            + (c.track ? std::to_string(c.track) : "") + "\n" + platform::TagToUtf8(comment) + "\n" + a.GenreText() + "\n";
         EXPECT_EQ(r.output, want);
     }
 }

@@ -4,7 +4,7 @@
 #include "platform/FileFacts.h"
 #include "platform/FixedString.h"
 #include "platform/Path.h"
-#include "platform/Win1252.h"
+#include "platform/Charset.h"
 
 #include "TempDir.h"
 
@@ -63,20 +63,20 @@ TEST(Path, FolderIsNoFile)
     EXPECT_FALSE(FileExists(dir / "missing"));
 }
 
-TEST(Win1252, RoundTripsEveryDefinedByte)
+TEST(TagTexts, RoundTripsEveryDefinedByte)
 {
     for (int b = 1; b < 256; ++b) {
         const std::string one(1, static_cast<char>(b));
-        EXPECT_EQ(Utf8ToWin1252(Win1252ToUtf8(one)), one) << b;
+        EXPECT_EQ(Utf8ToTag(TagToUtf8(one)), one) << b;
     }
-    EXPECT_EQ(Win1252ToUtf8("\x80\xE9"), "\u20AC\u00E9");
-    EXPECT_EQ(Utf8ToWin1252("\u4E2D a \xFF"), "? a ?");
+    EXPECT_EQ(TagToUtf8("\x80\xE9"), "\u20AC\u00E9");
+    EXPECT_EQ(Utf8ToTag("\u4E2D a \xFF"), "? a ?");
     EXPECT_EQ(Utf8Length("\u20ACab\u00E9"), 4u);
     EXPECT_EQ(Utf8Left("\u20ACab", 1), "\u20AC");
     EXPECT_EQ(UpToFirstZero(std::string_view("ab\0cd", 5)), "ab");
 }
 
-TEST(Win1252, EscapeForTerminal)
+TEST(Utf8Texts, EscapeForTerminal)
 {
     struct Case { const char* name; std::string in; std::string want; };
     const Case cases[] = {

@@ -98,6 +98,7 @@ void LongCommandTest::cancelAFolderLoad()
     } cases[] = {
         {"Esc", [](WindowHarness& w) { QTest::keyClick(w->ListBox1, Qt::Key_Escape); }},
         {"Cancel button", [](WindowHarness& w) { QTest::mouseClick(w->CancelBtn, Qt::LeftButton); }},
+        {"closing the window", [](WindowHarness& w) { w->close(); }},
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -118,7 +119,7 @@ void LongCommandTest::cancelAFolderLoad()
         w.Dialogs.Folders = {dir / "music", dir / "music"};
         w->ScanDir->trigger();
         QVERIFY2(stopped, c.Name);
-        QCOMPARE(w->CountLbl->text(), QString("Stopped after 3 files"));
+        QVERIFY2(w->CountLbl->text() == QString("Stopped after 3 files"), c.Name);
         QCOMPARE(w.Entries(), (std::vector<std::string>{dir / "music/d0/s0.mp3", dir / "music/d0/s1.mp3",
                                                         dir / "music/d0/s2.mp3"}));
         QVERIFY(!w->CancelBtn->isVisible());

@@ -19,6 +19,8 @@ void TForm1::ScanDirClick(QObject*)
         return;
     // Esc or Cancel stops the walk; what it found so far is listed.
     TLongCommand::TRun run(LongCommand, QString(), [this] { FilesScan1.Stop(); });
+    if (!run)
+        return;
     FilesScan1.setScanDir(FolderDialog.Text());
     FilesScan1.setFileMask("*.mp3");
     FilesScan1.setScanOptions(filescan::soSpecifiedDir);

@@ -21,6 +21,8 @@ void TForm1::Build1Click(QObject*)
         return;
     const std::string playlist = SaveDialog1.FileName;
     TLongCommand::TRun run(LongCommand, QStringLiteral("Reading"));
+    if (!run)
+        return;
     // A stopped build writes nothing and keeps the last build's list.
     auto audioList = std::make_unique<mpegaudio::TMPEGAudioList>();
     const int count = ListBox1->Count();

@@ -148,6 +148,13 @@ void TListBoxModel::Remove(int index)
     endRemoveRows();
 }
 
+void TListBoxModel::RemoveRange(int first, int last)
+{
+    beginRemoveRows(QModelIndex(), first, last);
+    Items.erase(Items.begin() + first, Items.begin() + last + 1);
+    endRemoveRows();
+}
+
 void TListBoxModel::Changed(int index)
 {
     const QModelIndex at = this->index(index);
@@ -157,7 +164,7 @@ void TListBoxModel::Changed(int index)
 TListBox::TListBox(QWidget* parent) : QListView(parent)
 {
     setModel(&FModel);
-    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
     setUniformItemSizes(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setDragEnabled(false);
@@ -251,17 +258,71 @@ void TListBox::Assign(std::vector<std::string> items)
 
 int TListBox::ItemIndex() const
 {
-    const QModelIndexList selected = selectionModel()->selectedIndexes();
-    return selected.isEmpty() ? -1 : selected.first().row();
+    const QItemSelectionModel* selection = selectionModel();
+    if (!selection->hasSelection())
+        return -1;
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && selection->isSelected(current))
+        return current.row();
+    const std::vector<int> rows = SelectedRows();
+    return rows.empty() ? -1 : rows.front();
 }
 
 void TListBox::setItemIndex(int index)
 {
     if (index < 0 || index >= Count()) {
         selectionModel()->clear();
+        FAnchor = -1;
         return;
     }
-    setCurrentIndex(FModel.index(index));
+    selectionModel()->setCurrentIndex(FModel.index(index), QItemSelectionModel::ClearAndSelect);
+    FAnchor = index;
+}
+
+std::vector<int> TListBox::SelectedRows() const
+{
+    std::vector<int> rows;
+    for (const QItemSelectionRange& range : selectionModel()->selection())
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.push_back(row);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+void TListBox::SelectRange(int first, int last, bool add)
+{
+    if (first > last)
+        std::swap(first, last);
+    const QItemSelection range(FModel.index(first), FModel.index(last));
+    selectionModel()->select(range, add ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect);
+}
+
+void TListBox::SelectRows(const std::vector<int>& rows, int current)
+{
+    QItemSelection selection;
+    for (int row : rows)
+        if (row >= 0 && row < Count())
+            selection.select(FModel.index(row), FModel.index(row));
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    if (current >= 0 && current < Count())
+        selectionModel()->setCurrentIndex(FModel.index(current), QItemSelectionModel::NoUpdate);
+}
+
+void TListBox::DeleteRows(const std::vector<int>& rows)
+{
+    selectionModel()->clear();
+    FAnchor = -1;
+    // From the end, one run of neighbouring entries at a time.
+    for (std::size_t end = rows.size(); end > 0;) {
+        std::size_t begin = end - 1;
+        while (begin > 0 && rows[begin - 1] == rows[begin] - 1)
+            --begin;
+        CheckIndex(rows[end - 1]);
+        CheckIndex(rows[begin]);
+        FModel.RemoveRange(rows[begin], rows[end - 1]);
+        end = begin;
+    }
 }
 
 int TListBox::ItemAtPos(const QPoint& point) const
@@ -279,20 +340,44 @@ void TListBox::FireClick()
 void TListBox::mousePressEvent(QMouseEvent* event)
 {
     setFocus(Qt::MouseFocusReason);
+    FPressed = false;
+    FDragging = false;
+    FPressedInSelection = -1;
     if (event->button() != Qt::LeftButton) {
         event->accept();
         return;
     }
     const QPoint pos = event->position().toPoint();
     const int row = ItemAtPos(pos);
-    FPressed = row >= 0;
-    FDragging = false;
     FPressPos = pos;
-    if (row >= 0) {
-        setCurrentIndex(FModel.index(row));
-        FireClick();
-    }
     event->accept();
+    if (row < 0)
+        return;
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    const QModelIndex at = FModel.index(row);
+    if (modifiers & Qt::ShiftModifier) {
+        const int anchor = FAnchor >= 0 && FAnchor < Count() ? FAnchor : std::max(ItemIndex(), 0);
+        SelectRange(anchor, row, modifiers & Qt::ControlModifier);
+        FAnchor = anchor;
+        selectionModel()->setCurrentIndex(at, QItemSelectionModel::NoUpdate);
+        FireClick();
+        return;
+    }
+    if (modifiers & Qt::ControlModifier) {
+        selectionModel()->setCurrentIndex(at, QItemSelectionModel::Toggle);
+        FAnchor = row;
+        // A selection emptied by the click has nothing to show.
+        if (ItemIndex() >= 0)
+            FireClick();
+        return;
+    }
+    FPressed = true;
+    if (selectionModel()->isSelected(at) && SelCount() > 1) {
+        FPressedInSelection = row; // the release decides
+        return;
+    }
+    setItemIndex(row);
+    FireClick();
 }
 
 void TListBox::mouseMoveEvent(QMouseEvent* event)
@@ -333,7 +418,11 @@ void TListBox::mouseReleaseEvent(QMouseEvent* event)
         const bool over = rect().contains(pos);
         const bool accepted = over && OnDragOver && OnDragOver(this, this, pos.x(), pos.y());
         EndDrag(pos, accepted);
+    } else if (event->button() == Qt::LeftButton && FPressedInSelection >= 0 && FPressedInSelection < Count()) {
+        setItemIndex(FPressedInSelection);
+        FireClick();
     }
+    FPressedInSelection = -1;
     FPressed = false;
     event->accept();
 }
@@ -345,14 +434,59 @@ void TListBox::mouseDoubleClickEvent(QMouseEvent* event)
     event->accept();
 }
 
+int TListBox::KeyMove(const QKeyEvent& key)
+{
+    static const struct {
+        int Key;
+        CursorAction Action;
+    } kMoves[] = {{Qt::Key_Up, MoveUp},     {Qt::Key_Down, MoveDown},         {Qt::Key_Home, MoveHome},
+                  {Qt::Key_End, MoveEnd},   {Qt::Key_PageUp, MovePageUp},     {Qt::Key_PageDown, MovePageDown}};
+    for (const auto& move : kMoves)
+        if (move.Key == key.key()) {
+            const QModelIndex to = moveCursor(move.Action, key.modifiers());
+            return to.isValid() ? to.row() : -1;
+        }
+    return -1;
+}
+
 void TListBox::keyPressEvent(QKeyEvent* event)
 {
+    if (Count() > 0 && event->matches(QKeySequence::SelectAll)) {
+        const QModelIndex current = currentIndex();
+        SelectRange(0, Count() - 1, false);
+        if (current.isValid())
+            selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+        event->accept();
+        FireClick();
+        return;
+    }
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (modifiers == Qt::NoModifier || modifiers == Qt::ShiftModifier) {
+        const int before = currentIndex().isValid() ? currentIndex().row() : -1;
+        const int after = KeyMove(*event);
+        if (after >= 0) {
+            event->accept();
+            if (modifiers == Qt::ShiftModifier) {
+                const int anchor = FAnchor >= 0 && FAnchor < Count() ? FAnchor : std::max(before, 0);
+                SelectRange(anchor, after, false);
+                FAnchor = anchor;
+                selectionModel()->setCurrentIndex(FModel.index(after), QItemSelectionModel::NoUpdate);
+                scrollTo(FModel.index(after));
+                FireClick();
+            } else if (after != before || SelCount() != 1) {
+                setItemIndex(after);
+                scrollTo(FModel.index(after));
+                FireClick();
+            }
+            return;
+        }
+    }
     const int before = ItemIndex();
     QListView::keyPressEvent(event);
     const int after = currentIndex().isValid() ? currentIndex().row() : -1;
     if (after >= 0 && after != before) {
-        if (ItemIndex() != after)
-            setCurrentIndex(FModel.index(after));
+        if (ItemIndex() != after || SelCount() != 1)
+            setItemIndex(after);
         FireClick();
     }
 }

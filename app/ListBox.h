@@ -1,11 +1,15 @@
 // TListBox: the window's file list. A list view over a plain model of
 // UTF-8 strings with uniform item sizes, so a list of 100,000 entries is
-// replaced in milliseconds. It behaves as the platform's single-selection
-// list box: OnClick runs whenever the user changes the selection (mouse or
-// keyboard), and dragging an entry with the mouse runs the drag events of
-// the list (the list is its own drag source, with the mouse alone). Files
-// dropped from other programs (a file manager's text/uri-list of local
-// file URIs) go to OnDropFiles.
+// replaced in milliseconds. Several entries may be selected: Shift and Ctrl
+// clicks, Shift with the arrow, Home, End and page keys, Ctrl+A. OnClick runs
+// whenever the user changes the selection (mouse or keyboard) and an entry
+// stays selected; with one entry selected the list behaves as a
+// single-selection list box. Dragging the selected entries with the mouse
+// runs the drag events of the list (the list is its own drag source, with
+// the mouse alone); pressing an entry of a selection of several keeps the
+// selection for the drag, and a release without a drag selects that entry
+// alone. Files dropped from other programs (a file manager's text/uri-list
+// of local file URIs) go to OnDropFiles.
 //
 // Rows are one line of the list's font high. An entry is painted on one
 // line, elided at the right to what its row shows; only that much of it is
@@ -34,6 +38,8 @@ public:
     void Insert(int index, std::string text);
     void Insert(int index, std::vector<std::string> texts);
     void Remove(int index);
+    // Removes the entries first..last.
+    void RemoveRange(int first, int last);
     void Changed(int index);
 };
 
@@ -59,9 +65,20 @@ public:
     // Replaces every entry at once; no entry is selected afterwards.
     void Assign(std::vector<std::string> items);
 
-    // The selected position, -1 for none.
+    // The current entry (the one with the focus frame) while it is
+    // selected, else the first selected one; -1 when none is selected.
     int ItemIndex() const;
+    // Selects the entry alone and makes it current; -1 selects none.
     void setItemIndex(int index);
+    // The selected positions in ascending order, and how many there are.
+    std::vector<int> SelectedRows() const;
+    int SelCount() const { return static_cast<int>(SelectedRows().size()); }
+    // Selects the given positions (any order); `current` becomes the
+    // current entry.
+    void SelectRows(const std::vector<int>& rows, int current);
+    // Removes the entries at the given positions (ascending); no entry is
+    // selected afterwards.
+    void DeleteRows(const std::vector<int>& rows);
 
     // The entry under a point of the list; -1 when the point is below the
     // last entry (or outside every entry).
@@ -107,6 +124,10 @@ private:
     void CheckIndex(int index) const;
     void FireClick();
     void EndDrag(const QPoint& pos, bool dropped);
+    // Selects first..last (either order) alone, or adds them to the selection.
+    void SelectRange(int first, int last, bool add);
+    // The key's move of the current entry, or -1 for a key that moves none.
+    int KeyMove(const QKeyEvent& key);
     // Whether a drag from outside brings files; asks for the copy action.
     bool AcceptFiles(QDropEvent* event) const;
 
@@ -115,4 +136,9 @@ private:
     bool FPressed = false;
     bool FDragging = false;
     QPoint FPressPos;
+    // Where a Shift click or Shift key extends the selection from.
+    int FAnchor = -1;
+    // An entry of a selection of several pressed without a modifier: the
+    // release selects it alone unless a drag has begun.
+    int FPressedInSelection = -1;
 };

@@ -8,6 +8,7 @@
 
 #include <QLineEdit>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 
@@ -121,16 +122,32 @@ void TForm1::ListBox1DragDrop(QObject*, QObject*, int X, int Y)
 {
     if (LongCommand.Running())
         return;
+    // The selected entries move as a block, in their order, next to the
+    // entry under the drop point: after it when that entry stands below the
+    // first of them, before it otherwise; at the end for a point below the
+    // last entry. One entry thus ends with the position the entry under the
+    // drop point had. A drop onto an entry of the block changes nothing.
     const int target = ListBox1->ItemAtPos(QPoint(X, Y));
-    const int source = ListBox1->ItemIndex();
-    if (source < 0)
+    const std::vector<int> rows = ListBox1->SelectedRows();
+    if (rows.empty())
         return;
-    std::string text = ListBox1->Get(source);
-    ListBox1->Delete(source);
-    if (target < 0 || target >= ListBox1->Count())
-        ListBox1->Add(std::move(text));
-    else
-        ListBox1->Insert(target, std::move(text));
+    if (std::binary_search(rows.begin(), rows.end(), target)) {
+        ListBox1->setItemIndex(-1);
+        return;
+    }
+    std::vector<std::string> block;
+    block.reserve(rows.size());
+    for (int row : rows)
+        block.push_back(ListBox1->Get(row));
+    ListBox1->DeleteRows(rows);
+    int at = ListBox1->Count();
+    if (target >= 0) {
+        // The target's position once the block is out.
+        at = target - static_cast<int>(std::lower_bound(rows.begin(), rows.end(), target) - rows.begin());
+        if (target > rows.front())
+            ++at;
+    }
+    ListBox1->InsertItems(at, std::move(block));
     ListBox1->setItemIndex(-1);
 }
 

@@ -89,6 +89,12 @@ void TForm1::RenameOneBtnClick(QObject*)
     if (ListBox1->Count() == 0)
         return;
     Remote->Stop();
+    if (const std::vector<int> rows = ListBox1->SelectedRows(); rows.size() > 1) {
+        TLongCommand::TRun run(LongCommand, QStringLiteral("Renaming"));
+        if (run)
+            RenameRows(rows);
+        return;
+    }
     const std::string path = ListBox1->Get(ListBox1->ItemIndex());
     MP3Tag1.setFilename(path);
     FillTagBoxes(TagComponentFields(), tbAllTagBoxes); // locked boxes too
@@ -108,14 +114,22 @@ void TForm1::RenameAllBtnClick(QObject*)
     if (!run)
         return;
     Remote->Stop();
+    std::vector<int> rows(static_cast<std::size_t>(ListBox1->Count()));
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        rows[i] = static_cast<int>(i);
+    RenameRows(rows);
+}
+
+void TForm1::RenameRows(const std::vector<int>& rows)
+{
     std::vector<std::string> failures;
     // The files renamed so far: a later entry of one of them follows it.
     std::unordered_map<std::string, std::string> renamed;
     // Taken once: no command removes entries while this one runs.
-    const int count = ListBox1->Count();
+    const int count = static_cast<int>(rows.size());
     int done = 0;
     for (; done < count && LongCommand.Step(done, count); ++done) {
-        const int i = done;
+        const int i = rows[static_cast<std::size_t>(done)];
         std::string path = ListBox1->Get(i);
         if (auto it = renamed.find(path); it != renamed.end()) {
             path = it->second;
@@ -128,6 +142,11 @@ void TForm1::RenameAllBtnClick(QObject*)
             renamed.emplace(path, std::move(newPath));
         }
     }
+    // Entries outside `rows` that name a renamed file follow it too.
+    if (!renamed.empty() && rows.size() != static_cast<std::size_t>(ListBox1->Count()))
+        for (int i = 0; i < ListBox1->Count(); ++i)
+            if (auto it = renamed.find(ListBox1->Get(i)); it != renamed.end())
+                ListBox1->Put(i, it->second);
     if (done < count)
         LongCommand.Finish(TLongCommand::StoppedText(done, count));
     ReportNotRenamed(failures);

@@ -2,6 +2,8 @@
 // stream values, the lock boxes, and writing the tags back.
 #include "app/Unit1.h"
 
+#include "app/Selection.h"
+
 #include "mpegaudio/ID3v1.h"
 #include "platform/Charset.h"
 #include "platform/DateTime.h"
@@ -63,6 +65,11 @@ id3v2::TID3v2Tag ReadID3v2Quietly(const std::string& path)
 }
 
 } // namespace
+
+QString TForm1::SampleRateText(std::int32_t rate)
+{
+    return KiloHertz(rate) + QStringLiteral(" khz");
+}
 
 void TForm1::SelectGenre(int position)
 {
@@ -184,6 +191,8 @@ void TForm1::ShowSelectedFile()
     SelectedHasID3v1 = HasID3v1Block(Analyser->FileName());
     TagKindLbl->setText(QStringLiteral("Tags: ") + TagKindText());
     Play->setEnabled(true);
+    if (Selection->Show())
+        return; // several entries: Selection.cpp
     FillTagBoxes(AnalyserFields(), UnlockedTagBoxes());
     const mpegaudio::TMPEGInfo& info = Analyser->Info;
     BitEdit->setText(QStringLiteral("%1 kbps").arg(info.BitRate));
@@ -196,6 +205,10 @@ void TForm1::ShowSelectedFile()
 
 void TForm1::WriteIDClick(QObject*)
 {
+    if (ListBox1->SelCount() > 1) {
+        WriteSelectedTags();
+        return;
+    }
     Analyser->SetArtist(TagBytes(ArtistEdit->text(), mpegaudio::String30::MaxLength));
     Analyser->Info.Title = TagBytes(TitleEdit->text(), mpegaudio::String30::MaxLength);
     Analyser->SetAlbum(TagBytes(AlbumEdit->text(), mpegaudio::String30::MaxLength));

@@ -1,5 +1,7 @@
 #include "app/Unit1.h"
 
+#include "app/Selection.h"
+
 #include "platform/Errors.h"
 #include "platform/Charset.h"
 #include "widgets/FlatButton.h"
@@ -90,6 +92,7 @@ TForm1::TForm1(std::unique_ptr<TPlayerLink> link, std::unique_ptr<vumeter::TPeak
 
     BindHandlers();
     SetUpLongCommand();
+    Selection = std::make_unique<TSelectionView>(*this);
     SetUpKeyboard();
     ReadSettings();
 
@@ -343,11 +346,11 @@ void TForm1::Openlist1Click(QObject* Sender)
 
 void TForm1::DeleteBtnClick(QObject*)
 {
-    const int index = ListBox1->ItemIndex();
-    if (index < 0)
+    // Every selected entry; afterwards none is selected.
+    const std::vector<int> rows = ListBox1->SelectedRows();
+    if (rows.empty())
         return;
-    ListBox1->Delete(index);
-    ListBox1->setItemIndex(-1);
+    ListBox1->DeleteRows(rows);
 }
 
 void TForm1::Delete1Click(QObject* Sender)

@@ -69,6 +69,7 @@ class QAbstractButton;
 
 class TLEDMeter;
 class TSecretPanel;
+class TSelectionView;
 class TqxURLLabel;
 namespace widgets {
 class TFlatButton;
@@ -404,6 +405,17 @@ public:
     TTagBoxes UnlockedTagBoxes() const;
     // Sets each box of `boxes` from `fields`; the other boxes keep their text.
     void FillTagBoxes(const TTagFields& fields, TTagBoxes boxes);
+    // The sample-rate box's text for a rate in hertz: "44.1 khz".
+    static QString SampleRateText(std::int32_t rate);
+
+    // ---- Several entries selected (Selection.cpp, BatchWrite.cpp) ---------
+    // The panel for a selection of several entries and the boxes edited
+    // since the selection.
+    std::unique_ptr<TSelectionView> Selection;
+    // "Write ID3 Tag" with several entries selected: asks once, then writes
+    // the edited boxes to every selected file, each file's other fields
+    // kept; the files not written are reported together at the end.
+    void WriteSelectedTags();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -428,6 +440,10 @@ private:
     // the reason, and gives "". ReportNotRenamed shows them all in one warning.
     std::string RenameByBoxes(const std::string& path, std::vector<std::string>& failures);
     void ReportNotRenamed(const std::vector<std::string>& failures);
+    // Renames the entries at `rows` (ascending) by their tags' title and
+    // artist, as Rename All does; every entry of a renamed file follows it.
+    // Runs inside a long command: its progress, and its stop between files.
+    void RenameRows(const std::vector<int>& rows);
     bool IsMenuKey(const QKeyEvent& key) const;
     void Centre(); // the window in the centre of the primary screen
     // "N folders were too deep to scan", when N > 0.
@@ -442,6 +458,8 @@ private:
     void KeepDesignLayout();    // Unit1Resize.cpp: at the first showing
     void FollowClientSize();    // the controls after a resize of the client area
 
+    // WriteSelectedTags runs (it pumps messages between files).
+    bool FBatchWriting = false;
     // ListBox1Click while a load runs: run it again when that load ends.
     bool FSelecting = false;
     bool FReselect = false;

@@ -14,6 +14,7 @@ class DragTest : public QObject {
 private slots:
     void dropPositions();
     void dropsThatChangeNothing();
+    void blockOfSelectedEntries();
     void filesDroppedFromAFileManager();
     void dropsFromOutsideThatAreRefused();
 };
@@ -87,6 +88,46 @@ void DragTest::dropsThatChangeNothing()
     QCOMPARE(w.Entries(), kABCD);
     QCOMPARE(w->ListBox1->ItemIndex(), 0);
 }
+
+void DragTest::blockOfSelectedEntries()
+{
+    WindowHarness w;
+    const std::vector<std::string> kList{"A", "B", "C", "D", "E", "F"};
+    struct Case {
+        const char* Name;
+        std::vector<int> Selected;
+        int From;
+        int Onto; // -1: below the last entry
+        std::vector<std::string> Expected;
+    } cases[] = {
+        {"two apart onto the fifth", {0, 2}, 2, 4, {"B", "D", "E", "A", "C", "F"}},
+        {"two apart onto the second", {3, 5}, 5, 1, {"A", "D", "F", "B", "C", "E"}},
+        {"around the target: after it", {0, 4}, 0, 2, {"B", "C", "A", "E", "D", "F"}},
+        {"a run onto the last", {0, 1}, 0, 5, {"C", "D", "E", "F", "A", "B"}},
+        {"a run below the last", {1, 2, 3}, 1, -1, {"A", "E", "F", "B", "C", "D"}},
+        {"a run onto the first", {3, 4}, 4, 0, {"D", "E", "A", "B", "C", "F"}},
+        {"onto an entry of the block", {1, 3}, 1, 3, kList},
+    };
+    for (const Case& c : cases) {
+        w->ListBox1->Assign(kList);
+        w->ListBox1->SelectRows(c.Selected, c.Selected.front());
+        Drag(w, c.From, c.Onto < 0 ? BelowTheLast(w) : w.EntryPoint(c.Onto));
+        QVERIFY2(w.Entries() == c.Expected, c.Name);
+        QVERIFY2(w->ListBox1->ItemIndex() == -1, c.Name);
+    }
+    // Pressing an entry of the selection and letting go without a drag
+    // selects it alone.
+    w->ListBox1->Assign(kList);
+    w->ListBox1->SelectRows({1, 2, 4}, 1);
+    QWidget* viewport = w->ListBox1->viewport();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, w.EntryPoint(2));
+    QCOMPARE(w->ListBox1->SelCount(), 3);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, w.EntryPoint(2));
+    QCOMPARE(w->ListBox1->SelectedRows(), std::vector<int>{2});
+    QCOMPARE(w->TitleEdit->text(), QString("[not found: C]"));
+    QVERIFY(w.Errors().empty());
+}
+
 
 namespace {
 

@@ -68,6 +68,7 @@ private slots:
     void cancelACalculate();
     void cancelABuildKeepsTheOldPlaylist();
     void cancelARenameAll();
+    void cancelABatchWrite();
     void waitingCallsRunAfterTheCommand();
 };
 
@@ -286,6 +287,40 @@ void LongCommandTest::cancelARenameAll()
     w->RenameAllBtn->click();
     QCOMPARE(w->CountLbl->text(), QString("before"));
     QVERIFY(fs::exists(dir / "music/A - T4.mp3"));
+}
+
+void LongCommandTest::cancelABatchWrite()
+{
+    TempDir dir;
+    WindowHarness w;
+    w->LongCommand.setPumpEvery({});
+    fs::create_directories(dir / "music");
+    const std::vector<std::string> files = TaggedFiles(dir / "music", 5);
+    w->ListBox1->Assign(files);
+    w.ClickEntry(0);
+    QTest::mouseClick(w->ListBox1->viewport(), Qt::LeftButton, Qt::ShiftModifier, w.EntryPoint(4));
+    QTRY_COMPARE(w->ListBox1->SelectedRows().size(), std::size_t(5));
+    w->AlbumEdit->setFocus();
+    QTest::keyClicks(w->AlbumEdit, "New");
+    w->CountLbl->setText("before");
+    int pumps = 0;
+    PumpHook hook([&] {
+        if (w->LongCommand.Running() && ++pumps == 3)
+            QTest::keyClick(w->ListBox1, Qt::Key_Escape);
+    });
+    w.Dialogs.Replies.push_back(platform::mrYes);
+    w->WriteID->click();
+    const int done = StoppedAt(w->CountLbl->text(), 5);
+    QVERIFY2(done > 0 && done < 5, qPrintable(w->CountLbl->text()));
+    // The files done carry the new album in their ID3v1 block, the others
+    // their old bytes.
+    for (int i = 0; i < 5; ++i) {
+        const std::string bytes = ReadFile(files[static_cast<std::size_t>(i)]);
+        const std::string album = bytes.substr(bytes.size() - 128 + 63, 30);
+        QCOMPARE(album == appfixtures::Field("New", 30), i < done);
+        QCOMPARE(album == std::string(30, '\0'), i >= done);
+    }
+    QVERIFY(w.Warnings().empty());
 }
 
 void LongCommandTest::waitingCallsRunAfterTheCommand()

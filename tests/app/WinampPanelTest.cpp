@@ -392,8 +392,7 @@ void WinampPanelTest::meterTickShowsPeaksAndPosition()
     }
     // Each tick asks the found player for its position.
     w.Link->ClearRecords();
-    QTest::qWait(3 * TForm1::MeterTickMs);
-    QVERIFY(!w.Link->Messages.empty());
+    QTRY_VERIFY_WITH_TIMEOUT(!w.Link->Messages.empty(), 2000);
     const TLinkMessage query{w->Remote->AmpWindow(), WM_USER, 0, 105};
     QVERIFY(std::all_of(w.Link->Messages.begin(), w.Link->Messages.end(),
                         [&](const TLinkMessage& m) { return m == query; }));

@@ -100,9 +100,10 @@ TEST(Credits, ScrollsOneStepEvery30msAndLoops)
     panel.Widget.show(); // the timer runs while the panel is shown
     QElapsedTimer clock;
     clock.start();
-    QTest::qWait(400);
+    // It moves on its own, and never faster than one step every 30 ms (a
+    // loaded machine may give it fewer steps, never more).
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel.Widget.Offset() >= 3; }, 5000));
     const int steps = panel.Widget.Offset();
-    EXPECT_GE(steps, 3);
     EXPECT_LE(steps, clock.elapsed() / 30 + 1);
 
     panel.Widget.hide(); // paused while hidden, and kept

@@ -191,8 +191,10 @@ void TForm1::ShowSelectedFile()
     SelectedHasID3v1 = HasID3v1Block(Analyser->FileName());
     TagKindLbl->setText(QStringLiteral("Tags: ") + TagKindText());
     Play->setEnabled(true);
-    if (Selection->Show())
+    if (Selection->Show()) {
+        FTagEdited = false;
         return; // several entries: Selection.cpp
+    }
     FillTagBoxes(AnalyserFields(), UnlockedTagBoxes());
     const mpegaudio::TMPEGInfo& info = Analyser->Info;
     BitEdit->setText(QStringLiteral("%1 kbps").arg(info.BitRate));
@@ -201,6 +203,7 @@ void TForm1::ShowSelectedFile()
     DurationEdit->setText(QString::fromStdString(platform::FormatTimeHMS(Analyser->DurationTime())));
     for (QLineEdit* box : {TitleEdit, ArtistEdit, AlbumEdit, YearEdit, CommentEdit})
         box->setCursorPosition(0);
+    FTagEdited = false;
 }
 
 void TForm1::WriteIDClick(QObject*)
@@ -229,12 +232,16 @@ void TForm1::WriteIDClick(QObject*)
     const std::string path = Analyser->FileName();
     const bool hasID3v2 = platform::FileExists(path) && ReadID3v2Quietly(path).Version != 0;
     if (!hasID3v2 && !(AlsoWriteID3v2->isChecked() && platform::FileExists(path))) {
-        if (Analyser->WriteTag() != 0)
+        if (Analyser->WriteTag() != 0) {
             platform::CurrentDialogs().MessageBox("Warning", "Error writing tag to file: " + path,
                                                   platform::TMsgDlgType::mtWarning, platform::mbOK);
+            return;
+        }
+        FTagEdited = false;
         return;
     }
-    WriteBothTags(hasID3v2);
+    WriteBothTags(hasID3v2); // raises on a failure
+    FTagEdited = false;
 }
 
 void TForm1::WriteBothTags(bool hasID3v2)
@@ -287,4 +294,5 @@ void TForm1::MP3Tag1Change(mp3tag::TMP3Tag*)
 {
     MP3Tag1.setFilename(ListBox1->Get(ListBox1->ItemIndex()));
     FillTagBoxes(TagComponentFields(), tbAllTagBoxes); // the locks do not count here
+    FTagEdited = false;
 }

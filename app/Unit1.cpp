@@ -134,6 +134,8 @@ void TForm1::Centre()
     }
 }
 
+int TForm1::FHandlersRunning = 0;
+
 void TForm1::SetUpLongCommand()
 {
     LongCommand.setProgressBox(CountLbl);
@@ -153,6 +155,10 @@ void TForm1::WhenIdle(std::function<void()> call)
 
 void TForm1::Guarded(const std::function<void()>& handler)
 {
+    struct Running {
+        Running() { ++FHandlersRunning; }
+        ~Running() { --FHandlersRunning; }
+    } running;
     try {
         handler();
     } catch (const std::exception& error) {
@@ -216,6 +222,11 @@ void TForm1::BindHandlers()
 
     // Typing over the genre box leaves no entry selected.
     connect(cbGenre->lineEdit(), &QLineEdit::textEdited, this, [this] { FGenreTyped = true; });
+    // What the user changes in the tag boxes holds Follow back until the
+    // boxes are filled or written.
+    for (QLineEdit* box : {TitleEdit, ArtistEdit, AlbumEdit, YearEdit, CommentEdit, cbGenre->lineEdit()})
+        connect(box, &QLineEdit::textEdited, this, [this] { FTagEdited = true; });
+    connect(cbGenre, qOverload<int>(&QComboBox::activated), this, [this] { FTagEdited = true; });
     connect(cbGenre, qOverload<int>(&QComboBox::activated), this, [this] { FGenreTyped = false; });
 
     // Which of a text box's own keys it keeps and which go to the menu.

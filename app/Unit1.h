@@ -212,6 +212,7 @@ public:
     QAction* Build1 = nullptr;
     QAction* ExportList = nullptr;
     QAction* Saveastext1 = nullptr;
+    QAction* Follow1 = nullptr; // check item: the list follows the player
     QAction* About1 = nullptr;
     QAction* About2 = nullptr;
 
@@ -327,6 +328,8 @@ public:
     void RxSpeedButton5Click(QObject* Sender);
     void RxSpeedButton6Click(QObject* Sender);
     void VuMeterTimerTimer(QObject* Sender);
+    // Follow (Follow.cpp)
+    void Follow1Click(QObject* Sender);
     // Files from outside (OpenFiles.cpp)
     void ListBox1DropFiles(QObject* Sender, const std::vector<std::string>& Paths, int X, int Y);
     void HandOver1Open(THandOver* Sender, const std::vector<std::string>& Paths, const std::string& StartupId);
@@ -473,6 +476,19 @@ private:
     int FMeterTicks = 0;
     // "PL" and "EQ" enabled exactly when the player found has those windows.
     void FitWindowToggles();
+    // Follow (Follow.cpp): on each meter tick while checked, selects the
+    // file the player plays once it differs from the one followed last.
+    void FollowPlayer();
+    bool FollowMustWait() const;
+    int FindEntry(const std::string& path) const;
+    std::string FFollowed;     // the player's file Follow acted on last
+    bool FFollowing = false;   // FFollowed holds a file
+    // A tag box was changed by the user since the boxes were last filled
+    // or written.
+    bool FTagEdited = false;
+    // Handlers running now (Guarded nests when one pumps messages or shows
+    // a box): Follow selects only from a tick that interrupts no command.
+    static int FHandlersRunning;
     // The launch: what a later copy hands over.
     std::vector<std::string> FLaunchPaths;
     std::string FStartupId;

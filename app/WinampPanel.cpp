@@ -91,4 +91,6 @@ void TForm1::VuMeterTimerTimer(QObject*)
             Label4->setText(text);
     }
     FitWindowToggles(); // the player may switch its interface meanwhile
+    if (Follow1->isChecked())
+        FollowPlayer(); // from the reading GetPosition keeps taking
 }

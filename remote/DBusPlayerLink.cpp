@@ -8,6 +8,8 @@
 
 #include <QCoreApplication>
 #include <QDBusArgument>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QDBusPendingCallWatcher>
 #include <QGuiApplication>
 #include <QRegularExpression>
@@ -41,6 +43,9 @@ constexpr auto StartBound = std::chrono::seconds(10);
 constexpr std::size_t MaxHandOver = 64 * 1024; // longer than any path
 // Every this many readings of Audacious also ask which interface it runs.
 constexpr unsigned InterfaceEvery = 10;
+// Unless the track may have changed, every this many readings of Audacious
+// also ask which file it plays (MPRIS players tell it in every reading).
+constexpr unsigned FileNameEvery = 5;
 // A reading younger than this is good enough to seek from.
 constexpr auto SeekReadingAge = std::chrono::milliseconds(500);
 
@@ -90,6 +95,33 @@ void OnReply(const QDBusPendingCall& call, QObject* context, Done done)
     });
 }
 
+// An MPRIS track's "xesam:url", from the player's Metadata property: no
+// track (no metadata, or the track id MPRIS reserves for none), a track
+// without an address, or what its address names.
+TPlayingFile PlayingFileOfMetadata(const QVariant& metadata)
+{
+    QVariantMap fields;
+    if (metadata.canConvert<QDBusArgument>())
+        fields = qdbus_cast<QVariantMap>(metadata);
+    else
+        fields = metadata.toMap();
+    auto value = [&](const char* key) {
+        QVariant v = fields.value(QLatin1String(key));
+        if (v.userType() == qMetaTypeId<QDBusVariant>())
+            v = qvariant_cast<QDBusVariant>(v).variant();
+        return v;
+    };
+    const QVariant trackId = value("mpris:trackid");
+    const QString noTrack = QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack");
+    if (fields.isEmpty() || (fields.size() == 1 && trackId.isValid() &&
+                             (trackId.toString() == noTrack || qvariant_cast<QDBusObjectPath>(trackId).path() == noTrack)))
+        return {TPlayingFileState::pfNone, {}};
+    const QVariant url = value("xesam:url");
+    if (!url.isValid() || url.toString().isEmpty())
+        return {TPlayingFileState::pfUnnamed, {}};
+    return PlayingFileOfUri(url.toString().toStdString());
+}
+
 } // namespace
 
 std::unique_ptr<TPlayerLink> CreateDBusPlayerLink()
@@ -99,7 +131,10 @@ std::unique_ptr<TPlayerLink> CreateDBusPlayerLink()
 
 TDBusPlayerLink::TDBusPlayerLink() : FTracker([this](unsigned serial) { AskReading(serial); })
 {
-    FSignals.OnChange = [this] { FTracker.Refresh(); };
+    FSignals.OnChange = [this] {
+        FFileDue = true; // a new track, maybe
+        FTracker.Refresh();
+    };
     FSignals.OnGone = [this](const std::string& unique) { Gone(unique); };
 }
 
@@ -198,6 +233,8 @@ TPositionTracker& TDBusPlayerLink::Follow(const TBusPlayer& player)
         FTracker.Reset();
         FFollowed = player.Unique;
         FReadings = 0;
+        FPlayingFile = {};
+        FFileDue = true;
         FSignals.Follow(player.Unique);
     }
     return FTracker;
@@ -231,6 +268,8 @@ void TDBusPlayerLink::AskReading(unsigned serial)
                     const QVariant position = properties.value(QStringLiteral("Position"));
                     if (!position.isValid())
                         return FTracker.Answer(serial, std::nullopt);
+                    if (FAskFile)
+                        TakePlayingFile(serial, PlayingFileOfMetadata(properties.value(QStringLiteral("Metadata"))));
                     FTracker.Answer(serial, TPlayerReading{position.toLongLong() / 1000,
                                                            StateOf(properties.value(QStringLiteral("PlaybackStatus")).toString())});
                 });
@@ -245,10 +284,13 @@ void TDBusPlayerLink::AskReading(unsigned serial)
                 const TPlayState state = StateOf(FirstArgument(status).toString());
                 OnReply(AsyncCall(Service(player), AudaciousPath, AudaciousInterface, QStringLiteral("Time"), {},
                                   PositionTimeoutMs),
-                        &FReplies, [this, serial, state](const QDBusMessage& time) {
+                        &FReplies, [this, serial, state, player](const QDBusMessage& time) {
                             if (!Ok(time))
                                 return FTracker.Answer(serial, std::nullopt);
-                            FTracker.Answer(serial, TPlayerReading{static_cast<qint64>(FirstArgument(time).toUInt()), state});
+                            const qint64 ms = FirstArgument(time).toUInt();
+                            if (FAskFile)
+                                AskAudaciousFile(player, serial, ms);
+                            FTracker.Answer(serial, TPlayerReading{ms, state});
                         });
                 if (askInterface) {
                     const std::string unique = player.Unique;
@@ -262,6 +304,65 @@ void TDBusPlayerLink::AskReading(unsigned serial)
             });
 }
 
+// Audacious's current entry of its playlist, then that entry's file name:
+// when something may have changed the track (a signal, a command of ours,
+// the time going back, as a new track starts at 0) and else only every
+// FileNameEvery-th reading.
+void TDBusPlayerLink::AskAudaciousFile(const TBusPlayer& player, unsigned serial, qint64 timeMs)
+{
+    const bool wentBack = timeMs < FLastTimeMs;
+    FLastTimeMs = timeMs;
+    if (!FFileDue && !wentBack && FFileReadings++ % FileNameEvery != 0)
+        return;
+    FFileDue = false;
+    OnReply(AsyncCall(Service(player), AudaciousPath, AudaciousInterface, QStringLiteral("Position"), {},
+                      PositionTimeoutMs),
+            &FReplies, [this, serial, player](const QDBusMessage& position) {
+                if (!Ok(position))
+                    return;
+                const uint entry = FirstArgument(position).toUInt();
+                if (entry == UINT_MAX) // an empty playlist
+                    return TakePlayingFile(serial, {TPlayingFileState::pfNone, {}});
+                OnReply(AsyncCall(Service(player), AudaciousPath, AudaciousInterface, QStringLiteral("SongFilename"),
+                                  {entry}, PositionTimeoutMs),
+                        &FReplies, [this, serial](const QDBusMessage& name) {
+                            if (Ok(name))
+                                TakePlayingFile(serial, PlayingFileOfUri(FirstArgument(name).toString().toStdString()));
+                        });
+            });
+}
+
+// A reading's word on the file, unless a later reading has spoken already
+// or the player tracked changed meanwhile.
+void TDBusPlayerLink::TakePlayingFile(unsigned serial, TPlayingFile file)
+{
+    if (!FAskFile || serial <= FFileSerial)
+        return;
+    FFileSerial = serial;
+    FPlayingFile = std::move(file);
+}
+
+void TDBusPlayerLink::AskPlayingFile(bool on)
+{
+    if (on == FAskFile)
+        return;
+    FAskFile = on;
+    FPlayingFile = {};
+    FFileSerial = 0;
+    FFileReadings = 0;
+    FFileDue = on;
+    if (on && FPlayers.count(FFollowed) && !FGone.count(FFollowed))
+        FTracker.Refresh(); // the file at once, not at the next due reading
+}
+
+TPlayingFile TDBusPlayerLink::PlayingFile(const TWindowHandle& window)
+{
+    const TBusPlayer* player = Player(window);
+    if (!FAskFile || !player || player->Unique != FFollowed || FGone.count(player->Unique))
+        return {};
+    return FPlayingFile;
+}
+
 void TDBusPlayerLink::Failed(const std::string& unique, const QDBusMessage& reply)
 {
     if (NameGone(reply))
@@ -271,8 +372,10 @@ void TDBusPlayerLink::Failed(const std::string& unique, const QDBusMessage& repl
 void TDBusPlayerLink::Gone(const std::string& unique)
 {
     FGone.insert(unique); // a unique name never comes back
-    if (unique == FFollowed)
+    if (unique == FFollowed) {
         FTracker.Reset();
+        FPlayingFile = {};
+    }
 }
 
 void TDBusPlayerLink::Command(const TBusPlayer& player, TWParam id)
@@ -295,6 +398,7 @@ void TDBusPlayerLink::Command(const TBusPlayer& player, TWParam id)
     }
     if (method) {
         player.Audacious ? SendAudacious(player, method) : SendMpris(player, MprisPlayer, method);
+        FFileDue = true;
         if (id == cmStop)
             Follow(player).Stopped();
         else
@@ -364,6 +468,7 @@ void TDBusPlayerLink::HandOver(const TBusPlayer& player, TWParam byte)
         SendAudacious(player, "Add", {uri});
     else
         SendMpris(player, MprisPlayer, "OpenUri", {uri});
+    FFileDue = true;
     Follow(player).Refresh();
 }
 

@@ -45,6 +45,11 @@ public:
     // PluginIsEnabled("skins") whenever it is found, and now and then while
     // its position is followed); no other player or interface.
     bool OffersWindowToggles(const TWindowHandle& window) override;
+    // The file comes with the position readings: MPRIS's Metadata
+    // ("xesam:url") is part of the properties each reading gets anyway;
+    // Audacious is asked for its current entry and that entry's file name.
+    void AskPlayingFile(bool on) override;
+    TPlayingFile PlayingFile(const TWindowHandle& window) override;
 
 private:
     const TBusPlayer* Player(const TWindowHandle& window) const;
@@ -61,6 +66,8 @@ private:
     TPositionTracker& Follow(const TBusPlayer& player);
     void AskReading(unsigned serial);
     void AskInterface(const TBusPlayer& player);
+    void AskAudaciousFile(const TBusPlayer& player, unsigned serial, qint64 timeMs);
+    void TakePlayingFile(unsigned serial, TPlayingFile file);
     void Failed(const std::string& unique, const QDBusMessage& reply);
     void Gone(const std::string& unique);
 
@@ -78,4 +85,10 @@ private:
     unsigned FReadings = 0;           // readings asked of it
     std::set<std::string> FGone;      // players that left the bus
     std::map<std::string, bool> FSkinned; // Audacious players in the classic interface
+    bool FAskFile = false;            // readings ask for the playing file
+    TPlayingFile FPlayingFile;        // of the player tracked
+    unsigned FFileSerial = 0;         // the reading FPlayingFile came from
+    bool FFileDue = false;            // the track may have changed
+    qint64 FLastTimeMs = 0;           // Audacious's time at the last reading
+    unsigned FFileReadings = 0;       // readings that did not ask for the file
 };

@@ -157,6 +157,16 @@ void TMP3Remote::ShowAmpWindow(std::uint8_t Mode)
         FLink->ShowWindow(FAmpWindow, ShowStates[Mode]);
 }
 
+void TMP3Remote::AskPlayingFile(bool on)
+{
+    FLink->AskPlayingFile(on);
+}
+
+TPlayingFile TMP3Remote::PlayingFile()
+{
+    return FLink->PlayingFile(FAmpWindow);
+}
+
 std::string StripOpenCommand(std::string_view command)
 {
     return platform::StripOpenCommand(command);

@@ -78,6 +78,11 @@ public:
     // 0 restore, 1 minimise without activating, 2 maximise; others nothing.
     void ShowAmpWindow(std::uint8_t Mode);
 
+    // The file the player plays, from the readings GetPosition keeps
+    // taking: asked for only while AskPlayingFile is on; never waits.
+    void AskPlayingFile(bool on);
+    TPlayingFile PlayingFile();
+
     TPlayerLink& Link() { return *FLink; }
 
 private:

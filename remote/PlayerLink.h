@@ -5,6 +5,8 @@
 // (RecordingLink.h) records it for tests.
 #pragma once
 
+#include "remote/PlayingFile.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -92,4 +94,11 @@ public:
     // above 32 when the shell took the request, else the shell's error code.
     virtual int ShellExecute(const TWindowHandle& owner, std::string_view verb,
                              std::string_view file, int showCmd) = 0;
+
+    // The file the player plays. The player's messages have no way to tell
+    // it, so the link asks for it together with the position readings while
+    // AskPlayingFile is on (off at start), never more often and never
+    // waiting; PlayingFile gives what the last reading of that window said.
+    virtual void AskPlayingFile(bool) {}
+    virtual TPlayingFile PlayingFile(const TWindowHandle&) { return {}; }
 };

@@ -57,7 +57,10 @@ void TPlayerSignals::PropertiesChanged(const QString& interface, const QVariantM
 {
     if (interface != MprisPlayer)
         return;
-    const QString status = QStringLiteral("PlaybackStatus");
-    if ((changed.contains(status) || invalidated.contains(status)) && OnChange)
-        OnChange();
+    // A new track (Metadata) asks for a fresh reading as a change of state does.
+    for (const QString& name : {QStringLiteral("PlaybackStatus"), QStringLiteral("Metadata")})
+        if ((changed.contains(name) || invalidated.contains(name)) && OnChange) {
+            OnChange();
+            return;
+        }
 }

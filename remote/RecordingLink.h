@@ -59,6 +59,9 @@ public:
     bool StartCreatesWindow = true;
     // What ShellExecute answers (above 32 = accepted).
     int ShellResult = 42;
+    // What the player's readings say of the file it plays (given only
+    // while AskPlayingFile is on).
+    TPlayingFile PlayingFileReply;
 
     // ---- Recorded ----------------------------------------------------------
     // Every call in order, one readable line each: "SendMessage 273 40047 0",
@@ -73,6 +76,11 @@ public:
     std::vector<TShellRequest> ShellRequests;
     // Names the window received completely (WM_USER lParam 100 bytes up to 0).
     std::vector<std::string> HandedOverFiles;
+    // Whether readings ask for the playing file ("AskPlayingFile 1" / "0" in
+    // Calls), and how often PlayingFile was asked (not in Calls: it is a
+    // look at the last reading, asked on every tick).
+    bool AskingPlayingFile = false;
+    int PlayingFileQueries = 0;
 
     // The wParams of the WM_COMMAND messages sent, in order.
     std::vector<TWParam> Commands() const
@@ -92,6 +100,7 @@ public:
         StartedPrograms.clear();
         ShellRequests.clear();
         HandedOverFiles.clear();
+        PlayingFileQueries = 0;
         FPendingName.clear();
     }
 
@@ -177,6 +186,17 @@ public:
                         std::to_string(showCmd));
         ShellRequests.push_back({owner, std::string(verb), std::string(file), showCmd});
         return ShellResult;
+    }
+
+    void AskPlayingFile(bool on) override
+    {
+        Calls.push_back(std::string("AskPlayingFile ") + (on ? "1" : "0"));
+        AskingPlayingFile = on;
+    }
+    TPlayingFile PlayingFile(const TWindowHandle& window) override
+    {
+        ++PlayingFileQueries;
+        return Names(window) && AskingPlayingFile ? PlayingFileReply : TPlayingFile{};
     }
 
 private:

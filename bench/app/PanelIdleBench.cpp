@@ -11,6 +11,7 @@
 // of "On"; and the cost of each part of one tick. Run by hand (see
 // README.md).
 #include "BusOracle.h"
+#include "ProcessCpu.h"
 #include "PlayerSession.h"
 #include "PulseServer.h"
 #include "ScriptedDialogs.h"
@@ -56,30 +57,6 @@ const QString AudaciousName = QStringLiteral("org.atheme.audacious");
 QVariant Aud(const char* method, const QVariantList& args = {})
 {
     return Ask(AudaciousName, QStringLiteral("/org/atheme/audacious"), AudaciousName, QString::fromLatin1(method), args);
-}
-
-// utime + stime of a process in seconds, from /proc/PID/stat; -1 when gone.
-double CpuSeconds(pid_t pid)
-{
-    std::ifstream stat("/proc/" + (pid == 0 ? std::string("self") : std::to_string(pid)) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line))
-        return -1;
-    const auto paren = line.rfind(')');
-    std::vector<std::string> fields;
-    std::string field;
-    for (char c : line.substr(paren + 2)) {
-        if (c == ' ') {
-            fields.push_back(field);
-            field.clear();
-        } else {
-            field += c;
-        }
-    }
-    fields.push_back(field);
-    // After the name: state is field 3, utime 14 and stime 15 (1-based).
-    const double ticks = std::stod(fields[11]) + std::stod(fields[12]);
-    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 double Now()

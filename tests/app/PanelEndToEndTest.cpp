@@ -22,7 +22,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFont>
+#include <QAction>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <QTime>
 
@@ -271,6 +273,59 @@ TEST_F(PanelEndToEnd, TogglesFitTheInterfaceAndFrozenPeersNeverHoldTheWindow)
     // The player may not recover from its sound server's freeze: stopped
     // with the session.
     StopProcess(player);
+}
+
+// Follow against Audacious: two files of the list played in turn, then one
+// the list lacks; the list selects each, the tag panel shows its tag.
+TEST_F(PanelEndToEnd, FollowSelectsWhatThePlayerPlays)
+{
+    const std::string one = MakeMp3(*session, "one.mp3", 60);
+    const std::string two = MakeMp3(*session, "two \xC3\xA9 100%.mp3", 60);
+    const std::string three = MakeMp3(*session, "three.mp3", 60);
+    testsupport::ScriptedDialogs dialogs;
+    TForm1 form(CreateDBusPlayerLink(), std::make_unique<vumeter::PulsePeakSource>());
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, 5000));
+    form.ListBox1->Assign({one, two});
+    form.Follow1->trigger();
+    ASSERT_TRUE(form.Follow1->isChecked());
+    ASSERT_TRUE(WaitUntil([] { return !HasOwner(AudaciousName); }, 5000, Pump)) << "left over from a test before";
+    QTest::mouseClick(form.ckOn, Qt::LeftButton); // starts the player
+    ASSERT_TRUE(form.Remote->AmpFound());
+    const pid_t player = PidOf(AudaciousName);
+    session->Adopt(player);
+    Aud("Clear");
+    // An empty playlist: nothing to follow, the list and the box stay.
+    EXPECT_TRUE(WaitUntil([&] { return form.Remote->PlayingFile().State == TPlayingFileState::pfNone; }, 5000, Pump));
+    EXPECT_EQ(form.ListBox1->ItemIndex(), -1);
+    EXPECT_TRUE(form.Follow1->isChecked());
+    for (const std::string& file : {one, two, three})
+        Aud("Add", {QUrl::fromLocalFile(QString::fromStdString(file)).toString()});
+    ASSERT_TRUE(WaitUntil([] { return Aud("Length").toInt() >= 3; }, 5000, Pump));
+
+    const struct Step {
+        const char* Name;
+        unsigned Entry;
+        int Selected;
+        std::string Title;
+    } steps[] = {
+        {"the first file", 0, 0, "one"},
+        {"the next, with escaped bytes", 1, 1, "two \xC3\xA9 100%"},
+        {"a file the list lacks: appended", 2, 2, "three"},
+        {"back to the first", 0, 0, "one"},
+    };
+    for (const Step& s : steps) {
+        Aud("Jump", {s.Entry});
+        Aud("Play");
+        EXPECT_TRUE(WaitUntil([&] { return form.ListBox1->ItemIndex() == s.Selected; }, 5000, Pump)) << s.Name;
+        // A file without a tag shows its file name as its title.
+        EXPECT_TRUE(form.TitleEdit->text().contains(QString::fromStdString(s.Title))) << s.Name << ": "
+            << form.TitleEdit->text().toStdString();
+    }
+    EXPECT_EQ(form.ListBox1->Items(), (std::vector<std::string>{one, two, three}));
+    EXPECT_TRUE(form.Follow1->isChecked());
+    EXPECT_TRUE(dialogs.Boxes.empty()) << dialogs.Boxes.front().Text;
+    Aud("Stop");
 }
 
 } // namespace

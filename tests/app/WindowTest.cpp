@@ -161,7 +161,8 @@ void WindowTest::menuEntries()
           {"ID3v1 c&haracter set", ""}}},
         {"&Playlist",
          {{"Ope&n...", "Ctrl+N"}, {"-", ""}, {"&Shuffle", "Ctrl+S"}, {"&Calculate", "Ctrl+C"}, {"-", ""},
-          {"&Build...", "Ctrl+B"}, {"Export to &Winamp", "Ctrl+W"}, {"Save as &text...", "Ctrl+T"}}},
+          {"&Build...", "Ctrl+B"}, {"Export to &Winamp", "Ctrl+W"}, {"Save as &text...", "Ctrl+T"}, {"-", ""},
+          {"&Follow", ""}}},
         {"Hel&p", {{"Abo&ut", "Ctrl+U"}}},
     };
     const QList<QAction*> bar = w->menuBar()->actions();

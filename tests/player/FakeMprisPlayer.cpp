@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QElapsedTimer>
 #include <QStringList>
 #include <QTimer>
@@ -38,6 +40,33 @@ public:
         Running.restart();
     }
     void Log(const QString& call) { Calls << call; }
+
+    // The current track: the address OpenUri was given ("" = none), and
+    // whether Metadata names it in "xesam:url" (many players do not).
+    QString Url;
+    int Track = 0;
+    bool NamesFiles = true;
+    QVariantMap Metadata() const
+    {
+        QVariantMap m;
+        if (Url.isEmpty())
+            return m;
+        m.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/trackmill/track/%1").arg(Track))));
+        m.insert(QStringLiteral("xesam:title"), Url.section(QLatin1Char('/'), -1));
+        if (NamesFiles)
+            m.insert(QStringLiteral("xesam:url"), Url);
+        return m;
+    }
+    // MPRIS's PropertiesChanged for the player's Metadata.
+    void MetadataChanged() const
+    {
+        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/mpris/MediaPlayer2"),
+                                                         QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                         QStringLiteral("PropertiesChanged"));
+        signal << QStringLiteral("org.mpris.MediaPlayer2.Player") << QVariantMap{{QStringLiteral("Metadata"), Metadata()}}
+               << QStringList();
+        QDBusConnection::sessionBus().send(signal);
+    }
 };
 
 class RootAdaptor : public QDBusAbstractAdaptor {
@@ -68,10 +97,12 @@ class PlayerAdaptor : public QDBusAbstractAdaptor {
     Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2.Player")
     Q_PROPERTY(QString PlaybackStatus READ PlaybackStatus)
     Q_PROPERTY(qlonglong Position READ Position)
+    Q_PROPERTY(QVariantMap Metadata READ Metadata)
 public:
     explicit PlayerAdaptor(Player* p) : QDBusAbstractAdaptor(p), P(p) {}
     QString PlaybackStatus() const { return P->Status; }
     qlonglong Position() const { return P->PositionUs(); }
+    QVariantMap Metadata() const { return P->Metadata(); }
 public slots:
     void Play()
     {
@@ -107,6 +138,9 @@ public slots:
         P->Log(QStringLiteral("OpenUri ") + uri);
         P->SetPositionUs(0);
         P->Status = QStringLiteral("Playing");
+        P->Url = uri; // played at once: the current track
+        ++P->Track;
+        P->MetadataChanged();
     }
 
 private:
@@ -120,6 +154,12 @@ public:
     explicit TestAdaptor(Player* p) : QDBusAbstractAdaptor(p), P(p) {}
 public slots:
     QStringList Calls() const { return P->Calls; }
+    // Whether Metadata names the track's file ("xesam:url").
+    void SetNamesFiles(bool on)
+    {
+        P->NamesFiles = on;
+        P->MetadataChanged();
+    }
 
 private:
     Player* P;

@@ -160,6 +160,51 @@ TEST_F(MprisPlayerTest, HandOverOpensTheFileUri)
     EXPECT_EQ(Calls().size(), before) << "an empty name opens nothing";
 }
 
+// The file the player plays, asked for with the position readings the panel
+// takes anyway: the track's xesam:url, decoded; a player that names no file;
+// nothing once no longer asked.
+TEST_F(MprisPlayerTest, PlayingFileComesWithTheReadings)
+{
+    EnsurePlayer();
+    auto test = [](const char* method, const QVariantList& args) {
+        Ask(TestName, QStringLiteral("/org/mpris/MediaPlayer2"), QStringLiteral("org.trackmill.TestPlayer"),
+            QString::fromLatin1(method), args);
+    };
+    // As the panel's ticks do: a position every 50 ms, the file looked at.
+    auto waitFor = [](const TPlayingFile& expected) {
+        return WaitUntil([&] {
+            remote->GetPosition();
+            return remote->PlayingFile() == expected;
+        }, 3000, [] {
+            Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        });
+    };
+    EXPECT_EQ(remote->PlayingFile(), TPlayingFile{}) << "not asked yet";
+    remote->AskPlayingFile(true);
+
+    const struct Case {
+        const char* Name;
+        std::string Path;
+    } cases[] = {
+        {"a plain path", "/music/one.mp3"},
+        {"escaped bytes", "/music/\xC3\xA9t\xC3\xA9 #1 100%.mp3"},
+        {"a byte that is no UTF-8", "/music/caf\xE9.mp3"},
+    };
+    for (const Case& c : cases) {
+        remote->SendPlaylistFile(c.Path); // the test player plays what it is handed
+        EXPECT_TRUE(waitFor({TPlayingFileState::pfFile, c.Path})) << c.Name;
+    }
+
+    test("SetNamesFiles", {false});
+    EXPECT_TRUE(waitFor({TPlayingFileState::pfUnnamed, {}})) << "a track whose Metadata has no xesam:url";
+    test("SetNamesFiles", {true});
+    EXPECT_TRUE(waitFor({TPlayingFileState::pfFile, "/music/caf\xE9.mp3"}));
+
+    remote->AskPlayingFile(false);
+    EXPECT_EQ(remote->PlayingFile(), TPlayingFile{}) << "no longer asked";
+}
+
 TEST_F(MprisPlayerTest, NoTogglesForOtherPlayersAndNoWindowWithoutX)
 {
     EnsurePlayer();

@@ -212,7 +212,7 @@ private:
         launcher.Start({"dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"},
                        Path("dbus.log"), -1, fds[1]);
         close(fds[1]);
-        const std::string text = ReadLines(fds[0], 2, 5000);
+        const std::string text = ReadLines(fds[0], 2, 15000);
         close(fds[0]);
         launcher.Stop(3000); // the launcher exits once the daemon runs
         const auto nl = text.find('\n');
@@ -238,8 +238,9 @@ private:
         Display = ":" + number.substr(0, number.find('\n'));
         setenv("DISPLAY", Display.c_str(), 1);
         FOpenbox.Start({"openbox", "--sm-disable"}, Path("openbox.log"));
-        // Running once it has set its EWMH check window on the root.
-        const bool wm = WaitUntil([] { return !RootProperty("_NET_SUPPORTING_WM_CHECK").empty(); }, 5000, {});
+        // Running once it has set its EWMH check window on the root (slow to
+        // come on a loaded machine: the bounds are generous).
+        const bool wm = WaitUntil([] { return !RootProperty("_NET_SUPPORTING_WM_CHECK").empty(); }, 15000, {});
         return wm || Fail("openbox did not start");
     }
     bool Fail(std::string why)

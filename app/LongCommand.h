@@ -11,8 +11,9 @@
 //     Cancel() itself, as closing the window does) asks the command to stop.
 //     The command looks at Cancelled() after each file and ends there,
 //     keeping what it has done;
-//   - calls handed to WhenIdle (a hand-over from a second launch, a drop,
-//     Follow) wait, and run in their order once it has ended.
+//   - calls handed to WhenIdle (a hand-over from a second launch, a drop)
+//     wait, and run in their order once it has ended; Busy() tells a
+//     periodic caller (Follow) to wait too.
 //
 // A command takes the state with a TLongCommand::TRun; a second one asked to
 // start while one runs does not start (its TRun is false), so nothing runs

@@ -247,7 +247,8 @@ public:
     // The long command running, if any (folder load, Calculate, Build,
     // Rename All, batch write): its progress and cancel, and the commands
     // that wait for it. What changes the list from outside the window's own
-    // commands (a hand-over, a drop, Follow) goes through WhenIdle.
+    // commands waits for it: hand-overs and drops through WhenIdle, Follow
+    // by looking at Busy().
     TLongCommand LongCommand;
     // Runs `call` through the error guard now, or once the running long
     // command has ended.

@@ -20,7 +20,7 @@
 namespace {
 
 namespace v1 = platform::id3v1;
-using TBlock = std::array<unsigned char, v1::BlockSize>;
+using v1::TBlock;
 
 // The edited fields: the ID3v2 texts (UTF-8) and the ID3v1 bytes.
 struct TEdits {
@@ -36,25 +36,6 @@ struct TEdits {
     std::optional<std::string> GenreV2; // "" removes the frame
     std::optional<unsigned char> GenreV1;
 };
-
-// The ID3v1 block at the end of the file, if it has one.
-std::optional<TBlock> ReadBlock(const std::string& path)
-{
-    platform::File file;
-    if (file.Open(path, platform::File::Mode::Read) != 0)
-        return std::nullopt;
-    TBlock block{};
-    const auto n = static_cast<std::int64_t>(block.size());
-    try {
-        const std::int64_t size = file.Size();
-        if (size <= n || file.ReadAt(block.data(), block.size(), size - n) != block.size() ||
-            !v1::HasMarker(block.data()))
-            return std::nullopt;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-    return block;
-}
 
 void PutField(TBlock& block, std::size_t offset, std::size_t size, std::string_view bytes)
 {
@@ -93,7 +74,7 @@ TBlock NewBlock(const std::string& path)
 // Writes the edited fields to one file; "" or "PATH: reason".
 std::string WriteEdits(const std::string& path, const TEdits& edits)
 {
-    const std::optional<TBlock> old = ReadBlock(path);
+    const std::optional<TBlock> old = v1::ReadBlockAtEnd(path);
     TBlock block = old ? *old : NewBlock(path);
     // An ID3v1.1 track number (after a zero byte that ends the comment)
     // stays: an edited comment then has 28 bytes.

@@ -9,11 +9,9 @@
 #include "id3v2/ID3v2Tag.h"
 #include "platform/File.h"
 #include "platform/ID3v1Block.h"
-#include "platform/Pump.h"
 #include "platform/Charset.h"
 
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLineEdit>
 
 #include <array>
@@ -23,7 +21,7 @@
 namespace {
 
 namespace v1 = platform::id3v1;
-using TBlock = std::array<unsigned char, v1::BlockSize>;
+using v1::TBlock;
 
 // The edited fields: the ID3v2 texts (UTF-8) and the ID3v1 bytes.
 struct TEdits {
@@ -39,25 +37,6 @@ struct TEdits {
     std::optional<std::string> GenreV2; // "" removes the frame
     std::optional<unsigned char> GenreV1;
 };
-
-// The ID3v1 block at the end of the file, if it has one.
-std::optional<TBlock> ReadBlock(const std::string& path)
-{
-    platform::File file;
-    if (file.Open(path, platform::File::Mode::Read) != 0)
-        return std::nullopt;
-    TBlock block{};
-    const auto n = static_cast<std::int64_t>(block.size());
-    try {
-        const std::int64_t size = file.Size();
-        if (size <= n || file.ReadAt(block.data(), block.size(), size - n) != block.size() ||
-            !v1::HasMarker(block.data()))
-            return std::nullopt;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-    return block;
-}
 
 void PutField(TBlock& block, std::size_t offset, std::size_t size, std::string_view bytes)
 {
@@ -96,7 +75,7 @@ TBlock NewBlock(const std::string& path)
 // Writes the edited fields to one file; "" or "PATH: reason".
 std::string WriteEdits(const std::string& path, const TEdits& edits)
 {
-    const std::optional<TBlock> old = ReadBlock(path);
+    const std::optional<TBlock> old = v1::ReadBlockAtEnd(path);
     TBlock block = old ? *old : NewBlock(path);
     // An ID3v1.1 track number (after a zero byte that ends the comment)
     // stays: an edited comment then has 28 bytes.
@@ -129,7 +108,7 @@ std::string WriteEdits(const std::string& path, const TEdits& edits)
 
 void TForm1::WriteSelectedTags()
 {
-    if (FBatchWriting)
+    if (FBatchWriting || LongCommand.Running())
         return;
     const TTagBoxes edited = Selection->Edited();
     if (!edited)
@@ -169,34 +148,31 @@ void TForm1::WriteSelectedTags()
             "Confirm", "Write the changed fields to " + std::to_string(paths.size()) + " files?",
             platform::TMsgDlgType::mtConfirmation, platform::mbYes | platform::mbNo) != platform::mrYes)
         return;
+
+    // A long command: its progress in the count box, Esc or "Cancel" stop it
+    // between two files (those written stay written).
+    TLongCommand::TRun run(LongCommand, QStringLiteral("Writing the changed fields:"));
+    if (!run)
+        return;
     TTagKeeper keeper(*Undo, QStringLiteral("Write ID3 Tag (%1 files)").arg(paths.size()));
     if (!keeper.Keep(paths))
         return;
-
     struct Busy {
-        TForm1& Form;
-        QString Count;
-        ~Busy()
-        {
-            Form.FBatchWriting = false;
-            Form.CountLbl->setText(Count);
-        }
-    } busy{*this, CountLbl->text()};
+        bool& Writing;
+        ~Busy() { Writing = false; }
+    } busy{FBatchWriting};
     FBatchWriting = true;
     std::vector<std::string> failures;
-    QElapsedTimer clock;
-    clock.start();
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        if (std::string error = WriteEdits(paths[i], edits); !error.empty())
+    const auto count = static_cast<std::int64_t>(paths.size());
+    for (std::int64_t i = 0; i < count; ++i) {
+        if (!LongCommand.Step(i, count)) {
+            LongCommand.Finish(TLongCommand::StoppedText(i, count));
+            break;
+        }
+        if (std::string error = WriteEdits(paths[static_cast<std::size_t>(i)], edits); !error.empty())
             failures.push_back(std::move(error));
         else
-            keeper.Written(paths[i]);
-        // The window answers while the files are written.
-        if (clock.elapsed() >= TSelectionView::StepMilliseconds) {
-            CountLbl->setText(QStringLiteral("Writing the changed fields: %1 of %2 files").arg(i + 1).arg(paths.size()));
-            platform::PumpMessages();
-            clock.restart();
-        }
+            keeper.Written(paths[static_cast<std::size_t>(i)]);
     }
     // The analyser follows its file, as after every write.
     if (!Analyser->FileName().empty())

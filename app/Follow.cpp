@@ -84,11 +84,13 @@ void TForm1::FollowPlayer()
 
 // Waits while the user is typing in a text box or has changed a tag box
 // without writing it, holds a selection of several entries, while a file
-// loads, an entry is dragged, files from outside go in, or the tick runs
-// inside another command (one that pumps messages or shows a box).
+// loads, an entry is dragged, files from outside go in, a long command runs
+// or has calls waiting for its end, or the tick runs inside another command
+// (one that pumps messages or shows a box).
 bool TForm1::FollowMustWait() const
 {
-    if (FTagEdited || FSelecting || ListBox1->Dragging() || Inserting() || FHandlersRunning > 1)
+    if (FTagEdited || FSelecting || ListBox1->Dragging() || Inserting() || LongCommand.Busy() ||
+        FHandlersRunning > 1)
         return true;
     if (ListBox1->SelCount() > 1)
         return true; // the user's selection of several, for a batch write

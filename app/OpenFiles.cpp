@@ -36,11 +36,17 @@ std::vector<std::string> TForm1::EntriesOf(const std::string& path)
             CountLbl->setText(ScreenText(dir));
         };
         std::vector<std::string> found;
-        scanner.OnEndProcess = [&](filescan::TFilesScan*, const std::vector<std::string>& list, std::int32_t count,
+        scanner.OnEndProcess = [&](filescan::TFilesScan* sender, const std::vector<std::string>&, std::int32_t count,
                                    std::int32_t) {
-            CountLbl->setText(QStringLiteral("Found %1 files").arg(count));
-            found = list;
+            LongCommand.Finish(sender->Stopped() ? TLongCommand::StoppedText(count)
+                                                 : QStringLiteral("Found %1 files").arg(count));
+            found = sender->TakeFilesList();
         };
+        FInsertScan = &scanner;
+        struct Forget {
+            filescan::TFilesScan*& Scan;
+            ~Forget() { Scan = nullptr; }
+        } forget{FInsertScan};
         scanner.Execute();
         WarnTooDeepFolders(scanner.TooDeepFolders());
         return found;
@@ -63,13 +69,29 @@ void TForm1::RunPendingInserts()
 {
     if (FInserting)
         return;
+    // Files from outside wait for a running long command, and are one
+    // themselves while they go in (a folder's scan lets events in): nothing
+    // else changes the list meanwhile. Esc or "Cancel" stops the scan there
+    // and drops the paths not yet in.
+    if (LongCommand.Busy()) {
+        LongCommand.WhenIdle([this] { RunPendingInserts(); });
+        return;
+    }
     FInserting = true;
+    TLongCommand::TRun run(LongCommand, QString(), [this] {
+        if (FInsertScan)
+            FInsertScan->Stop();
+    });
     while (!FPendingInserts.empty()) {
         TPendingInsert insert = std::move(FPendingInserts.front());
         FPendingInserts.pop_front();
         int at = insert.Position;
         TListChange change(*Undo, *ListBox1, QStringLiteral("Add files"));
         for (const std::string& path : insert.Paths) {
+            if (LongCommand.Cancelled()) {
+                FPendingInserts.clear();
+                break;
+            }
             // One path that cannot be read is reported; the others go in.
             Guarded([&] {
                 std::vector<std::string> entries = EntriesOf(path);

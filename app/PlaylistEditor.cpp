@@ -17,7 +17,11 @@
 
 void TForm1::ScanDirClick(QObject*)
 {
-    if (!FolderDialog.Execute())
+    if (LongCommand.Running() || !FolderDialog.Execute())
+        return;
+    // Esc or Cancel stops the walk; what it found so far is listed.
+    TLongCommand::TRun run(LongCommand, QString(), [this] { FilesScan1.Stop(); });
+    if (!run)
         return;
     FilesScan1.setScanDir(FolderDialog.Text());
     FilesScan1.setFileMask("*.mp3");
@@ -31,11 +35,14 @@ void TForm1::FilesScan1Process(filescan::TFilesScan*, const std::string& Dir, st
     CountLbl->setText(ScreenText(Dir));
 }
 
-void TForm1::FilesScan1EndProcess(filescan::TFilesScan*, const std::vector<std::string>& FilesList,
+void TForm1::FilesScan1EndProcess(filescan::TFilesScan* Sender, const std::vector<std::string>&,
                                   std::int32_t FilesCount, std::int32_t)
 {
-    CountLbl->setText(QStringLiteral("Found %1 files").arg(FilesCount));
-    ListBox1->Assign(FilesList);
+    LongCommand.Finish(Sender->Stopped() ? TLongCommand::StoppedText(FilesCount)
+                                         : QStringLiteral("Found %1 files").arg(FilesCount));
+    // The scanner's list itself becomes the window's: a million paths are
+    // neither copied nor held twice.
+    ListBox1->Assign(Sender->TakeFilesList());
     ListBox1->setItemIndex(-1);
     WarnTooDeepFolders(FilesScan1.TooDeepFolders());
 }
@@ -86,15 +93,22 @@ void TForm1::CalculateBtnClick(QObject*)
     // The sum is kept in 64 bits, so a list past 2 GiB shows its true size.
     std::int64_t bytes = 0;
     platform::TDateTime time = 0;
+    TLongCommand::TRun run(LongCommand, QStringLiteral("Reading"));
+    if (!run)
+        return;
     // Its own analyser: the tag panel's keeps the file last selected.
     mpegaudio::TMPEGAudio audio;
     const int count = ListBox1->Count();
     for (int i = 0; i < count; ++i) {
+        if (!LongCommand.Step(i, count)) {
+            LongCommand.Finish(TLongCommand::StoppedText(i, count));
+            return;
+        }
         const std::string path = ListBox1->Get(i);
         bytes += FileSizeOf(audio, path);
         time += audio.DurationTime();
     }
-    CountLbl->setText(QStringLiteral("Size: %1 MB - Duration: %2")
+    LongCommand.Finish(QStringLiteral("Size: %1 MB - Duration: %2")
                           .arg(bytes / 1024 / 1024)
                           .arg(QString::fromStdString(platform::FormatTimeHMS(time))));
 }
@@ -103,11 +117,14 @@ void TForm1::CalculateBtnClick(QObject*)
 
 bool TForm1::ListBox1DragOver(QObject*, QObject* Source, int, int)
 {
-    return Source == ListBox1;
+    // No entry moves under a long command.
+    return Source == ListBox1 && !LongCommand.Running();
 }
 
 void TForm1::ListBox1DragDrop(QObject*, QObject*, int X, int Y)
 {
+    if (LongCommand.Running())
+        return;
     // The selected entries move as a block, in their order, next to the
     // entry under the drop point: after it when that entry stands below the
     // first of them, before it otherwise; at the end for a point below the

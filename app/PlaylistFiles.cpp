@@ -14,17 +14,29 @@
 
 void TForm1::Build1Click(QObject*)
 {
+    if (LongCommand.Running())
+        return;
     SaveDialog1.Filter = "M3U Playlist (*.m3u)|*.m3u";
     SaveDialog1.DefaultExt = "m3u";
     if (!platform::CurrentDialogs().SaveFile(SaveDialog1))
         return;
     const std::string playlist = SaveDialog1.FileName;
-    AudioList = std::make_unique<mpegaudio::TMPEGAudioList>();
+    TLongCommand::TRun run(LongCommand, QStringLiteral("Reading"));
+    if (!run)
+        return;
+    // A stopped build writes nothing and keeps the last build's list.
+    auto audioList = std::make_unique<mpegaudio::TMPEGAudioList>();
     const int count = ListBox1->Count();
     for (int i = 0; i < count; ++i) {
-        const std::string path = ListBox1->Get(i); // the list may change while a load pumps
-        AudioList->AddFile(path);
+        if (!LongCommand.Step(i, count)) {
+            LongCommand.Finish(TLongCommand::StoppedText(i, count));
+            return;
+        }
+        audioList->AddFile(ListBox1->Get(i));
     }
+    AudioList = std::move(audioList);
+    // The files are read: the playlist is written whole.
+    LongCommand.Commit();
 
     if (ckDrive->isChecked()) {
         if (AudioList->SavePlaylist(playlist, false, false, true) == -1) {

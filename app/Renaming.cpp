@@ -91,7 +91,9 @@ void TForm1::RenameOneBtnClick(QObject*)
         return;
     Remote->Stop();
     if (const std::vector<int> rows = ListBox1->SelectedRows(); rows.size() > 1) {
-        RenameRows(rows);
+        TLongCommand::TRun run(LongCommand, QStringLiteral("Renaming"));
+        if (run)
+            RenameRows(rows);
         return;
     }
     const std::string path = ListBox1->Get(ListBox1->ItemIndex());
@@ -110,6 +112,9 @@ void TForm1::RenameOneBtnClick(QObject*)
 
 void TForm1::RenameAllBtnClick(QObject*)
 {
+    TLongCommand::TRun run(LongCommand, QStringLiteral("Renaming"));
+    if (!run)
+        return;
     Remote->Stop();
     std::vector<int> rows(static_cast<std::size_t>(ListBox1->Count()));
     for (std::size_t i = 0; i < rows.size(); ++i)
@@ -123,7 +128,11 @@ void TForm1::RenameRows(const std::vector<int>& rows)
     // The files renamed so far: a later entry of one of them follows it.
     std::unordered_map<std::string, std::string> renamed;
     std::vector<TUndo::TMove> moves;
-    for (int i : rows) {
+    // Taken once: no command removes entries while this one runs.
+    const int count = static_cast<int>(rows.size());
+    int done = 0;
+    for (; done < count && LongCommand.Step(done, count); ++done) {
+        const int i = rows[static_cast<std::size_t>(done)];
         std::string path = ListBox1->Get(i);
         if (auto it = renamed.find(path); it != renamed.end()) {
             path = it->second;
@@ -148,5 +157,7 @@ void TForm1::RenameRows(const std::vector<int>& rows)
                           QStringLiteral(" (%1 files)").arg(moves.size());
         Undo->SetRenames(std::move(caption), std::move(moves));
     }
+    if (done < count)
+        LongCommand.Finish(TLongCommand::StoppedText(done, count));
     ReportNotRenamed(failures);
 }

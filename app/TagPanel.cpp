@@ -41,18 +41,7 @@ QString KiloHertz(std::int32_t rate)
 // with "TAG".
 bool HasID3v1Block(const std::string& path)
 {
-    platform::File file;
-    if (path.empty() || file.Open(path, platform::File::Mode::Read) != 0)
-        return false;
-    try {
-        constexpr auto n = static_cast<std::int64_t>(platform::id3v1::BlockSize);
-        unsigned char block[platform::id3v1::BlockSize];
-        const std::int64_t size = file.Size();
-        return size > n && file.ReadAt(block, sizeof block, size - n) == sizeof block &&
-               platform::id3v1::HasMarker(block);
-    } catch (const std::exception&) {
-        return false;
-    }
+    return platform::id3v1::ReadBlockAtEnd(path).has_value();
 }
 
 // The ID3v2 tag of the file; none when it cannot be read (the ID3v1 rules

@@ -155,7 +155,7 @@ void TForm1::UpdateUndoItem()
 
 void TForm1::Undo1Click(QObject*)
 {
-    if (Undo->Kind() == TUndo::TKind::None || Inserting() || FBatchWriting)
+    if (Undo->Kind() == TUndo::TKind::None || Inserting() || FBatchWriting || LongCommand.Busy())
         return;
     Remote->Stop();
     switch (Undo->Kind()) {

@@ -94,6 +94,7 @@ TForm1::TForm1(std::unique_ptr<TPlayerLink> link, std::unique_ptr<vumeter::TPeak
     Centre();
 
     BindHandlers();
+    SetUpLongCommand();
     Selection = std::make_unique<TSelectionView>(*this);
     SetUpKeyboard();
     ReadSettings();
@@ -137,6 +138,23 @@ void TForm1::Centre()
 }
 
 int TForm1::FHandlersRunning = 0;
+
+void TForm1::SetUpLongCommand()
+{
+    LongCommand.setProgressBox(CountLbl);
+    LongCommand.setCancelButton(CancelBtn);
+    LongCommand.setWindow(this);
+    // The commands that change the list or the files; selecting, scrolling,
+    // the tag boxes and the player panel stay.
+    LongCommand.setLocked({Openlist1, ScanDir, Delete1, Rename1, RenameAll1, WriteID3Tag1, N2, Shuffle1,
+                           Calculate1, Build1, Saveastext1, AddBtn, DeleteBtn, ClearBtn, ShuffleBtn, RenameOneBtn,
+                           RenameAllBtn, RxSpeedButton3, RxSpeedButton4, CalculateBtn, WriteID});
+}
+
+void TForm1::WhenIdle(std::function<void()> call)
+{
+    LongCommand.WhenIdle([call = std::move(call)] { Guarded(call); });
+}
 
 void TForm1::Guarded(const std::function<void()>& handler)
 {
@@ -284,6 +302,8 @@ void TForm1::showEvent(QShowEvent* event)
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
+    // A long command stops where it is; the program ends once it has.
+    LongCommand.Cancel();
     // A window never shown (a second copy closing at start) keeps nothing.
     if (FCentred)
         Guarded([this] { WriteSettings(); });

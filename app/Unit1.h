@@ -27,6 +27,7 @@
 #include "app/HandOver.h"
 #include "app/JustOne.h"
 #include "app/ListBox.h"
+#include "app/LongCommand.h"
 #include "app/Settings.h"
 #include "filescan/DirChooser.h"
 #include "filescan/FilesScn.h"
@@ -117,6 +118,7 @@ public:
     TListBox* ListBox1 = nullptr;
     QLineEdit* CountLbl = nullptr;
     QPushButton* CalculateBtn = nullptr;
+    QPushButton* CancelBtn = nullptr; // over CalculateBtn while a long command runs
     QFrame* Bevel4 = nullptr;
     widgets::TFlatButton* RxSpeedButton3 = nullptr; // Build List
     widgets::TFlatButton* DeleteBtn = nullptr;
@@ -246,6 +248,15 @@ public:
     std::unique_ptr<mpegaudio::TMPEGAudioList> AudioList;
     // The file name of the last built playlist.
     std::string LastPlaylist;
+    // The long command running, if any (folder load, Calculate, Build,
+    // Rename All, batch write): its progress and cancel, and the commands
+    // that wait for it. What changes the list from outside the window's own
+    // commands waits for it: hand-overs and drops through WhenIdle, Follow
+    // by looking at Busy().
+    TLongCommand LongCommand;
+    // Runs `call` through the error guard now, or once the running long
+    // command has ended.
+    void WhenIdle(std::function<void()> call);
     // Serves (first copy) or calls (later copy) the hand-over between
     // launches; null when the window takes part in none.
     std::unique_ptr<THandOver> HandOver1;
@@ -433,6 +444,7 @@ private:
     void CreateMenu();    // Unit1Menu.cpp: the menu table, bound the same way
     void FillCharsetMenu(QMenu* menu);
     void BindHandlers();  // the events that are not clicks of a control
+    void SetUpLongCommand(); // its progress box, Cancel button, Esc and the commands it locks
     void ShowSelectedFile(); // the steps of ListBox1Click
     // WriteIDClick's write of a file that has an ID3v2 tag (or is to get
     // one): the ID3v1 block from the record and the boxes' frames in one
@@ -445,6 +457,7 @@ private:
     void ReportNotRenamed(const std::vector<std::string>& failures);
     // Renames the entries at `rows` (ascending) by their tags' title and
     // artist, as Rename All does; every entry of a renamed file follows it.
+    // Runs inside a long command: its progress, and its stop between files.
     void RenameRows(const std::vector<int>& rows);
     bool IsMenuKey(const QKeyEvent& key) const;
     void Centre(); // the window in the centre of the primary screen
@@ -497,6 +510,7 @@ private:
     };
     std::deque<TPendingInsert> FPendingInserts;
     bool FInserting = false;
+    filescan::TFilesScan* FInsertScan = nullptr; // the scan of an insert, while it runs
 
     std::unique_ptr<TSettingsFile> FSettings;
     // A control as the first showing left it, and what it does when the

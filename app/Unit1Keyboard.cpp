@@ -20,7 +20,7 @@ namespace {
 // The Tab order; the tab bar of the pages closes the ring.
 const char* const kTabOrder[] = {
     // Page "Main"
-    "ListBox1", "Play", "CountLbl", "CalculateBtn",
+    "ListBox1", "Play", "CountLbl", "CalculateBtn", "CancelBtn",
     "RxSpeedButton3", "DeleteBtn", "RenameOneBtn", "AddBtn",
     "ShuffleBtn", "ClearBtn", "RenameAllBtn", "RxSpeedButton4",
     // Tag editor
@@ -72,7 +72,7 @@ void TForm1::SetUpKeyboard()
         const auto& key = *static_cast<QKeyEvent*>(event);
         if (!PlainKey(key))
             return false;
-        if (watched == ListBox1 && key.key() == Qt::Key_Delete) {
+        if (watched == ListBox1 && key.key() == Qt::Key_Delete && !LongCommand.Running()) {
             Guarded([this] { DeleteBtnClick(ListBox1); });
             return true;
         }

@@ -98,6 +98,7 @@ static const TControlDef kLayout[] = {
     {"ListBox1", "", &TForm1::ListBox1Click, Store<&TForm1::ListBox1>, TKind::ListBox, pMain, 8, 24, 305, 217, "Double click to play selected file", sNone, nullptr},
     {"CountLbl", "", nullptr, Store<&TForm1::CountLbl>, TKind::Edit, pMain, 8, 240, 241, 21, "", sCountBox, nullptr},
     {"CalculateBtn", "Calculate", &TForm1::CalculateBtnClick, Store<&TForm1::CalculateBtn>, TKind::Button, pMain, 250, 240, 63, 21, "Calculate playlist size and duration", sNone, nullptr},
+    {"CancelBtn", "Cancel", nullptr, Store<&TForm1::CancelBtn>, TKind::Button, pMain, 250, 240, 63, 21, "Stop the running command", sHidden, nullptr},
     {"RxSpeedButton3", "Build List", &TForm1::RxSpeedButton3Click, Store<&TForm1::RxSpeedButton3>, TKind::FlatButton, pMain, 18, 276, 70, 45, "Build playlist", sNone, "build"},
     {"DeleteBtn", "Delete", &TForm1::DeleteBtnClick, Store<&TForm1::DeleteBtn>, TKind::FlatButton, pMain, 89, 276, 70, 45, "Delete selected file", sNone, "delete"},
     {"RenameOneBtn", "Rename", &TForm1::RenameOneBtnClick, Store<&TForm1::RenameOneBtn>, TKind::FlatButton, pMain, 161, 276, 70, 45, "Rename selected file", sNone, "rename"},

@@ -36,6 +36,7 @@ const struct {
     {"ListBox1", akGrow},
     {"CountLbl", akDownWider},
     {"CalculateBtn", akDownRight},
+    {"CancelBtn", akDownRight},
     {"Bevel4", akDown},
     {"RxSpeedButton3", akDown}, {"DeleteBtn", akDown}, {"RenameOneBtn", akDown}, {"AddBtn", akDown},
     {"ShuffleBtn", akDown}, {"ClearBtn", akDown}, {"RenameAllBtn", akDown}, {"RxSpeedButton4", akDown},

@@ -120,6 +120,7 @@ void TFilesScan::Execute()
     FFilesList.clear();
     FFilesCount = 0;
     FFilesSize = 0;
+    FStopped = false;
     FTooDeepFolders = 0;
 
     Walk walk;
@@ -140,6 +141,8 @@ void TFilesScan::Execute()
         }
         walk.StayOnVolume = true;
         for (const std::string& root : roots) {
+            if (FStopped)
+                break;
             walk.Required = FAttributes;
             ScanFolder(walk, root, nullptr);
         }

@@ -24,6 +24,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace filescan {
@@ -105,6 +106,10 @@ public:
 
     // The results of the last scan, kept until the next Execute.
     const std::vector<std::string>& FilesList() const { return FFilesList; }
+    // Hands the files list of the last scan over, leaving the component's
+    // list empty (count and size stay). OnEndProcess may call it: the list
+    // it was given is then the emptied one.
+    std::vector<std::string> TakeFilesList() { return std::exchange(FFilesList, {}); }
     std::int32_t FilesCount() const { return FFilesCount; }
     // The sum of the low 32 bits of each entry's size, wrapping at 2^32.
     std::int32_t FilesSize() const { return FFilesSize; }
@@ -116,6 +121,12 @@ public:
     // platform::EMaskError before any folder is scanned; an error raised by a
     // handler ends the scan and reaches the caller.
     void Execute();
+
+    // Asks a running scan to stop: it ends after the entry it is at, keeps
+    // what it has found and fires OnEndProcess. Stopped() tells whether the
+    // last scan ended so; the next Execute starts afresh.
+    void Stop() { FStopped = true; }
+    bool Stopped() const { return FStopped; }
 
     TOnProcessEvent OnProcess;
     TOnEndProcessEvent OnEndProcess;
@@ -137,6 +148,7 @@ private:
     std::vector<std::string> FFilesList;
     std::int32_t FFilesCount = 0;
     std::int32_t FFilesSize = 0;
+    bool FStopped = false;
     std::int32_t FTooDeepFolders = 0;
 };
 

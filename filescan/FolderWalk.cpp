@@ -174,8 +174,12 @@ void TFilesScan::ScanFolder(Walk& walk, const std::string& folder, const dev_t* 
         if (FProcessMsg)
             platform::PumpMessages();
 
+    // Stop() comes from a handler run by the pump: the walk ends at the next
+    // entry.
     const TFileAttributes required = walk.Required;
     for (const Entry& e : entries) {
+        if (FStopped)
+            return;
         if (!e.Gone) {
             if (e.Matched && (e.Attr & required) == required)
                 AddFound(JoinPath(folder, e.Name), e.Size);

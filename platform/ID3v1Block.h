@@ -3,7 +3,10 @@
 // the texts by its own rule.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace platform::id3v1 {
@@ -29,5 +32,12 @@ inline bool HasMarker(const unsigned char* block)
 {
     return RawField(block, MarkerOffset, MarkerSize) == "TAG";
 }
+
+using TBlock = std::array<unsigned char, BlockSize>;
+
+// The block at the end of the file at `path`: none when the file cannot be
+// opened or read, is not longer than a block, or its last 128 bytes do not
+// begin with "TAG".
+std::optional<TBlock> ReadBlockAtEnd(const std::string& path);
 
 } // namespace platform::id3v1

@@ -20,7 +20,7 @@
 
 namespace {
 
-using TBlock = std::array<unsigned char, platform::id3v1::BlockSize>;
+using platform::id3v1::TBlock;
 
 // The names --v1-charset takes, comma-separated.
 std::string CharsetList()
@@ -78,24 +78,6 @@ std::string V1Text(const std::string& utf8, std::size_t size) { return platform:
 std::string V1Comment(const std::string& utf8) { return platform::Utf8ToTagComment(utf8); }
 
 std::string FromV1(std::string_view bytes) { return platform::TagToUtf8(platform::UpToFirstZero(bytes)); }
-
-// The ID3v1 block at the end of the file, if it has one.
-std::optional<TBlock> ReadV1(const std::string& path)
-{
-    platform::File f;
-    if (f.Open(path, platform::File::Mode::Read) != 0)
-        return std::nullopt;
-    TBlock block{};
-    const auto n = static_cast<std::int64_t>(block.size());
-    try {
-        const std::int64_t size = f.Size();
-        if (size <= n || f.ReadAt(block.data(), block.size(), size - n) != block.size() || !platform::id3v1::HasMarker(block.data()))
-            return std::nullopt;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-    return block;
-}
 
 // The ID3v1 record the file gets: its own block's fields, else those of its
 // ID3v2 tag, then the fields given.
@@ -162,7 +144,7 @@ std::string TagFile(const std::string& path, const Options& o)
     id3v2::TID3v2Tag v2;
     if (std::string e = id3v2::ReadID3v2(path, v2); !e.empty())
         return e;
-    const auto oldV1 = ReadV1(path);
+    const auto oldV1 = platform::id3v1::ReadBlockAtEnd(path);
 
     id3v2::TTagWrite w;
     w.V2 = o.v2;

@@ -18,6 +18,7 @@
 #include <QPushButton>
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <spawn.h>
 #include <sys/resource.h>
@@ -112,12 +113,134 @@ long PeakMemoryKiB()
     return usage.ru_maxrss;
 }
 
+// A tree of `count` empty "*.mp3" files, 1,000 to a folder, paths of about
+// 60 bytes; made with plain system calls (a million files take a while).
+void MakeLargeTree(const fs::path& tree, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const fs::path folder = tree / ("folder " + std::to_string(i / 1000));
+        if (i % 1000 == 0)
+            fs::create_directories(folder);
+        const std::string path = (folder / ("song " + std::to_string(1000000 + i) + ".mp3")).string();
+        const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            std::perror(path.c_str());
+            std::exit(1);
+        }
+        ::close(fd);
+    }
+}
+
+// The large-list run, in a process of its own so its peak memory is its
+// own: loading `count` entries into the empty window against the scanner
+// alone, the longest pause of the event loop, and the peak memory above the
+// empty window's per listed entry.
+int RunLarge(int count, const char* keep)
+{
+    // With a folder given the tree is kept there (and made only once).
+    const fs::path root = keep ? fs::path(keep) : fs::temp_directory_path() / ("trackmill-app-bench-" + std::to_string(getpid()));
+    const fs::path tree = root / "big";
+    testsupport::ScriptedDialogs dialogs;
+    platform::SetPumpHook([] { QCoreApplication::processEvents(); });
+    TForm1 form(std::make_unique<TRecordingLink>(), std::make_unique<vumeter::FakePeakSource>());
+    form.show();
+    QCoreApplication::processEvents();
+    const auto made = Clock::now();
+    if (!keep || !fs::exists(tree))
+        MakeLargeTree(tree, count);
+    const double making = Seconds(Clock::now() - made);
+    std::size_t pathBytes = 0;
+    {
+        filescan::TFilesScan probe;
+        probe.setFileMask("*.mp3");
+        probe.setScanDir((tree / "folder 0").string());
+        probe.setScanOptions(filescan::soSpecifiedDir);
+        probe.setProcessMsg(false);
+        probe.Execute();
+        for (const std::string& p : probe.FilesList())
+            pathBytes += p.size();
+        pathBytes /= std::max<std::size_t>(1, probe.FilesList().size());
+    }
+    {
+        // One walk without a list first, so the load and the scanner alone
+        // both meet a warm cache (and the peak memory stays the window's).
+        filescan::TFilesScan warm;
+        warm.setFileMask("*.mp3");
+        warm.setAttributes(0);
+        warm.setScanDir(tree.string());
+        warm.setScanOptions(filescan::soSpecifiedDir);
+        warm.setBuildList(false);
+        warm.setProcessMsg(false);
+        warm.Execute();
+    }
+    QCoreApplication::processEvents();
+    const long emptyKiB = PeakMemoryKiB();
+
+    double longestPause = 0;
+    Clock::time_point last, longestAt;
+    platform::SetPumpHook([&] {
+        const auto now = Clock::now();
+        if (Seconds(now - last) > longestPause) {
+            longestPause = Seconds(now - last);
+            longestAt = now;
+        }
+        last = now;
+        QCoreApplication::processEvents();
+    });
+    dialogs.Folders = {tree.string()};
+    const auto start = Clock::now();
+    last = start;
+    form.ScanDirClick(&form);
+    const auto end = Clock::now();
+    if (Seconds(end - last) > longestPause) {
+        longestPause = Seconds(end - last);
+        longestAt = end;
+    }
+    form.ListBox1->repaint();
+    const double load = Seconds(end - start);
+    const long peakKiB = PeakMemoryKiB();
+    const int listed = form.ListBox1->Count();
+    const std::string countText = form.CountLbl->text().toStdString();
+    platform::SetPumpHook([] { QCoreApplication::processEvents(); });
+
+    // The scanner alone, with the window's settings and the same pump, once
+    // the list is empty again.
+    form.ListBox1->Clear();
+    filescan::TFilesScan scanner;
+    scanner.setFileMask("*.mp3");
+    scanner.setAttributes(0);
+    scanner.setScanOptions(filescan::soSpecifiedDir);
+    scanner.setScanDir(tree.string());
+    const double scanAlone = Best(1, [&] { scanner.Execute(); });
+
+    const double perEntry = (peakKiB - emptyKiB) * 1024.0 / std::max(1, listed);
+    std::printf("%d entries of %zu-byte paths, %d in the list (%s); tree made in %.1f s\n", count, pathBytes,
+                listed, countText.c_str(), making);
+    std::printf("  scanner alone      %8.1f ms\n", scanAlone * 1000);
+    std::printf("  folder load        %8.1f ms   %.2fx the scanner (goal <= 2)\n", load * 1000, load / scanAlone);
+    std::printf("  longest pause      %8.1f ms   (goal < 50), ending %.1f s into the load\n", longestPause * 1000,
+                Seconds(longestAt - start));
+    std::printf("  peak memory        %8.1f MB above the empty window's %.1f MB: %.0f bytes per entry (goal <= 200)\n",
+                (peakKiB - emptyKiB) / 1024.0, emptyKiB / 1024.0, perEntry);
+
+    platform::SetPumpHook({});
+    std::error_code ec;
+    if (!keep)
+        fs::remove_all(root, ec);
+    const bool met = load / scanAlone <= 2 && longestPause < 0.050 && perEntry <= 200;
+    return met ? 0 : 3;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    // app_bench --large [N [FOLDER]]: the large-list run alone (1,000,000
+    // entries), its tree kept in FOLDER when one is given.
+    if (argc > 1 && std::string(argv[1]) == "--large")
+        return RunLarge(argc > 2 ? std::atoi(argv[2]) : 1000000, argc > 3 ? argv[3] : nullptr);
     const std::string peer = argc > 1 ? argv[1] : TRACKMILL_INFO;
     const fs::path root = fs::temp_directory_path() / ("trackmill-app-bench-" + std::to_string(getpid()));
     fs::create_directories(root);

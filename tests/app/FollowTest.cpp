@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,13 @@ void FollowTest::aPlayerWithoutFileNamesGivesOneMessage()
     QCOMPARE(w->ListBox1->Count(), 3);
 }
 
+// A long command held open across ticks (a load that pumps them).
+static std::optional<TLongCommand::TRun>& HeldCommand()
+{
+    static std::optional<TLongCommand::TRun> run;
+    return run;
+}
+
 void FollowTest::editsHoldFollowBack()
 {
     // Each case makes the window hold an edit, Follow waits through a track
@@ -224,6 +232,9 @@ void FollowTest::editsHoldFollowBack()
              QTest::mouseClick(w->WriteID, Qt::LeftButton);
          },
          [](FollowWindow& w) { w.ClickEntry(0); }}, // a new selection refills the boxes
+        {"a long command runs",
+         [](FollowWindow& w) { HeldCommand().emplace(w->LongCommand, QString()); },
+         [](FollowWindow&) { HeldCommand().reset(); }},
         {"several entries are selected",
          [](FollowWindow& w) {
              QTest::mouseClick(w->ListBox1->viewport(), Qt::LeftButton, Qt::ControlModifier, w.EntryPoint(1));

@@ -303,13 +303,17 @@ TEST_F(HandOver, WaitsForAFirstCopySlowToRegister)
         paths = p;
         startupId = id;
     };
+    QElapsedTimer sinceArmed;
+    sinceArmed.start();
     QTimer::singleShot(700, [&] { first.Register(); });
     setenv("DESKTOP_STARTUP_ID", "launcher-1-host-trackmill-0_TIME4242", 1);
     const Ended ended = Launch({ProgramNamed(exe), "/music/a.mp3", "/music/b c.mp3"});
     unsetenv("DESKTOP_STARTUP_ID");
     EXPECT_EQ(ended.Status, 0);
     EXPECT_EQ(ended.Mapped, 0);
-    EXPECT_GE(ended.Ms, 700);
+    // It ended only after the name appeared (counted from when the timer was
+    // armed: the launch itself starts a little later).
+    EXPECT_GE(sinceArmed.elapsed(), 700);
     ASSERT_TRUE(WaitPumping([&] { return opens == 1; }));
     EXPECT_EQ(paths, (std::vector<std::string>{"/music/a.mp3", "/music/b c.mp3"}));
     EXPECT_EQ(startupId, "launcher-1-host-trackmill-0_TIME4242");

@@ -297,6 +297,30 @@ TEST_F(Tree, ErrorOfAHandlerEndsTheScan)
     EXPECT_EQ(scan.FilesCount(), 4); // what was found before the folder
 }
 
+TEST_F(Tree, StopFromThePumpEndsTheScanWithWhatItFound)
+{
+    TFilesScan scan;
+    Setup(scan, Music);
+    Recorder rec;
+    rec.Attach(scan);
+    // Stop() comes from a handler the pump runs, as it entered "locked".
+    platform::SetPumpHook([&] {
+        if (!rec.Processed.empty() && rec.Processed.back().Dir.ends_with("/locked"))
+            scan.Stop();
+    });
+    scan.Execute();
+    EXPECT_TRUE(scan.Stopped());
+    ASSERT_EQ(rec.Ended.size(), 1u);
+    EXPECT_EQ(rec.Ended[0].size(), 4u); // what was found before the folder
+    EXPECT_EQ(rec.EndCounts[0], 4);
+    EXPECT_TRUE(rec.Processed.back().Dir.ends_with("/locked")); // no folder after it
+
+    platform::SetPumpHook([this] { ++Pumps; });
+    scan.Execute();
+    EXPECT_FALSE(scan.Stopped());
+    EXPECT_EQ(scan.FilesCount(), 7);
+}
+
 TEST_F(Tree, EmptyScanDirGivesOneEventAndNothing)
 {
     TFilesScan scan;

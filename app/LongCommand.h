@@ -1,0 +1,129 @@
+// TLongCommand: the one long command of the window at a time (a folder load,
+// Calculate, Build, Rename All, a batch write), with its progress and its
+// cancel.
+//
+// While a command runs:
+//   - the controls and menu entries given to setLocked are disabled, and get
+//     back the state they had when it ends;
+//   - the progress box shows how far it is ("Reading 1,204 of 5,000 files",
+//     or the text the command gives, such as the folder being scanned);
+//   - the Cancel button is shown and Esc is bound to it; either one (or
+//     Cancel() itself, as closing the window does) asks the command to stop.
+//     The command looks at Cancelled() after each file and ends there,
+//     keeping what it has done;
+//   - calls handed to WhenIdle (a hand-over from a second launch, a drop)
+//     wait, and run in their order once it has ended; Busy() tells a
+//     periodic caller (Follow) to wait too.
+//
+// A command takes the state with a TLongCommand::TRun; a second one asked to
+// start while one runs does not start (its TRun is false), so nothing runs
+// inside another. Step() pumps the window's messages between files, so the
+// window stays responsive: selecting, scrolling and the player panel go on
+// working.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <vector>
+
+class QAbstractButton;
+class QAction;
+class QLineEdit;
+class QObject;
+class QWidget;
+
+class TLongCommand {
+public:
+    TLongCommand() = default;
+    TLongCommand(const TLongCommand&) = delete;
+    TLongCommand& operator=(const TLongCommand&) = delete;
+    ~TLongCommand();
+
+    // The window's parts the state works with: the box that shows the
+    // progress, the Cancel button (hidden while nothing runs), the window
+    // that takes Esc, and the controls (widgets or menu actions) disabled
+    // while a command runs.
+    void setProgressBox(QLineEdit* box) { FProgressBox = box; }
+    void setCancelButton(QAbstractButton* button);
+    void setWindow(QWidget* window);
+    void setLocked(std::vector<QObject*> controls) { FLocked = std::move(controls); }
+
+    bool Running() const { return FRunning; }
+    // A command runs, or calls wait for the end of one: a call that must
+    // keep its place after them goes through WhenIdle.
+    bool Busy() const { return FRunning || !FQueue.empty(); }
+    bool Cancelled() const { return FCancelled; }
+    // Asks the running command to stop (nothing when none runs).
+    void Cancel();
+
+    // Runs `call` now when no command runs, otherwise once the running
+    // command has ended (after the calls queued before it).
+    void WhenIdle(std::function<void()> call);
+
+    // One file of `total` is done: shows "<verb> done of total files" (at
+    // most every 50 ms, and at the first file), pumps the window's messages
+    // when PumpEvery has passed since the last pump (and at the first file),
+    // and tells whether to go on (false once cancelled).
+    bool Step(std::int64_t done, std::int64_t total);
+    // 2 ms: a pump costs as much as reading a small cached file, and no one
+    // sees a shorter pause. Tests set 0 to pump at every file.
+    void setPumpEvery(std::chrono::microseconds every) { FPumpEvery = every; }
+    // Shows `text` in the progress box at once.
+    void Show(const QString& text);
+    // The command's last word in the progress box (the totals, "Found 12
+    // files", where it stopped). A command that ends without one, done or
+    // ended by an error, leaves the box as it was before it began.
+    void Finish(const QString& text);
+    // From here the command runs to its end (a playlist being written):
+    // hides the Cancel button and lets Esc go.
+    void Commit();
+
+    // "Stopped after 1,204 of 5,000 files"; without a total "Stopped after
+    // 1,204 files".
+    static QString StoppedText(std::int64_t done, std::int64_t total = -1);
+    // A count with the user's thousands separator: 1204 gives "1,204".
+    static QString Count(std::int64_t n);
+
+    // The state of one command, from its construction to its end.
+    class TRun {
+    public:
+        // verb: what the progress says is done to each file ("Reading").
+        // onCancel: run when the command is asked to stop (a scanner's Stop).
+        TRun(TLongCommand& state, QString verb, std::function<void()> onCancel = {});
+        ~TRun();
+        TRun(const TRun&) = delete;
+        TRun& operator=(const TRun&) = delete;
+        // Whether this command runs (false when another one was running).
+        explicit operator bool() const { return FStarted; }
+
+    private:
+        TLongCommand& FState;
+        bool FStarted = false;
+    };
+
+private:
+    void Begin(QString verb, std::function<void()> onCancel);
+    void End();
+    void RunQueued();
+
+    QLineEdit* FProgressBox = nullptr;
+    QAbstractButton* FCancelButton = nullptr;
+    QAction* FEscape = nullptr;
+    std::vector<QObject*> FLocked;
+    std::vector<bool> FWasEnabled;
+    bool FRunning = false;
+    bool FCancelled = false;
+    bool FRunningQueued = false;
+    QString FVerb;
+    QString FBefore;
+    bool FFinished = false;
+    std::function<void()> FOnCancel;
+    std::deque<std::function<void()>> FQueue;
+    std::chrono::steady_clock::time_point FShown;
+    std::chrono::steady_clock::time_point FPumped;
+    std::chrono::microseconds FPumpEvery{2000};
+};

@@ -221,6 +221,14 @@ std::string Encode(std::string_view utf8, std::size_t set, std::size_t limit, st
 
 } // namespace
 
+std::string TagCharsetNames()
+{
+    std::string list;
+    for (const TCharsetDef& set : TagCharsets)
+        list += (list.empty() ? "" : ", ") + std::string(set.Name);
+    return list;
+}
+
 int FindTagCharset(std::string_view name)
 {
     for (std::size_t i = 0; i < TagCharsets.size(); ++i) {

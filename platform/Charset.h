@@ -36,6 +36,9 @@ constexpr int csWindows1252 = 0;
 // names "Windows-nnnn"), or -1.
 int FindTagCharset(std::string_view name);
 
+// The names of the sets, comma-separated, for messages and help texts.
+std::string TagCharsetNames();
+
 // The set in use, as an index of TagCharsets.
 int TagCharset();
 void SetTagCharset(int index);

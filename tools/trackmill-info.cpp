@@ -26,15 +26,6 @@ using mpegaudio::TMPEGAudio;
 
 namespace {
 
-// The names --v1-charset takes, comma-separated.
-std::string CharsetList()
-{
-    std::string list;
-    for (const platform::TCharsetDef& set : platform::TagCharsets)
-        list += (list.empty() ? "" : ", ") + std::string(set.Name);
-    return list;
-}
-
 void Usage(std::ostream& out)
 {
     out << "Usage: trackmill-info [-t TEMPLATE] [--v1-charset NAME] FILE...\n"
@@ -43,7 +34,7 @@ void Usage(std::ostream& out)
            "               (e.g. -t '%A,T% - %T,T% [%DF,T%, %BR,T% kbit/s]')\n"
            "  --v1-charset NAME\n"
            "               character set of ID3v1 texts (default Windows-1252):\n"
-           "               " << CharsetList() << "\n"
+           "               " << platform::TagCharsetNames() << "\n"
            "  -h           show this help\n";
 }
 
@@ -135,7 +126,7 @@ int main(int argc, char** argv)
                 platform::SetTagCharset(set);
                 break;
             }
-            std::cerr << "trackmill-info: --v1-charset: not one of " << CharsetList() << ": " << optarg << '\n';
+            std::cerr << "trackmill-info: --v1-charset: not one of " << platform::TagCharsetNames() << ": " << optarg << '\n';
             return 2;
         case 'h':
             Usage(std::cout);

@@ -22,15 +22,6 @@ namespace {
 
 using platform::id3v1::TBlock;
 
-// The names --v1-charset takes, comma-separated.
-std::string CharsetList()
-{
-    std::string list;
-    for (const platform::TCharsetDef& set : platform::TagCharsets)
-        list += (list.empty() ? "" : ", ") + std::string(set.Name);
-    return list;
-}
-
 void Usage(std::ostream& out)
 {
     out << "Usage: trackmill-tag [OPTION]... FILE...\n"
@@ -46,7 +37,7 @@ void Usage(std::ostream& out)
            "  --remove-v1            remove the ID3v1 block instead of writing it\n"
            "  --remove-v2            remove the ID3v2 tag\n"
            "  --v1-charset NAME      character set of ID3v1 texts (default Windows-1252):\n"
-           "                         " << CharsetList() << "\n"
+           "                         " << platform::TagCharsetNames() << "\n"
            "  -h, --help             show this help\n"
            "Every other frame of the ID3v2 tag is kept; a 2.2 tag is written as 2.3.\n";
 }
@@ -250,7 +241,7 @@ int main(int argc, char** argv)
             if (const int set = platform::FindTagCharset(arg); set >= 0)
                 platform::SetTagCharset(set);
             else
-                return fail("--v1-charset: not one of " + CharsetList() + ": " + arg);
+                return fail("--v1-charset: not one of " + platform::TagCharsetNames() + ": " + arg);
             break;
         case 'h':
             Usage(std::cout);

@@ -39,23 +39,6 @@ private slots:
 
 namespace {
 
-void ClickWith(WindowHarness& w, int row, Qt::KeyboardModifiers modifiers)
-{
-    QTest::mouseClick(w->ListBox1->viewport(), Qt::LeftButton, modifiers, w.EntryPoint(row));
-}
-
-// A box edited as the user does: its text replaced by typing.
-void Type(QLineEdit* box, const QString& text)
-{
-    box->setFocus();
-    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-    if (text.isEmpty())
-        QTest::keyClick(box, Qt::Key_Backspace);
-    else
-        for (QChar c : text) // one key per character, any character
-            QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
-
 // The file's bytes with one ID3v1 field (at its offset in the last 128
 // bytes) replaced by `text`, zero padded.
 std::string WithField(std::string bytes, std::size_t offset, std::size_t size, const std::string& text)
@@ -102,10 +85,10 @@ void SelectionTest::selectingByMouseAndKeys()
         int Current;
     } cases[] = {
         {"click", [&] { w.ClickEntry(1); }, {1}, 1},
-        {"shift click extends from the clicked", [&] { ClickWith(w, 3, Qt::ShiftModifier); }, {1, 2, 3}, 3},
-        {"ctrl click adds", [&] { ClickWith(w, 0, Qt::ControlModifier); }, {0, 1, 2, 3}, 0},
-        {"ctrl click takes away", [&] { ClickWith(w, 2, Qt::ControlModifier); }, {0, 1, 3}, 0},
-        {"shift click from the last ctrl click", [&] { ClickWith(w, 0, Qt::ShiftModifier); }, {0, 1, 2}, 0},
+        {"shift click extends from the clicked", [&] { w.ClickEntry(3, Qt::ShiftModifier); }, {1, 2, 3}, 3},
+        {"ctrl click adds", [&] { w.ClickEntry(0, Qt::ControlModifier); }, {0, 1, 2, 3}, 0},
+        {"ctrl click takes away", [&] { w.ClickEntry(2, Qt::ControlModifier); }, {0, 1, 3}, 0},
+        {"shift click from the last ctrl click", [&] { w.ClickEntry(0, Qt::ShiftModifier); }, {0, 1, 2}, 0},
         {"click in the selection selects it alone", [&] { w.ClickEntry(1); }, {1}, 1},
         {"shift down", [&] { QTest::keyClick(w->ListBox1, Qt::Key_Down, Qt::ShiftModifier); }, {1, 2}, 2},
         {"shift down again", [&] { QTest::keyClick(w->ListBox1, Qt::Key_Down, Qt::ShiftModifier); }, {1, 2, 3}, 3},
@@ -123,7 +106,7 @@ void SelectionTest::selectingByMouseAndKeys()
     }
     // Ctrl clicks that empty the selection show nothing and raise nothing.
     w.ClickEntry(4);
-    ClickWith(w, 4, Qt::ControlModifier);
+    w.ClickEntry(4, Qt::ControlModifier);
     QCOMPARE(w->ListBox1->ItemIndex(), -1);
     QCOMPARE(w->Analyser->FileName(), paths[4]);
     QVERIFY(w.Errors().empty());
@@ -142,7 +125,7 @@ void SelectionTest::sharedAndDifferentValues()
                                      appfixtures::TagBlock(Tag{"Four", "Band", "Album", "1999", "Same", 12, 0}));
     w->ListBox1->Assign({a, b, c, slow});
     w.ClickEntry(0);
-    ClickWith(w, 2, Qt::ShiftModifier);
+    w.ClickEntry(2, Qt::ShiftModifier);
 
     const struct Box {
         const char* Name;
@@ -165,7 +148,7 @@ void SelectionTest::sharedAndDifferentValues()
     QCOMPARE(w->Analyser->FileName(), c);
 
     // Rates and genres that differ; a 32 kbit/s file of 100 frames.
-    ClickWith(w, 3, Qt::ShiftModifier);
+    w.ClickEntry(3, Qt::ShiftModifier);
     QCOMPARE(w->BitEdit->text(), QString("(different)"));
     QCOMPARE(w->RateEdit->text(), QString("44.1 khz"));
     QCOMPARE(w->cbGenre->currentText(), QString());
@@ -185,7 +168,7 @@ void SelectionTest::sharedAndDifferentValues()
     // A lock keeps its box through a selection of several, as through one.
     w->LockArtist->setChecked(true);
     w->ArtistEdit->setText("Locked");
-    ClickWith(w, 3, Qt::ShiftModifier);
+    w.ClickEntry(3, Qt::ShiftModifier);
     QCOMPARE(w->ArtistEdit->text(), QString("Locked"));
     QCOMPARE(w->ArtistEdit->placeholderText(), QString());
 
@@ -236,8 +219,8 @@ void SelectionTest::batchWriteSetsOnlyTheEditedFields()
 
     w->ListBox1->Assign({a, b, c});
     w.ClickEntry(0);
-    ClickWith(w, 2, Qt::ShiftModifier);
-    Type(w->AlbumEdit, "Größte");
+    w.ClickEntry(2, Qt::ShiftModifier);
+    TypeInto(w->AlbumEdit, "Größte");
 
     // No: nothing is touched.
     w.Dialogs.Replies.push_back(platform::mrNo);
@@ -266,7 +249,7 @@ void SelectionTest::batchWriteSetsOnlyTheEditedFields()
 
     // A genre chosen from the box: its byte, and the frame's name.
     w.ClickEntry(0);
-    ClickWith(w, 2, Qt::ShiftModifier);
+    w.ClickEntry(2, Qt::ShiftModifier);
     w->cbGenre->setFocus();
     QTest::keyClick(w->cbGenre, Qt::Key_Down); // "Blues", activated as the user does
     w.Dialogs.Replies.push_back(platform::mrYes);
@@ -291,7 +274,7 @@ void SelectionTest::clearedBoxEmptiesTheField()
     const std::string beforeA = ReadFile(a), beforeB = ReadFile(b), beforeNone = ReadFile(none);
     w->ListBox1->Assign({a, b, none});
     w.ClickEntry(0);
-    ClickWith(w, 2, Qt::ShiftModifier);
+    w.ClickEntry(2, Qt::ShiftModifier);
     QCOMPARE(w->CommentEdit->placeholderText(), QString("(different)"));
     // Typed into and emptied again: changed to empty, the placeholder gone.
     QTest::keyClicks(w->CommentEdit, "x");
@@ -305,7 +288,7 @@ void SelectionTest::clearedBoxEmptiesTheField()
     QCOMPARE(ReadFile(none), beforeNone + block);
 
     // A new selection forgets the edits: a write then changes nothing.
-    ClickWith(w, 1, Qt::ShiftModifier);
+    w.ClickEntry(1, Qt::ShiftModifier);
     QCOMPARE(w->Selection->Edited(), TForm1::TTagBoxes(0));
     const std::size_t boxes = w.Dialogs.Boxes.size();
     w->WriteID->click();
@@ -324,7 +307,7 @@ void SelectionTest::batchWriteFailuresReportedTogether()
     const std::string beforeB = ReadFile(b);
     w->ListBox1->Assign({missing, a, dir / "folder.mp3", b});
     QTest::keyClick(w->ListBox1, Qt::Key_A, Qt::ControlModifier);
-    Type(w->ArtistEdit, "New");
+    TypeInto(w->ArtistEdit, "New");
     w->WriteID->click();
     QCOMPARE(w.Dialogs.Boxes.front().Text, std::string("Write the changed fields to 4 files?"));
     const std::vector<std::string> warnings = w.Warnings();
@@ -352,7 +335,7 @@ void SelectionTest::deleteAndRenameASelection()
     w->ListBox1->Assign(paths);
     // Delete: every selected entry, none selected afterwards.
     w.ClickEntry(1);
-    ClickWith(w, 3, Qt::ControlModifier);
+    w.ClickEntry(3, Qt::ControlModifier);
     w->DeleteBtn->click();
     QCOMPARE(w.Entries(), (std::vector<std::string>{paths[0], paths[2], paths[4]}));
     QCOMPARE(w->ListBox1->ItemIndex(), -1);
@@ -361,7 +344,7 @@ void SelectionTest::deleteAndRenameASelection()
     // names; a second entry of a renamed file follows it.
     w->ListBox1->Assign({paths[0], paths[2], paths[4], paths[2]});
     w.ClickEntry(1);
-    ClickWith(w, 2, Qt::ShiftModifier);
+    w.ClickEntry(2, Qt::ShiftModifier);
     w->RenameOneBtn->click();
     const std::string two = dir / "Band - Song 2.mp3", four = dir / "Band - Song 4.mp3";
     QCOMPARE(w.Entries(), (std::vector<std::string>{paths[0], two, four, two}));

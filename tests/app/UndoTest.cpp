@@ -29,19 +29,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void ClickWith(WindowHarness& w, int row, Qt::KeyboardModifiers modifiers)
-{
-    QTest::mouseClick(w->ListBox1->viewport(), Qt::LeftButton, modifiers, w.EntryPoint(row));
-}
-
-void Type(QLineEdit* box, const QString& text)
-{
-    box->setFocus();
-    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-    for (QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
-
 // Ctrl+Z with the list focused, as the user presses it.
 void PressUndo(WindowHarness& w)
 {
@@ -133,7 +120,7 @@ void UndoTest::ctrlZInATextBoxEditsTheBox()
     WindowHarness w;
     w->ListBox1->Assign({"/a.mp3", "/b.mp3"});
     w->ClearBtn->click();
-    Type(w->TitleEdit, "abc");
+    TypeInto(w->TitleEdit, "abc");
     QTest::keyClick(w->TitleEdit, Qt::Key_Z, Qt::ControlModifier);
     QVERIFY(w->TitleEdit->text() != QString("abc")); // the box's own undo
     QVERIFY(w.Entries().empty());                     // the list stays cleared
@@ -221,7 +208,7 @@ void UndoTest::tagWrites()
     for (const Case& s : singles) {
         w->AlsoWriteID3v2->setChecked(s.AlsoID3v2);
         w.ClickEntry(s.Row);
-        Type(w->TitleEdit, "Changed");
+        TypeInto(w->TitleEdit, "Changed");
         w.Dialogs.Replies.push_back(platform::mrYes);
         w->WriteID->click();
         QVERIFY2(Contents(dir.Path()) != before, s.Name);
@@ -234,8 +221,8 @@ void UndoTest::tagWrites()
 
     // A batch write of three files.
     w.ClickEntry(0);
-    ClickWith(w, 2, Qt::ShiftModifier);
-    Type(w->AlbumEdit, "Größte");
+    w.ClickEntry(2, Qt::ShiftModifier);
+    TypeInto(w->AlbumEdit, "Größte");
     w.Dialogs.Replies.push_back(platform::mrYes);
     w->WriteID->click();
     QVERIFY(Contents(dir.Path()) != before);
@@ -246,8 +233,8 @@ void UndoTest::tagWrites()
     // Two entries of one file: written twice, its first bytes come back.
     w->ListBox1->Assign({a, b, a});
     w.ClickEntry(0);
-    ClickWith(w, 2, Qt::ShiftModifier);
-    Type(w->YearEdit, "2001");
+    w.ClickEntry(2, Qt::ShiftModifier);
+    TypeInto(w->YearEdit, "2001");
     w.Dialogs.Replies.push_back(platform::mrYes);
     w->WriteID->click();
     QCOMPARE(UndoText(w), QString("&Undo Write ID3 Tag (3 files)"));
@@ -267,8 +254,8 @@ void UndoTest::changedFilesAreLeftAlone()
     const std::string beforeB = ReadFile(b);
     w->ListBox1->Assign({a, b, c});
     w.ClickEntry(0);
-    ClickWith(w, 2, Qt::ShiftModifier);
-    Type(w->AlbumEdit, "New");
+    w.ClickEntry(2, Qt::ShiftModifier);
+    TypeInto(w->AlbumEdit, "New");
     w.Dialogs.Replies.push_back(platform::mrYes);
     w->WriteID->click();
     const std::string afterA = ReadFile(a);
@@ -302,8 +289,8 @@ void UndoTest::boundAsksFirst()
     w->ClearBtn->click(); // something to undo before
     w->ListBox1->Assign({a, b});
     w.ClickEntry(0);
-    ClickWith(w, 1, Qt::ShiftModifier);
-    Type(w->AlbumEdit, "New");
+    w.ClickEntry(1, Qt::ShiftModifier);
+    TypeInto(w->AlbumEdit, "New");
     const std::string question =
         "The old tags of these files take more than 0 MiB: this write cannot be undone. Write anyway?";
     // No: nothing is written, the earlier record stays.
@@ -320,7 +307,7 @@ void UndoTest::boundAsksFirst()
     // Within the bound, no question.
     w->Undo->Bound = 256;
     const std::size_t boxes = w.Dialogs.Boxes.size();
-    Type(w->AlbumEdit, "Newer");
+    TypeInto(w->AlbumEdit, "Newer");
     w.Dialogs.Replies = {platform::mrYes};
     w->WriteID->click();
     QCOMPARE(w.Dialogs.Boxes.size(), boxes + 1);

@@ -9,6 +9,7 @@
 #include "ScriptedDialogs.h"
 
 #include <QAbstractItemView>
+#include <QLineEdit>
 #include <QTest>
 
 #include <functional>
@@ -58,10 +59,11 @@ struct WindowHarness {
     {
         return Form->ListBox1->visualRect(Form->ListBox1->model()->index(row, 0)).center();
     }
-    // Selects an entry as the user does, with a mouse click.
-    void ClickEntry(int row) const
+    // Selects an entry as the user does, with a mouse click (Shift or Ctrl
+    // held for an extended selection).
+    void ClickEntry(int row, Qt::KeyboardModifiers modifiers = {}) const
     {
-        QTest::mouseClick(Form->ListBox1->viewport(), Qt::LeftButton, {}, EntryPoint(row));
+        QTest::mouseClick(Form->ListBox1->viewport(), Qt::LeftButton, modifiers, EntryPoint(row));
     }
     std::vector<std::string> Entries() const { return Form->ListBox1->Items(); }
     // Texts of the error boxes shown so far.
@@ -77,3 +79,16 @@ struct WindowHarness {
         return texts;
     }
 };
+
+// A box edited as the user does: its text replaced by typing, one key per
+// character (any character); an empty text deletes what was there.
+inline void TypeInto(QLineEdit* box, const QString& text)
+{
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    if (text.isEmpty())
+        QTest::keyClick(box, Qt::Key_Backspace);
+    else
+        for (QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}

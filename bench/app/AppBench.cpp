@@ -5,6 +5,7 @@
 //   - loading a folder tree of 100,000 entries into the list against the
 //     scanner alone (same settings, pump bound to the event loop), with the
 //     longest pause of the event loop during the load and the peak memory.
+#include "BestOf.h"
 #include "app/Unit1.h"
 #include "platform/Pump.h"
 #include "remote/RecordingLink.h"
@@ -44,16 +45,7 @@ namespace {
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 // Best of `runs` timings of `work`.
-double Best(int runs, const std::function<void()>& work)
-{
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = Clock::now();
-        work();
-        best = std::min(best, Seconds(Clock::now() - start));
-    }
-    return best;
-}
+using benchsupport::Best;
 
 void WriteBytes(const fs::path& path, const std::string& bytes)
 {

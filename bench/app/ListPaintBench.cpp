@@ -5,6 +5,7 @@
 // 10 MB among 19 short ones. Each figure is the best of 5 runs of 50
 // synchronous repaints of the list. Exits with 3 when a long case takes more
 // than 1.2 times the short one.
+#include "BestOf.h"
 #include "app/Unit1.h"
 #include "remote/RecordingLink.h"
 #include "vumeter/FakePeakSource.h"
@@ -29,16 +30,7 @@ constexpr int kRows = 20;
 constexpr int kRepaints = 50;
 constexpr double kGoal = 1.2;
 
-double Best(int runs, const std::function<void()>& work)
-{
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = Clock::now();
-        work();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    return best;
-}
+using benchsupport::Best;
 
 std::string Path(int i)
 {

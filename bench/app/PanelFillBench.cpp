@@ -4,6 +4,7 @@
 // README.md). Each figure is the best of 7 runs of 200 selections (each
 // loads its file anew).
 // Exits with 3 when the picture's file takes more than twice the time.
+#include "BestOf.h"
 #include "app/Unit1.h"
 #include "remote/RecordingLink.h"
 #include "vumeter/FakePeakSource.h"
@@ -28,16 +29,7 @@ namespace {
 constexpr int kSelections = 200;
 constexpr double kGoal = 2.0;
 
-double Best(int runs, const std::function<void()>& work)
-{
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = Clock::now();
-        work();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    return best;
-}
+using benchsupport::Best;
 
 std::string BigEndian(std::uint32_t v)
 {

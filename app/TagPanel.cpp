@@ -64,14 +64,9 @@ QString TForm1::SampleRateText(std::int32_t rate)
 
 void TForm1::SelectGenre(int position)
 {
-    FGenreTyped = false;
     cbGenre->setCurrentIndex(position >= 0 && position < cbGenre->count() ? position : -1);
 }
 
-int TForm1::GenrePosition() const
-{
-    return FGenreTyped ? -1 : cbGenre->currentIndex();
-}
 
 TForm1::TTagFields TForm1::FieldsOf(const session::TShownTags& shown)
 {
@@ -151,7 +146,6 @@ void TForm1::FillTagBoxes(const TTagFields& fields, TTagBoxes boxes)
     } else {
         cbGenre->setCurrentIndex(-1);
         cbGenre->setEditText(fields.GenreName);
-        FGenreTyped = true;
     }
 }
 
@@ -218,21 +212,24 @@ QString GenreTextOf(const TForm1::TTagFields& fields, const QComboBox& box)
 
 TForm1::TTagBoxes TForm1::EditedTagBoxes() const
 {
-    TTagBoxes edited = Selection->Edited();
-    const std::pair<TTagBox, std::pair<const QCheckBox*, std::pair<QString, QString>>> locks[] = {
-        {tbArtist, {LockArtist, {ArtistEdit->text(), FileFields.Artist}}},
-        {tbAlbum, {LockAlbum, {AlbumEdit->text(), FileFields.Album}}},
-        {tbYear, {LockYear, {YearEdit->text(), FileFields.Year}}},
-        {tbComment, {LockComment, {CommentEdit->text(), FileFields.Comment}}},
-        {tbGenre, {LockGenre, {cbGenre->currentText(), GenreTextOf(FileFields, *cbGenre)}}},
+    const TTagBoxes changed = Selection->Edited();
+    const TTagBoxes locked = ~UnlockedTagBoxes();
+    const std::pair<TTagBox, std::pair<QString, QString>> boxes[] = {
+        {tbTitle, {TitleEdit->text(), FileFields.Title}},
+        {tbArtist, {ArtistEdit->text(), FileFields.Artist}},
+        {tbAlbum, {AlbumEdit->text(), FileFields.Album}},
+        {tbYear, {YearEdit->text(), FileFields.Year}},
+        {tbComment, {CommentEdit->text(), FileFields.Comment}},
+        {tbGenre, {cbGenre->currentText(), GenreTextOf(FileFields, *cbGenre)}},
     };
-    for (const auto& [box, lock] : locks) {
-        if (!lock.first->isChecked() || (PlaceholderBoxes & box))
-            continue;
-        // A file without the field holds no text; "(different)" never
-        // equals a text.
-        const QString& file = (FileFields.Placeholders & box) ? QString() : lock.second.second;
-        if ((FileFieldsDiffer & box) || lock.second.first != file)
+    TTagBoxes edited = 0;
+    for (const auto& [box, texts] : boxes) {
+        const session::TBoxState state{texts.first.toStdString(), (changed & box) != 0, (locked & box) != 0,
+                                       (PlaceholderBoxes & box) != 0};
+        std::optional<std::string> file;
+        if (!(FileFieldsDiffer & box))
+            file = (FileFields.Placeholders & box) ? std::string() : texts.second.toStdString();
+        if (session::EditOfBox(state, file).Changed())
             edited |= box;
     }
     return edited;

@@ -370,10 +370,9 @@ public:
     // A UTF-8 text (a path) as a box shows it: up to its first zero byte.
     static QString ScreenText(std::string_view utf8);
 
-    // The genre box: selects the entry at `position` (none for 81 and more),
-    // and the position of the selected entry (-1 after typing).
+    // The genre box: selects the entry at `position` (none for 81 and more).
+    // A write takes the box's text (session/TagEdit.h), typed or chosen.
     void SelectGenre(int position);
-    int GenrePosition() const;
 
     // ---- Filling the tag boxes (TagPanel.cpp) -------------------------------
     // The five tag boxes and the genre box, as bits of a set.
@@ -493,8 +492,6 @@ private:
     // ListBox1Click while a load runs: run it again when that load ends.
     bool FSelecting = false;
     bool FReselect = false;
-    // The genre box's text was typed over (no entry is then selected).
-    bool FGenreTyped = false;
     std::vector<int> FMenuKeys;
     // Placed in the centre of the screen at the first showing, once the
     // auto-size has given the window its size.

@@ -12,6 +12,10 @@ namespace id3v1 {
 // 115 names, numbered 0 ("Blues") to 114 ("Folklore").
 extern const std::array<std::string_view, 115> GenreNames;
 
+// The name shown for a genre byte the analyser's table does not name (255
+// among them); as a genre given to a write it means none.
+inline constexpr std::string_view NoGenreName = "Unknown";
+
 // How many of them the analyser's table holds (0 "Blues" to 79 "Hard Rock").
 constexpr std::size_t AnalyserGenres = 80;
 

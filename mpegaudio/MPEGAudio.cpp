@@ -224,7 +224,7 @@ std::string TMPEGAudio::GenreText() const
 {
     if (Info.Genre < GenreNames.size())
         return std::string(GenreNames[Info.Genre]);
-    return "Unknown";
+    return std::string(id3v1::NoGenreName);
 }
 
 platform::TDateTime TMPEGAudio::DurationTime() const

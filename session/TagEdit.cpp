@@ -28,7 +28,7 @@ std::optional<std::string> FrameOf(const TFieldEdit& edit)
 // The ID3v1 genre byte of a genre text.
 unsigned char V1Genre(std::string_view text)
 {
-    if (text == "Unknown")
+    if (text == id3v1::NoGenreName)
         return id3v1::NoGenre;
     const int number = id3v1::GenreNumber(text);
     return number >= 0 ? static_cast<unsigned char>(number) : id3v1::NoGenre;
@@ -142,6 +142,13 @@ bool TTagEdits::Empty() const
     return !GenreByte;
 }
 
+TFieldEdit EditOfBox(const TBoxState& box, const std::optional<std::string>& file)
+{
+    if (box.UserChanged || (box.Locked && !box.Placeholder && (!file || *file != box.Text)))
+        return TFieldEdit::Set(box.Text);
+    return {};
+}
+
 bool ValidTrack(const TFieldEdit& track)
 {
     return track.Kind() != TKind::Set || ParseNumberPair(track.Text()).has_value();
@@ -168,7 +175,7 @@ id3v2::TTagWrite MakeTagWrite(const TPresentTags& present, const TTagEdits& edit
     w.Comment = FrameOf(edits.Comment);
     w.Track = FrameOf(edits.Track);
     w.Genre = FrameOf(edits.Genre);
-    if (w.Genre == "Unknown")
+    if (w.Genre == id3v1::NoGenreName)
         w.Genre = std::string();
     if (options.V2 == id3v2::TV2Action::Create && present.V2.Version == 0 && present.V1)
         FillFromV1(w, *present.V1);

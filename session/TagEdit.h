@@ -58,6 +58,21 @@ struct TTagEdits {
     bool Empty() const;
 };
 
+// One box of an editor showing a field of the file (or of the files of a
+// selection), and the edit it makes. A box is edited when the user changed
+// it since the file was shown, or when its Lock kept a text of its own from
+// the previous file that differs from this file's; a placeholder (what the
+// reader shows for a missing tag, or "(different)") is no text of its own.
+struct TBoxState {
+    std::string Text;         // UTF-8; empty while it shows a placeholder
+    bool UserChanged = false;
+    bool Locked = false;
+    bool Placeholder = false;
+};
+// `file`: the field's text in the file, "" when it has none; none when the
+// files of a selection differ.
+TFieldEdit EditOfBox(const TBoxState& box, const std::optional<std::string>& file);
+
 // Where the ID3v1 block goes.
 enum class TV1Rule {
     Write,  // every file ends with an up-to-date block (a new one where it had none)

@@ -34,6 +34,7 @@ private slots:
     void genreBox();
     void writeTagConfirmedAndRefused();
     void writeTagFailureWarns();
+    void placeholdersAreNeverWritten();
     void tagTextsEndAtTheirFirstZeroAndAreWindows1252();
     void selectionDuringALoadRunsAgain();
     void tagComponentChangeRefreshesTheBoxes();
@@ -257,6 +258,51 @@ void TagPanelTest::writeTagFailureWarns()
     QTest::mouseClick(w->WriteID, Qt::LeftButton);
     QCOMPARE(w.Dialogs.Boxes.back().Text, "Error writing tag to file: " + path);
     QVERIFY(w.Errors().empty());
+}
+
+void TagPanelTest::placeholdersAreNeverWritten()
+{
+    TempDir dir;
+    WindowHarness w;
+    const std::string empty = dir / "empty.mp3", untagged = dir / "untagged.mp3", tagged = dir / "tagged.mp3";
+    testsupport::WriteFile(empty, "");
+    appfixtures::WriteMp3(untagged, 4000);
+    WriteMp3(tagged, Tag{"Title", "Artist", "", "", "", 3, 0});
+    w->ListBox1->Assign({empty, untagged, tagged});
+    // Nothing edited: nothing written, no question asked.
+    for (int row = 0; row < 3; ++row) {
+        w.ClickEntry(row);
+        const std::string before = ReadFile(w->ListBox1->Get(row));
+        const std::size_t boxes = w.Dialogs.Boxes.size();
+        QTest::mouseClick(w->WriteID, Qt::LeftButton);
+        QCOMPARE(w->CountLbl->text(), QString("Nothing to write"));
+        QCOMPARE(w.Dialogs.Boxes.size(), boxes);
+        QCOMPARE(ReadFile(w->ListBox1->Get(row)), before);
+    }
+    // One box edited on an untagged file: that field alone, none of the
+    // placeholders ("[notag]", the file name, the blank year).
+    for (const std::string& path : {empty, untagged}) {
+        w.ClickEntry(path == empty ? 0 : 1);
+        TypeInto(w->CommentEdit, "heard");
+        w.Dialogs.Replies = {platform::mrYes};
+        QTest::mouseClick(w->WriteID, Qt::LeftButton);
+        const std::string bytes = ReadFile(path);
+        QCOMPARE(bytes.substr(bytes.size() - 128),
+                 appfixtures::TagBlock(Tag{"", "", "", "", "heard", 255, 0}));
+    }
+    // A locked box writes its text into the next file only where it differs.
+    w.ClickEntry(2);
+    w->LockArtist->setChecked(true);
+    w.ClickEntry(1);
+    QCOMPARE(w->ArtistEdit->text(), QString("Artist"));
+    const std::size_t boxes = w.Dialogs.Boxes.size();
+    w.Dialogs.Replies = {platform::mrYes};
+    QTest::mouseClick(w->WriteID, Qt::LeftButton);
+    QCOMPARE(w.Dialogs.Boxes.size(), boxes + 1);
+    QCOMPARE(ReadFile(untagged).substr(ReadFile(untagged).size() - 95, 7), std::string("Artist\0", 7));
+    w.ClickEntry(2);
+    QTest::mouseClick(w->WriteID, Qt::LeftButton);
+    QCOMPARE(w->CountLbl->text(), QString("Nothing to write"));
 }
 
 void TagPanelTest::tagTextsEndAtTheirFirstZeroAndAreWindows1252()

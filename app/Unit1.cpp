@@ -314,11 +314,6 @@ QString TForm1::TagText(std::string_view bytes)
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
-std::string TForm1::TagBytes(const QString& text, std::size_t limit)
-{
-    return platform::Utf8ToTag(text.toStdString(), limit);
-}
-
 QString TForm1::ScreenText(std::string_view utf8)
 {
     const std::string_view text = platform::UpToFirstZero(utf8);

@@ -364,9 +364,6 @@ public:
     // A tag text (bytes of the ID3v1 character set) as the box shows it: up
     // to its first zero byte, decoded.
     static QString TagText(std::string_view bytes);
-    // A box's text as tag bytes of the ID3v1 character set ('?' for what it
-    // cannot hold), at most `limit` bytes, never half a character.
-    static std::string TagBytes(const QString& text, std::size_t limit = std::string::npos);
     // A UTF-8 text (a path) as a box shows it: up to its first zero byte.
     static QString ScreenText(std::string_view utf8);
 

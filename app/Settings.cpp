@@ -5,6 +5,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <cstdio>
+
 TSettingsFile::TSettingsFile(QString path) : FPath(std::move(path)) {}
 
 std::unique_ptr<TSettingsFile> TSettingsFile::UserFile()
@@ -19,7 +21,13 @@ std::map<QString, QVariant> TSettingsFile::Read() const
     std::map<QString, QVariant> values;
     const QSettings file(FPath, QSettings::IniFormat);
     // QSettings keeps what it could parse of a malformed file: none of it is
-    // trusted.
+    // trusted. The file is kept beside as Trackmill.conf.bad (one copy, the
+    // last one found), so the next write makes a new file without a word.
+    if (file.status() == QSettings::FormatError) {
+        const std::string path = FPath.toStdString();
+        std::rename(path.c_str(), (path + ".bad").c_str());
+        return values;
+    }
     if (file.status() != QSettings::NoError)
         return values;
     for (const QString& key : file.allKeys())

@@ -4,7 +4,8 @@
 // give a file of their own.
 //
 // A missing, unreadable or malformed file reads as empty, so every setting
-// keeps its default. A write replaces the whole file with the values given;
+// keeps its default; a malformed one is moved to the same name with ".bad"
+// added (replacing an older one), and the next write makes a new file. A write replaces the whole file with the values given;
 // the first write that fails is reported in one warning box, later failures
 // are silent, and the program runs on with the values it has.
 #pragma once

@@ -120,7 +120,9 @@ TForm1::~TForm1() = default;
 void TForm1::ScannerSettings(filescan::TFilesScan& scanner)
 {
     scanner.setFileMask("*.mp3");
-    scanner.setAttributes(0);
+    // Regular files only (links to them included): a folder or a device
+    // whose name matches is no MP3 file.
+    scanner.setAttributes(platform::faArchive);
     scanner.setBuildList(true);
     scanner.setSortedList(false);
     scanner.setScanOptions(filescan::soSpecifiedDir);
@@ -350,8 +352,11 @@ void TForm1::AddBtnClick(QObject*)
     OpenDialog1.Filter = "MP3 Files|*.mp3";
     if (!platform::CurrentDialogs().OpenFile(OpenDialog1))
         return;
-    TListChange change(*Undo, *ListBox1, QStringLiteral("Add"));
-    ListBox1->Add(OpenDialog1.FileName);
+    {
+        TListChange change(*Undo, *ListBox1, QStringLiteral("Add"));
+        ListBox1->Add(OpenDialog1.FileName);
+    }
+    ShowListCount();
 }
 
 void TForm1::Openlist1Click(QObject* Sender)
@@ -365,8 +370,11 @@ void TForm1::DeleteBtnClick(QObject*)
     const std::vector<int> rows = ListBox1->SelectedRows();
     if (rows.empty())
         return;
-    TListChange change(*Undo, *ListBox1, QStringLiteral("Delete"));
-    ListBox1->DeleteRows(rows);
+    {
+        TListChange change(*Undo, *ListBox1, QStringLiteral("Delete"));
+        ListBox1->DeleteRows(rows);
+    }
+    ShowListCount();
 }
 
 void TForm1::Delete1Click(QObject* Sender)
@@ -376,8 +384,11 @@ void TForm1::Delete1Click(QObject* Sender)
 
 void TForm1::ClearBtnClick(QObject*)
 {
-    TListChange change(*Undo, *ListBox1, QStringLiteral("Clear"));
-    ListBox1->Clear();
+    {
+        TListChange change(*Undo, *ListBox1, QStringLiteral("Clear"));
+        ListBox1->Clear();
+    }
+    ShowListCount();
 }
 
 void TForm1::Close2Click(QObject*)

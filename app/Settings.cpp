@@ -20,6 +20,9 @@ std::map<QString, QVariant> TSettingsFile::Read() const
 {
     std::map<QString, QVariant> values;
     const QSettings file(FPath, QSettings::IniFormat);
+    // The file is parsed at the first look at its keys; only then does the
+    // status tell a malformed one.
+    const QStringList keys = file.allKeys();
     // QSettings keeps what it could parse of a malformed file: none of it is
     // trusted. The file is kept beside as Trackmill.conf.bad (one copy, the
     // last one found), so the next write makes a new file without a word.
@@ -30,7 +33,7 @@ std::map<QString, QVariant> TSettingsFile::Read() const
     }
     if (file.status() != QSettings::NoError)
         return values;
-    for (const QString& key : file.allKeys())
+    for (const QString& key : keys)
         values.emplace(key, file.value(key));
     return values;
 }

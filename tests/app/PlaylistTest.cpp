@@ -17,10 +17,13 @@
 #include <QPushButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -76,8 +79,13 @@ void PlaylistTest::folderLoad()
     WriteMp3(dir / "music/A.MP3", Tag{"A", "", "", "", "", 0, 0});
     WriteMp3(dir / "music/sub/c.mp3", Tag{"C", "", "", "", "", 0, 0});
     WriteFile(dir / "music/notes.txt", "x");
-    w->ListBox1->Assign({"old"});
-    w->ListBox1->setItemIndex(0);
+    WriteMp3(dir / "shown.mp3", Tag{"Shown", "Artist", "Album", "1999", "Note", 17, 0});
+    w->ListBox1->Assign({dir / "shown.mp3"});
+    w.ClickEntry(0);
+    w->LockAlbum->setChecked(true);
+    // Neither a folder nor a pipe whose name matches is listed.
+    fs::create_directories(dir / "music/folder.mp3");
+    QCOMPARE(mkfifo((dir / "music/pipe.mp3").c_str(), 0600), 0);
 
     // CountLbl shows each folder as the scan enters it.
     std::vector<QString> shown;
@@ -94,6 +102,20 @@ void PlaylistTest::folderLoad()
     QCOMPARE(w->ListBox1->ItemIndex(), -1);
     QVERIFY(std::find(shown.begin(), shown.end(), QString::fromStdString(dir / "music")) != shown.end());
     QVERIFY(std::find(shown.begin(), shown.end(), QString::fromStdString(dir / "music/sub")) != shown.end());
+    // Nothing is selected: the panel shows no file, but a locked box keeps
+    // its text; a write has no file to go to.
+    for (QLineEdit* box : {w->TitleEdit, w->ArtistEdit, w->YearEdit, w->CommentEdit, w->SizeEdit, w->BitEdit,
+                           w->RateEdit, w->DurationEdit})
+        QVERIFY2(box->text().isEmpty(), qPrintable(box->objectName() + ": " + box->text()));
+    QCOMPARE(w->AlbumEdit->text(), QString("Album"));
+    QCOMPARE(w->cbGenre->currentText(), QString());
+    QCOMPARE(w->TagKindLbl->text(), QString());
+    const std::string shownBytes = ReadFile(dir / "shown.mp3");
+    w.Dialogs.Replies = {platform::mrYes};
+    QTest::mouseClick(w->WriteID, Qt::LeftButton);
+    QCOMPARE(ReadFile(dir / "shown.mp3"), shownBytes);
+    QCOMPARE(w.Warnings().back(), std::string("Error writing tag to file: no file is selected"));
+    w->LockAlbum->setChecked(false);
 
     // One file: the word stays plural. A missing folder: Found 0 files.
     w.Dialogs.Folders = {dir / "music/sub", dir / "nowhere"};
@@ -506,9 +528,12 @@ void PlaylistTest::openPlaylist()
         w->ListBox1->Assign({"old"});
         w->ListBox1->setItemIndex(0);
         w.Dialogs.OpenFiles = {path};
+        w->CountLbl->setText("Found 7 files");
         w->N2->trigger();
         QVERIFY2(w.Entries() == c.Entries, c.Name);
         QVERIFY2(w->ListBox1->ItemIndex() == -1, c.Name);
+        // The count box follows the list.
+        QVERIFY2(w->CountLbl->text() == QString("%1 files").arg(c.Entries.size()), c.Name);
     }
     QCOMPARE(w.Dialogs.FileRequests.back().Filter, std::string("MP3 Playlists|*.m3u;*.m3u8"));
     w.Dialogs.OpenFiles = {""};

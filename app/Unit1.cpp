@@ -1,5 +1,6 @@
 #include "app/Unit1.h"
 
+#include "app/ElidedTexts.h"
 #include "app/Selection.h"
 #include "app/Undo.h"
 
@@ -193,6 +194,13 @@ void TForm1::BindHandlers()
     // table (Unit1Layout.cpp); here the other events.
     XJustOne1.AlreadyExist = [this](QObject* sender) { Guarded([&] { XJustOne1AlreadyExist(sender); }); };
 
+    // A text wider than its box is cut with "…" and shown whole as a tool
+    // tip: every text box (the genre box's too) and the tag kind.
+    auto* elided = new TElidedTexts(this);
+    for (QLineEdit* box : findChildren<QLineEdit*>())
+        elided->Watch(box);
+    elided->Watch(TagKindLbl);
+
     connect(VuMeterTimer, &QTimer::timeout, this, [this] { Guarded([this] { VuMeterTimerTimer(VuMeterTimer); }); });
 
     ListBox1->OnDblClick = [this](TListBox* sender) { Guarded([&] { ListBox1DblClick(sender); }); };
@@ -294,6 +302,7 @@ void TForm1::showEvent(QShowEvent* event)
     if (!FCentred && !event->spontaneous()) {
         FCentred = true;
         KeepDesignLayout();
+        FitPopupToEntries(cbGenre); // in the font the auto-size chose
         if (KeptPlacement.Geometry.isValid())
             PlaceKeptGeometry();
         else
@@ -341,6 +350,7 @@ void TForm1::FormCreate(QObject*)
     cbGenre->addItem(QStringLiteral("Unknown"));
     cbGenre->setCurrentIndex(-1);
     cbGenre->setEditText(QStringLiteral("Unknown"));
+    FitPopupToEntries(cbGenre);
     FGenreTyped = false;
     AudioList = std::make_unique<mpegaudio::TMPEGAudioList>();
 }

@@ -75,7 +75,8 @@ bool PaintLabel(QLabel* label)
         return false;
     QPainter painter(label);
     painter.setPen(label->palette().color(label->foregroundRole()));
-    painter.drawText(area, static_cast<int>(label->alignment()), metrics.elidedText(text, Qt::ElideRight, area.width()));
+    painter.drawText(area, static_cast<int>(label->alignment()),
+                     metrics.elidedText(text, Qt::ElideRight, area.width()));
     return true;
 }
 

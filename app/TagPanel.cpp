@@ -251,8 +251,9 @@ void TForm1::WriteIDClick(QObject*)
             std::string reason = FileReason(path, mpegaudio::ResultErrno(result));
             if (reason.empty())
                 reason = platform::IoErrorText(mpegaudio::ResultErrno(result));
-            platform::CurrentDialogs().MessageBox("Warning", "Error writing tag to file: " + (path.empty() ? reason : path + ": " + reason),
-                                                  platform::TMsgDlgType::mtWarning, platform::mbOK);
+            platform::CurrentDialogs().MessageBox(
+                "Warning", "Error writing tag to file: " + (path.empty() ? reason : path + ": " + reason),
+                platform::TMsgDlgType::mtWarning, platform::mbOK);
             return;
         }
         keeper.Written(path);

@@ -97,7 +97,9 @@ QString TForm1::TagKindText() const
 {
     QString kind;
     if (SelectedID3v2.Version)
-        kind = QStringLiteral("ID3v2.%1").arg(SelectedID3v2.Version);
+        kind = QStringLiteral("ID3v2.%1").arg(SelectedID3v2.Version)
+            + (SelectedID3v2.Damage.empty() ? QString()
+                                            : QStringLiteral(" (damaged: %1)").arg(QString::fromStdString(SelectedID3v2.Damage)));
     if (SelectedHasID3v1)
         kind += kind.isEmpty() ? QStringLiteral("ID3v1") : QStringLiteral(" + ID3v1");
     return kind.isEmpty() ? QStringLiteral("none") : kind;
@@ -173,12 +175,15 @@ void TForm1::ShowSelectedFile()
 {
     // A copy: the list may change while the load pumps messages.
     const std::string path = ListBox1->Get(ListBox1->ItemIndex());
-    Analyser->setFileName(path);
+    const std::int32_t result = Analyser->setFileName(path);
     if (FReselect)
         return;
     SelectedID3v2 = ReadID3v2Quietly(Analyser->FileName());
     SelectedHasID3v1 = HasID3v1Block(Analyser->FileName());
-    TagKindLbl->setText(QStringLiteral("Tags: ") + TagKindText());
+    // A file that cannot be read has no tags to show: say why.
+    const std::string unread = result != 0 ? FileReason(path, mpegaudio::ResultErrno(result)) : std::string();
+    TagKindLbl->setText(unread.empty() ? QStringLiteral("Tags: ") + TagKindText()
+                                       : QStringLiteral("Tags: cannot be read (%1)").arg(ScreenText(unread)));
     Play->setEnabled(true);
     if (Selection->Show()) {
         FTagEdited = false;
@@ -259,6 +264,26 @@ session::TEditOptions TForm1::TagEditOptions() const
     return options;
 }
 
+void TForm1::EmptyTagPanel()
+{
+    const TTagBoxes boxes = UnlockedTagBoxes();
+    FillTagBoxes({}, boxes & ~tbGenre);
+    if (boxes & tbGenre) {
+        SelectGenre(-1);
+        cbGenre->setEditText(QString());
+    }
+    for (QLineEdit* box : {SizeEdit, BitEdit, RateEdit, DurationEdit})
+        box->clear();
+    TagKindLbl->clear();
+    // No file is shown, so none is written to: "Write ID3 Tag" says so.
+    Analyser->ResetData();
+    SelectedID3v2 = {};
+    SelectedHasID3v1 = false;
+    FileFields = {};
+    FileFieldsDiffer = 0;
+    FTagEdited = false;
+}
+
 void TForm1::WriteIDClick(QObject*)
 {
     if (ListBox1->SelCount() > 1) {
@@ -281,7 +306,8 @@ void TForm1::WriteIDClick(QObject*)
     if (!keeper.Keep({path}))
         return;
     const session::TEditOptions options = TagEditOptions();
-    // A write of the ID3v1 block alone reports as the analyser's write does.
+    // A write of the ID3v1 block alone reports as the analyser's write does:
+    // the file and the reason (a folder, a missing file, no permission).
     const bool v1Alone = !platform::FileExists(path) ||
                          (ReadID3v2Quietly(path).Version == 0 && options.V2 != id3v2::TV2Action::Create);
     const std::string error = session::WriteTagEdit(path, edits, options);
@@ -290,12 +316,17 @@ void TForm1::WriteIDClick(QObject*)
     if (!error.empty()) {
         if (!v1Alone)
             throw platform::Exception(error);
-        platform::CurrentDialogs().MessageBox("Warning", "Error writing tag to file: " + path,
-                                              platform::TMsgDlgType::mtWarning, platform::mbOK);
+        std::string reason = FileReason(path);
+        if (reason.empty())
+            reason = error.compare(0, path.size() + 2, path + ": ") == 0 ? error.substr(path.size() + 2) : error;
+        platform::CurrentDialogs().MessageBox(
+            "Warning", "Error writing tag to file: " + (path.empty() ? reason : path + ": " + reason),
+            platform::TMsgDlgType::mtWarning, platform::mbOK);
         return;
     }
     keeper.Written(path);
     FTagEdited = false;
+    CountLbl->setText(QStringLiteral("Written"));
 }
 
 void TForm1::ID3v1CharsetClick(QObject* Sender)

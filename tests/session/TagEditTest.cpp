@@ -84,7 +84,17 @@ std::string Times(const std::string& s, int n)
     return out;
 }
 
-const id3v2::TID3v2Tag kV2{3, "Caf\u00E9 v2", "V2 artist", "", "2001-05-03", "v2 comment", "3/10", "Jazz"};
+const id3v2::TID3v2Tag kV2 = [] {
+    id3v2::TID3v2Tag t;
+    t.Version = 3;
+    t.Title = "Caf\u00E9 v2";
+    t.Artist = "V2 artist";
+    t.Year = "2001-05-03";
+    t.Comment = "v2 comment";
+    t.Track = "3/10";
+    t.Genre = "Jazz";
+    return t;
+}();
 
 } // namespace
 

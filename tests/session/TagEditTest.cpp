@@ -64,7 +64,7 @@ std::string Frames(const id3v2::TTagWrite& w)
     return out;
 }
 
-TEditOptions Options(id3v2::TV2Action v2 = id3v2::TV2Action::Update, TV1Rule v1 = TV1Rule::Write)
+TEditOptions Options(id3v2::TV2Action v2 = id3v2::TV2Action::Update, TV1Rule v1 = TV1Rule::Create)
 {
     TEditOptions o;
     o.V2 = v2;

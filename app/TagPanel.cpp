@@ -261,6 +261,7 @@ session::TEditOptions TForm1::TagEditOptions() const
     session::TEditOptions options;
     options.V2 = AlsoWriteID3v2->isChecked() ? id3v2::TV2Action::Create : id3v2::TV2Action::Update;
     options.NewVersion = ID3v24->isChecked() ? 4 : 3;
+    options.AlsoV1 = AlsoWriteID3v1;
     return options;
 }
 

@@ -445,6 +445,9 @@ public:
     // menu's ID3v2 options).
     session::TTagEdits TagEdits(TTagBoxes boxes) const;
     session::TEditOptions TagEditOptions() const;
+    // "Also write ID3v1 tags": a file with an ID3v2 tag and no ID3v1 block
+    // gets one with a write (off at first; kept in the settings).
+    bool AlsoWriteID3v1 = false;
     // The sample-rate box's text for a rate in hertz: "44.1 khz".
     static QString SampleRateText(std::int32_t rate);
 

@@ -170,6 +170,10 @@ const TSettingDef kSettings[] = {
      [](TForm1& f, const std::function<void()>& changed) {
          QObject::connect(f.AlsoWriteID3v2, &QAction::triggered, &f, changed);
      }},
+    {"Tags/AlsoWriteID3v1", false,
+     [](const TForm1& f) -> QVariant { return f.AlsoWriteID3v1; },
+     [](TForm1& f, const QVariant& v) { return AsBool(v, f.AlsoWriteID3v1); },
+     nullptr},
     {"Tags/NewID3v2Version", QStringLiteral("2.3"),
      [](const TForm1& f) -> QVariant { return f.ID3v24->isChecked() ? "2.4" : "2.3"; },
      [](TForm1& f, const QVariant& v) {

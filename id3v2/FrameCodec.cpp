@@ -628,6 +628,13 @@ FrameUseFn FramesForWrite(const TTagWrite& request)
     };
 }
 
+std::vector<std::string> DroppedByConversion(const std::string& tagBytes, int to)
+{
+    std::vector<std::string> dropped;
+    Converted(tagBytes, to, dropped);
+    return dropped;
+}
+
 std::vector<TFrameEntry> DescribeFrames(const TRawTag& tag)
 {
     TParseBudget budget;

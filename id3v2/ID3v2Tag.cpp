@@ -199,6 +199,22 @@ std::string ListFrames(const std::string& path, int& version, std::vector<TFrame
     });
 }
 
+std::string FramesDroppedBy(const std::string& path, int version, std::vector<std::string>& dropped)
+{
+    dropped.clear();
+    TTagBytes bytes;
+    if (std::string e = ReadTagBytes(path, bytes); !e.empty())
+        return e;
+    if (bytes.V2.size() < 10 || bytes.V2[3] == version)
+        return {};
+    try {
+        dropped = DroppedByConversion(bytes.V2, version);
+    } catch (const std::exception& e) {
+        return path + ": " + e.what();
+    }
+    return {};
+}
+
 std::string ReadPictures(const std::string& path, std::vector<TPicture>& pictures)
 {
     pictures.clear();

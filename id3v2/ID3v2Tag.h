@@ -157,6 +157,12 @@ struct TFrameEntry {
 // has no tag): an empty text, or a message naming the file and the reason.
 std::string ListFrames(const std::string& path, int& version, std::vector<TFrameEntry>& frames);
 
+// The IDs of the frames of the file's ID3v2 tag that a conversion to
+// `version` (3 or 4) would drop; none for a file without a tag or with a
+// tag of that version. An empty text, or a message naming the file and the
+// reason.
+std::string FramesDroppedBy(const std::string& path, int version, std::vector<std::string>& dropped);
+
 // The pictures of the file's ID3v2 tag, in order.
 std::string ReadPictures(const std::string& path, std::vector<TPicture>& pictures);
 

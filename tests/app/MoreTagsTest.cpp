@@ -22,6 +22,9 @@
 #include <QTableWidget>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <map>
 
 namespace tb = tagbytes;
@@ -189,6 +192,7 @@ private slots:
     void framesTableShowsEditsAndKeepsBinaryFrames();
     void numberTracksOnThreeAndThreeHundredFiles();
     void housekeepingEntriesEachUndone();
+    void alsoWriteID3v1AndKeepModificationTimes();
     void thumbnailsOfHostilePictures();
     void hostileCoversInThePanel();
 };
@@ -526,6 +530,45 @@ void MoreTagsTest::housekeepingEntriesEachUndone()
         c.Check(path);
         w->Undo1->trigger();
         QVERIFY2(ReadFile(path) == c.File, c.Name);
+    }
+}
+
+void MoreTagsTest::alsoWriteID3v1AndKeepModificationTimes()
+{
+    const std::string v2 = tb::Tag(4, {tb::Frame(4, "TIT2", tb::Utf8("Title"))}, 16);
+    const struct Case {
+        const char* Name;
+        bool AlsoV1, KeepTime;
+        std::string File;
+        bool BlockAfter;
+    } cases[] = {
+        {"ID3v2 alone: no ID3v1 block by default", false, false, v2 + Audio(), false},
+        {"ID3v2 alone, asked for: a block", true, false, v2 + Audio(), true},
+        {"a block kept up to date, the time kept", false, true, v2 + Audio() + tb::V1("Old"), true},
+        {"no tag at all: a block", false, true, Audio(), true},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        WindowHarness w;
+        const std::string path = dir / "a.mp3";
+        WriteFile(path, c.File);
+        const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+        QVERIFY(utimensat(AT_FDCWD, path.c_str(), old, 0) == 0);
+        if (c.AlsoV1)
+            w->AlsoWriteID3v1Item->trigger();
+        if (c.KeepTime)
+            w->KeepMTimes->trigger();
+        w->ListBox1->Assign({path});
+        w.ClickEntry(0);
+        TypeInto(w->ArtistEdit, QStringLiteral("Artist"));
+        QTest::mouseClick(w->WriteID, Qt::LeftButton);
+        QVERIFY2(w.Errors().empty() && w.Warnings().empty(), c.Name);
+        const std::string bytes = ReadFile(path);
+        const bool block = bytes.size() >= 128 && bytes.compare(bytes.size() - 128, 3, "TAG") == 0;
+        QVERIFY2(block == c.BlockAfter, c.Name);
+        struct stat facts {};
+        QVERIFY(stat(path.c_str(), &facts) == 0);
+        QVERIFY2((facts.st_mtim.tv_sec == 1000000000) == c.KeepTime, c.Name);
     }
 }
 

@@ -143,23 +143,12 @@ std::unique_ptr<T2::Frame> NewTextFrame(int version, Field f, const std::string&
     return frame;
 }
 
-// The comment frame with `text`: the old one's language and description
-// kept when there was one.
-std::unique_ptr<T2::Frame> NewComment(int version, T2::CommentsFrame* old, const std::string& text)
+// A comment or lyrics frame with `text`: the old one's language and
+// description kept when there was one.
+template <class TFrame>
+std::unique_ptr<T2::Frame> NewDescribedText(int version, const TFrame* old, const std::string& text)
 {
-    auto frame = std::make_unique<T2::CommentsFrame>(TextEncoding(version));
-    frame->setLanguage(old ? old->language() : ByteVector("eng"));
-    if (old)
-        frame->setDescription(old->description());
-    frame->setText(String(text, String::UTF8));
-    return frame;
-}
-
-// The lyrics frame with `text`: the old one's language and description kept
-// when there was one.
-std::unique_ptr<T2::Frame> NewLyrics(int version, T2::UnsynchronizedLyricsFrame* old, const std::string& text)
-{
-    auto frame = std::make_unique<T2::UnsynchronizedLyricsFrame>(TextEncoding(version));
+    auto frame = std::make_unique<TFrame>(TextEncoding(version));
     frame->setLanguage(old ? old->language() : ByteVector("eng"));
     if (old)
         frame->setDescription(old->description());
@@ -172,9 +161,9 @@ std::unique_ptr<T2::Frame> NewLyrics(int version, T2::UnsynchronizedLyricsFrame*
 std::unique_ptr<T2::Frame> NewFieldFrame(int version, Field f, T2::Frame* old, const std::string& value)
 {
     if (f == fComment)
-        return NewComment(version, dynamic_cast<T2::CommentsFrame*>(old), value);
+        return NewDescribedText(version, dynamic_cast<const T2::CommentsFrame*>(old), value);
     if (f == fLyrics)
-        return NewLyrics(version, dynamic_cast<T2::UnsynchronizedLyricsFrame*>(old), value);
+        return NewDescribedText(version, dynamic_cast<const T2::UnsynchronizedLyricsFrame*>(old), value);
     return NewTextFrame(version, f, value);
 }
 

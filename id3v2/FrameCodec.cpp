@@ -667,6 +667,14 @@ std::vector<TPicture> PicturesOf(const TRawTag& tag)
     return pictures;
 }
 
+std::vector<std::string> DroppedByConversion(const TRawTag& tag, int version)
+{
+    std::vector<std::string> dropped;
+    if (tag.Version != 0 && tag.Version != version)
+        Converted(tag.Image, version, dropped);
+    return dropped;
+}
+
 std::optional<std::string> ComposeTag(const TRawTag& old, const TTagWrite& request)
 {
     std::optional<std::string> tag = ComposeFields(old, request);
@@ -728,7 +736,11 @@ std::optional<std::string> ComposeTag(const TRawTag& old, const TTagWrite& reque
             entryPlaced[k] = true;
         } else if (picture && request.Picture && !request.RemovePictures && !picturePlaced
                    && static_cast<int>(picture->type()) == request.Picture->Type) {
-            add(NewPicture(version, *request.Picture));
+            // The new picture keeps the old one's description unless it has one.
+            TPicture replacement = *request.Picture;
+            if (replacement.Description.empty())
+                replacement.Description = Utf8(picture->description());
+            add(NewPicture(version, replacement));
             picturePlaced = true;
             changes = true;
         } else {

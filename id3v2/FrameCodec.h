@@ -29,6 +29,9 @@ FrameUseFn FramesForWrite(const TTagWrite& request);
 // and its pictures.
 std::vector<TFrameEntry> DescribeFrames(const TRawTag& tag);
 std::vector<TPicture> PicturesOf(const TRawTag& tag);
+// The IDs of the frames a conversion of the tag (read with its image kept)
+// to `version` drops.
+std::vector<std::string> DroppedByConversion(const TRawTag& tag, int version);
 
 // The fields of a tag read with FieldFrames; Damage says what could not be
 // read (the walk's damage, or a bound a frame passed).

@@ -177,7 +177,8 @@ std::string ReadWholeTag(const std::string& path, const std::function<void(const
     if (std::string e = Open(path, file); !e.empty())
         return path + ": " + e;
     try {
-        const TRawTag tag = ReadRawTag(Reader(file.Fd), file.Facts.st_size, [](const TFrameHead&) { return TFrameUse::Load; });
+        const TRawTag tag = ReadRawTag(Reader(file.Fd), file.Facts.st_size,
+                                       [](const TFrameHead&) { return TFrameUse::Load; }, {.KeepImage = true});
         if (!tag.Damage.empty())
             return path + ": " + tag.Damage;
         use(tag);
@@ -197,6 +198,12 @@ std::string ListFrames(const std::string& path, int& version, std::vector<TFrame
         version = tag.Version;
         frames = DescribeFrames(tag);
     });
+}
+
+std::string ConversionDrops(const std::string& path, int version, std::vector<std::string>& ids)
+{
+    ids.clear();
+    return ReadWholeTag(path, [&](const TRawTag& tag) { ids = DroppedByConversion(tag, version); });
 }
 
 std::string ReadPictures(const std::string& path, std::vector<TPicture>& pictures)

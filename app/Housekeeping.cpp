@@ -126,7 +126,7 @@ static void Convert(TForm1& form, int version)
     std::string unread;
     for (const std::string& path : paths) {
         std::vector<std::string> ids;
-        if (std::string e = id3v2::FramesDroppedBy(path, version, ids); !e.empty())
+        if (std::string e = id3v2::ConversionDrops(path, version, ids); !e.empty())
             unread += "\n" + e;
         dropped.insert(ids.begin(), ids.end());
     }

@@ -143,23 +143,12 @@ std::unique_ptr<T2::Frame> NewTextFrame(int version, Field f, const std::string&
     return frame;
 }
 
-// The comment frame with `text`: the old one's language and description
-// kept when there was one.
-std::unique_ptr<T2::Frame> NewComment(int version, T2::CommentsFrame* old, const std::string& text)
+// A comment or lyrics frame with `text`: the old one's language and
+// description kept when there was one.
+template <class TFrame>
+std::unique_ptr<T2::Frame> NewDescribedText(int version, const TFrame* old, const std::string& text)
 {
-    auto frame = std::make_unique<T2::CommentsFrame>(TextEncoding(version));
-    frame->setLanguage(old ? old->language() : ByteVector("eng"));
-    if (old)
-        frame->setDescription(old->description());
-    frame->setText(String(text, String::UTF8));
-    return frame;
-}
-
-// The lyrics frame with `text`: the old one's language and description kept
-// when there was one.
-std::unique_ptr<T2::Frame> NewLyrics(int version, T2::UnsynchronizedLyricsFrame* old, const std::string& text)
-{
-    auto frame = std::make_unique<T2::UnsynchronizedLyricsFrame>(TextEncoding(version));
+    auto frame = std::make_unique<TFrame>(TextEncoding(version));
     frame->setLanguage(old ? old->language() : ByteVector("eng"));
     if (old)
         frame->setDescription(old->description());
@@ -172,9 +161,9 @@ std::unique_ptr<T2::Frame> NewLyrics(int version, T2::UnsynchronizedLyricsFrame*
 std::unique_ptr<T2::Frame> NewFieldFrame(int version, Field f, T2::Frame* old, const std::string& value)
 {
     if (f == fComment)
-        return NewComment(version, dynamic_cast<T2::CommentsFrame*>(old), value);
+        return NewDescribedText(version, dynamic_cast<const T2::CommentsFrame*>(old), value);
     if (f == fLyrics)
-        return NewLyrics(version, dynamic_cast<T2::UnsynchronizedLyricsFrame*>(old), value);
+        return NewDescribedText(version, dynamic_cast<const T2::UnsynchronizedLyricsFrame*>(old), value);
     return NewTextFrame(version, f, value);
 }
 
@@ -628,13 +617,6 @@ FrameUseFn FramesForWrite(const TTagWrite& request)
     };
 }
 
-std::vector<std::string> DroppedByConversion(const std::string& tagBytes, int to)
-{
-    std::vector<std::string> dropped;
-    Converted(tagBytes, to, dropped);
-    return dropped;
-}
-
 std::vector<TFrameEntry> DescribeFrames(const TRawTag& tag)
 {
     TParseBudget budget;
@@ -683,6 +665,14 @@ std::vector<TPicture> PicturesOf(const TRawTag& tag)
             pictures.push_back({static_cast<int>(p->type()), Utf8(p->mimeType()), Utf8(p->description()),
                                 Bytes(p->picture())});
     return pictures;
+}
+
+std::vector<std::string> DroppedByConversion(const TRawTag& tag, int version)
+{
+    std::vector<std::string> dropped;
+    if (tag.Version != 0 && tag.Version != version)
+        Converted(tag.Image, version, dropped);
+    return dropped;
 }
 
 std::optional<std::string> ComposeTag(const TRawTag& old, const TTagWrite& request)
@@ -746,7 +736,11 @@ std::optional<std::string> ComposeTag(const TRawTag& old, const TTagWrite& reque
             entryPlaced[k] = true;
         } else if (picture && request.Picture && !request.RemovePictures && !picturePlaced
                    && static_cast<int>(picture->type()) == request.Picture->Type) {
-            add(NewPicture(version, *request.Picture));
+            // The new picture keeps the old one's description unless it has one.
+            TPicture replacement = *request.Picture;
+            if (replacement.Description.empty())
+                replacement.Description = Utf8(picture->description());
+            add(NewPicture(version, replacement));
             picturePlaced = true;
             changes = true;
         } else {

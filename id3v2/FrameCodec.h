@@ -28,10 +28,10 @@ FrameUseFn FramesForWrite(const TTagWrite& request);
 // Every frame of a tag read with all frames loaded, as a listing shows it,
 // and its pictures.
 std::vector<TFrameEntry> DescribeFrames(const TRawTag& tag);
-// The IDs of the frames a tag (its bytes, header to padding) loses when it
-// is written in version `to` (3 or 4).
-std::vector<std::string> DroppedByConversion(const std::string& tagBytes, int to);
 std::vector<TPicture> PicturesOf(const TRawTag& tag);
+// The IDs of the frames a conversion of the tag (read with its image kept)
+// to `version` drops.
+std::vector<std::string> DroppedByConversion(const TRawTag& tag, int version);
 
 // The fields of a tag read with FieldFrames; Damage says what could not be
 // read (the walk's damage, or a bound a frame passed).

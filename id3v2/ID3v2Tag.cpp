@@ -177,7 +177,8 @@ std::string ReadWholeTag(const std::string& path, const std::function<void(const
     if (std::string e = Open(path, file); !e.empty())
         return path + ": " + e;
     try {
-        const TRawTag tag = ReadRawTag(Reader(file.Fd), file.Facts.st_size, [](const TFrameHead&) { return TFrameUse::Load; });
+        const TRawTag tag = ReadRawTag(Reader(file.Fd), file.Facts.st_size,
+                                       [](const TFrameHead&) { return TFrameUse::Load; }, {.KeepImage = true});
         if (!tag.Damage.empty())
             return path + ": " + tag.Damage;
         use(tag);
@@ -199,20 +200,10 @@ std::string ListFrames(const std::string& path, int& version, std::vector<TFrame
     });
 }
 
-std::string FramesDroppedBy(const std::string& path, int version, std::vector<std::string>& dropped)
+std::string ConversionDrops(const std::string& path, int version, std::vector<std::string>& ids)
 {
-    dropped.clear();
-    TTagBytes bytes;
-    if (std::string e = ReadTagBytes(path, bytes); !e.empty())
-        return e;
-    if (bytes.V2.size() < 10 || bytes.V2[3] == version)
-        return {};
-    try {
-        dropped = DroppedByConversion(bytes.V2, version);
-    } catch (const std::exception& e) {
-        return path + ": " + e.what();
-    }
-    return {};
+    ids.clear();
+    return ReadWholeTag(path, [&](const TRawTag& tag) { ids = DroppedByConversion(tag, version); });
 }
 
 std::string ReadPictures(const std::string& path, std::vector<TPicture>& pictures)

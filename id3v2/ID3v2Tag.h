@@ -105,8 +105,9 @@ struct TTagWrite {
     std::vector<std::pair<std::string, std::string>> Frames;
     // Every APIC frame goes; then Picture, if given, is added.
     bool RemovePictures = false;
-    // Replaces the first picture of its type, or is added when there is
-    // none; no other picture is touched.
+    // Replaces the first picture of its type (keeping that one's description
+    // when it has none of its own), or is added when there is none; no other
+    // picture is touched.
     std::optional<TPicture> Picture;
     // 3 or 4 (0: as it is): the tag is written in that version. Frames that
     // version cannot hold are dropped only with DropFrames; otherwise the
@@ -158,10 +159,8 @@ struct TFrameEntry {
 std::string ListFrames(const std::string& path, int& version, std::vector<TFrameEntry>& frames);
 
 // The IDs of the frames of the file's ID3v2 tag that a conversion to
-// `version` (3 or 4) would drop; none for a file without a tag or with a
-// tag of that version. An empty text, or a message naming the file and the
-// reason.
-std::string FramesDroppedBy(const std::string& path, int version, std::vector<std::string>& dropped);
+// `version` (3 or 4) would drop, for a question before the write.
+std::string ConversionDrops(const std::string& path, int version, std::vector<std::string>& ids);
 
 // The pictures of the file's ID3v2 tag, in order.
 std::string ReadPictures(const std::string& path, std::vector<TPicture>& pictures);

@@ -157,7 +157,7 @@ void SettingsTest::defaultsForAMissingUnreadableOrMalformedFile()
         {"values of the wrong kind",
          "[Rename]\nMode=Banana\nSeparator=a, b\n[Build]\nIncludeDriveLetter=maybe\n"
          "[Window]\nPage=7\nGeometry=hello\nMaximized=2\n[Folders]\nOpen=relative/dir\n"
-         "[Tags]\nID3v1Charset=UTF-8\nAlsoWriteID3v2=yes\nNewID3v2Version=3\n",
+         "[Tags]\nID3v1Charset=UTF-8\nAlsoWriteID3v2=yes\nAlsoWriteID3v1=on\nNewID3v2Version=3\n",
          false},
         {"one good value among bad ones", "[Rename]\nMode=Title\n[Build]\nIncludeDriveLetter=1\n", true},
     };
@@ -176,6 +176,7 @@ void SettingsTest::defaultsForAMissingUnreadableOrMalformedFile()
         QVERIFY2(w->PageControl1->currentWidget() == w->TabSheet1, c.Name);
         QVERIFY2(platform::TagCharset() == platform::csWindows1252, c.Name);
         QVERIFY2(!w->AlsoWriteID3v2->isChecked() && w->ID3v23->isChecked(), c.Name);
+        QVERIFY2(!w->AlsoWriteID3v1, c.Name);
         QVERIFY2(CentredAtDesignSize(w), c.Name);
         w->AddBtnClick(w->AddBtn);
         QVERIFY2(w.Dialogs.FileRequests.back().InitialDir.empty(), c.Name);

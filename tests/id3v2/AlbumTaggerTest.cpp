@@ -99,7 +99,13 @@ TEST(AlbumTagger, ConvertBetween23And24)
                                         tb::Frame(4, "TPE2", tb::Utf8("Band"))});
     const std::string original = v24 + tb::Audio();
     WriteFile(path, original);
-    // Frames 2.3 cannot hold: refused without --force, the file as it was.
+    // Frames 2.3 cannot hold: known before (for the window's question),
+    // refused without --force, the file as it was.
+    std::vector<std::string> drops;
+    ASSERT_EQ(id3v2::ConversionDrops(path, 3, drops), "");
+    EXPECT_EQ(drops, (std::vector<std::string>{"TDRL", "TMOO", "TPRO", "TSST", "TDTG", "RVA2"}));
+    ASSERT_EQ(id3v2::ConversionDrops(path, 4, drops), "");
+    EXPECT_TRUE(drops.empty());
     RunResult r = Tag(dir, {"--convert", "2.3"}, path);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.output.find("cannot hold these frames: TDRL, TMOO, TPRO, TSST, TDTG, RVA2"), std::string::npos)

@@ -42,8 +42,8 @@ void TForm1::WriteSelectedTags()
             return each;
         },
         TagEditOptions());
-    if (more && written >= 0)
-        MoreTags->Refresh();
+    if (MoreTags && MoreTagsShown() && written >= 0)
+        MoreTags->Refresh(); // the panel shows what the files hold now
 }
 
 std::vector<std::string> TForm1::SelectedPaths() const

@@ -84,7 +84,11 @@ void TForm1::ShowMoreTags(bool shown)
         MoreTags = new TMoreTags(centralWidget());
         MoreTags->setFont(font());
         QObject::connect(MoreTags->WriteBtn, &QPushButton::clicked, this,
-                         [this] { Guarded([this] { WriteIDClick(WriteID); }); });
+                         [this] {
+                             // Locked with "Write ID3 Tag" while a long command runs.
+                             if (!LongCommand.Running())
+                                 Guarded([this] { WriteIDClick(WriteID); });
+                         });
         // Its tool window closed by its frame: the menu item follows.
         MoreTags->installEventFilter(new TEventHook(this, [this](QObject* watched, QEvent* event) {
             if (watched == MoreTags && event->type() == QEvent::Close && MoreTags->isWindow())

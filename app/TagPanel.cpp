@@ -342,8 +342,8 @@ void TForm1::WriteIDClick(QObject*)
     keeper.Written(path);
     FTagEdited = false;
     CountLbl->setText(QStringLiteral("Written"));
-    if (more)
-        MoreTags->Refresh();
+    if (MoreTags && MoreTagsShown())
+        MoreTags->Refresh(); // the panel shows what the file holds now
 }
 
 void TForm1::ID3v1CharsetClick(QObject* Sender)

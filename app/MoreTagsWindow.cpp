@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QEvent>
 #include <QFrame>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 
@@ -90,9 +91,13 @@ void TForm1::ShowMoreTags(bool shown)
                                  Guarded([this] { WriteIDClick(WriteID); });
                          });
         // Its tool window closed by its frame: the menu item follows.
-        MoreTags->installEventFilter(new TEventHook(this, [this](QObject* watched, QEvent* event) {
-            if (watched == MoreTags && event->type() == QEvent::Close && MoreTags->isWindow())
-                MoreTags1->setChecked(false);
+        // The hook lives with the panel and holds no pointer to the window,
+        // which may be going already when the panel closes.
+        TMoreTags* panel = MoreTags;
+        QPointer<QAction> item = MoreTags1;
+        panel->installEventFilter(new TEventHook(panel, [panel, item](QObject* watched, QEvent* event) {
+            if (watched == panel && event->type() == QEvent::Close && panel->isWindow() && item)
+                item->setChecked(false);
             return false;
         }));
     }

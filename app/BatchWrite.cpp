@@ -90,8 +90,11 @@ std::int64_t TForm1::WriteEditsToFiles(const std::vector<std::string>& paths, co
             break;
         }
         const std::string& path = paths[static_cast<std::size_t>(i)];
-        if (std::string error = session::WriteTagEdit(path, editFor(static_cast<std::size_t>(i), path), options);
-            !error.empty()) {
+        const session::TTagEdits edits = editFor(static_cast<std::size_t>(i), path);
+        session::TEditOptions each = options;
+        if (each.V2 == id3v2::TV2Action::Update && TMoreTags::HoldsV2Only(edits))
+            each.V2 = id3v2::TV2Action::Create;
+        if (std::string error = session::WriteTagEdit(path, edits, each); !error.empty()) {
             failures.push_back(std::move(error));
         } else {
             keeper.Written(path);

@@ -99,6 +99,10 @@ public:
     // that is no text frame's), empty when they can.
     std::string CheckEdits() const;
     session::TTagEdits EditsFor(const std::string& path) const;
+    // Whether the edit sets a field only an ID3v2 tag holds (album artist,
+    // composer, disc, lyrics, a frame, a picture): a file without an ID3v2
+    // tag then gets one, or the field would be lost while "Written" is said.
+    static bool HoldsV2Only(const session::TTagEdits& edits);
     // Adds the panel's edits for the file to `edits`.
     void AddEditsFor(const std::string& path, session::TTagEdits& edits) const;
 

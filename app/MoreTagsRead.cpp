@@ -349,3 +349,9 @@ void TMoreTags::AddEditsFor(const std::string& path, session::TTagEdits& edits) 
     else if (FRemoveCover)
         edits.RemovePictures = true;
 }
+
+bool TMoreTags::HoldsV2Only(const session::TTagEdits& edits)
+{
+    return edits.AlbumArtist.Changed() || edits.Composer.Changed() || edits.Disc.Changed() ||
+           edits.Lyrics.Changed() || !edits.Frames.empty() || edits.Picture.has_value();
+}

@@ -320,7 +320,9 @@ void TForm1::WriteIDClick(QObject*)
     TTagKeeper keeper(*Undo, QStringLiteral("Write ID3 Tag"));
     if (!keeper.Keep({path}))
         return;
-    const session::TEditOptions options = TagEditOptions();
+    session::TEditOptions options = TagEditOptions();
+    if (options.V2 == id3v2::TV2Action::Update && TMoreTags::HoldsV2Only(edits))
+        options.V2 = id3v2::TV2Action::Create; // the fields only an ID3v2 tag holds
     // A write of the ID3v1 block alone reports as the analyser's write does:
     // the file and the reason (a folder, a missing file, no permission).
     const bool v1Alone = !platform::FileExists(path) ||

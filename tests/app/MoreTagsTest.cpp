@@ -242,6 +242,7 @@ void MoreTagsTest::fieldsOfOneFileReadBackByMutagenAndKid3()
     } cases[] = {
         {"ID3v2.4, UTF-8", V24File("Album", Picture("png", 8, Qt::red))},
         {"ID3v2.3, UTF-16", tb::Tag(3, {tb::Frame(3, "TIT2", tb::Utf16("Title")), tb::Frame(3, "TPE2", tb::Utf16("Old"))}) + Audio()},
+        {"ID3v1 alone: an ID3v2 tag is made for the fields only it holds", Audio() + tb::V1("V1 Title")},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -270,6 +271,12 @@ void MoreTagsTest::fieldsOfOneFileReadBackByMutagenAndKid3()
         QCOMPARE(m.at("TPE2"), std::string("Bj\u00f6rk & Friends"));
         QCOMPARE(m.at("TCOM"), std::string("\u0421\u0442\u0440\u0430\u0432\u0438\u043d\u0441\u043a\u0438\u0439"));
         QCOMPARE(m.at("USLT"), std::string("la la\\nlo"));
+        // The ID3v1 block, where there is one, takes the track and keeps its title.
+        if (c.File.compare(c.File.size() - 128, 3, "TAG") == 0) {
+            const std::string bytes = ReadFile(path);
+            QCOMPARE(bytes.substr(bytes.size() - 125, 8), std::string("V1 Title"));
+            QCOMPARE(static_cast<int>(bytes[bytes.size() - 2]), 7);
+        }
         QCOMPARE(Pictures(path), pictures); // the cover box was not edited
         const std::string kid3 = Kid3(dir, path);
         for (const char* expected : {"7/12", "2/3", "Bj\u00f6rk & Friends", "la la"})

@@ -166,22 +166,39 @@ int main(int argc, char* argv[])
         while (form.Selection->Reading() || form.MoreTags->Reading())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 
-        dialogs.Replies = {platform::mrYes};
-        const auto t0 = Clock::now();
-        form.MoreTags->SetCoverFromFile(windowPicture.string());
-        form.WriteID->click();
-        const auto t1 = Clock::now();
-        std::vector<id3v2::TPicture> pictures;
-        if (!id3v2::ReadPictures(files[1], pictures).empty() || pictures.size() != 1 ||
-            pictures[0].Data != Picture(2 * round))
-            ++failures;
-        const int status = RunTagger(tagger, taggerPicture.string(), files);
-        const auto t2 = Clock::now();
-        own.push_back(Seconds(t1 - t0));
-        peer.push_back(Seconds(t2 - t1));
+        // Which writer goes first alternates: the first after the other's
+        // renames pays for the file system's freeing of the old files.
+        const auto window = [&] {
+            dialogs.Replies = {platform::mrYes};
+            const auto t0 = Clock::now();
+            form.MoreTags->SetCoverFromFile(windowPicture.string());
+            form.WriteID->click();
+            own.push_back(Seconds(Clock::now() - t0));
+            std::vector<id3v2::TPicture> pictures;
+            if (!id3v2::ReadPictures(files[1], pictures).empty() || pictures.size() != 1 ||
+                pictures[0].Data != Picture(2 * round))
+                ++failures;
+            while (form.MoreTags->Reading())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        };
+        int status = 0;
+        const auto taggerRun = [&] {
+            const auto t0 = Clock::now();
+            status = RunTagger(tagger, taggerPicture.string(), files);
+            peer.push_back(Seconds(Clock::now() - t0));
+        };
+        if (round % 2 == 0) {
+            window();
+            taggerRun();
+        } else {
+            taggerRun();
+            // The window's files as the tagger left them.
+            form.ListBox1Click(form.ListBox1);
+            while (form.Selection->Reading() || form.MoreTags->Reading())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            window();
+        }
         failures += status != 0;
-        while (form.MoreTags->Reading())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     for (const auto& box : dialogs.Boxes)
         if (box.Type == platform::TMsgDlgType::mtWarning)

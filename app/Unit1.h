@@ -14,6 +14,8 @@
 //   Unit1Settings.cpp   the settings kept between runs (a table)
 //   Unit1Keyboard.cpp   the Tab order, Delete in the list, Enter on buttons
 //   Unit1Resize.cpp     what each control does when the window is resized
+//   MoreTags*.cpp       the "More Tags" panel (MoreTagsWindow.cpp: where it is shown)
+//   Housekeeping.cpp    Number tracks, copies and conversions of the tags
 //
 // Every handler runs through Guarded(): an error that escapes it is shown in
 // the application's error box (platform::ShowErrorBox) and the program runs

@@ -166,6 +166,17 @@ std::string ReadID3v2(const std::string& path, TID3v2Tag& tag)
     return {};
 }
 
+std::string ReadID3v2(const std::string& path, const TReadAt& readAt, std::int64_t fileSize, TID3v2Tag& tag)
+{
+    tag = {};
+    try {
+        tag = DecodeFields(ReadRawTag(readAt, fileSize, IsFieldFrame));
+    } catch (const platform::EInOutError& e) {
+        return path + ": " + e.what();
+    }
+    return {};
+}
+
 std::string WriteTags(const std::string& path, const TTagWrite& request)
 {
     TOpenFile file;

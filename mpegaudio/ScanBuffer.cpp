@@ -80,6 +80,26 @@ bool ScanBuffer::Bytes(std::int64_t pos, std::size_t count, unsigned char* out)
     return FFile.ReadAt(out, count, pos) == count;
 }
 
+std::size_t ScanBuffer::ReadAt(void* out, std::size_t count, std::int64_t offset)
+{
+    if (offset < 0 || offset >= FEnd)
+        return 0;
+    count = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(count), FEnd - offset));
+    auto* to = static_cast<unsigned char*>(out);
+    std::size_t done = 0;
+    // The part the scan buffer holds from `offset` on.
+    if (FData && offset >= FStart && offset < FStart + static_cast<std::int64_t>(FCount)) {
+        done = std::min(count, static_cast<std::size_t>(FStart + static_cast<std::int64_t>(FCount) - offset));
+        std::memcpy(to, FData.get() + (offset - FStart), done);
+    } else if (FTail && offset >= FTailStart && offset + static_cast<std::int64_t>(count) <= FTailStart + static_cast<std::int64_t>(FTailCount)) {
+        std::memcpy(to, FTail.get() + (offset - FTailStart), count);
+        return count;
+    }
+    if (done < count)
+        done += FFile.ReadAt(to + done, count - done, offset + static_cast<std::int64_t>(done));
+    return done;
+}
+
 void ScanBuffer::Reserve(std::int64_t pos, std::size_t count)
 {
     const std::int64_t want = std::min<std::int64_t>(static_cast<std::int64_t>(count), FEnd - pos);

@@ -35,6 +35,11 @@ public:
     // all lie within the data.
     bool Bytes(std::int64_t pos, std::size_t count, unsigned char* out);
 
+    // Up to `count` bytes at `offset` into `out`, fewer at the end of the
+    // data: from the buffers as far as they hold them, the rest from the
+    // file. Returns the bytes copied.
+    std::size_t ReadAt(void* out, std::size_t count, std::int64_t offset);
+
     // Makes the scan buffer start at `pos` unless it already holds the
     // bytes [pos, pos + count) (as far as the data reaches): one small read,
     // however far from the last one.

@@ -148,13 +148,14 @@ int main(int argc, char** argv)
     std::shared_ptr<const mpegaudio::TTextTemplate> parsed;
     if (templ)
         parsed = std::make_shared<const mpegaudio::TTextTemplate>(*templ);
+    const bool terminal = isatty(STDOUT_FILENO);
     int status = 0;
     for (int k = optind; k < argc; ++k) {
         const std::string path = argv[k];
         TMPEGAudio audio;
         if (parsed)
             audio.UseTemplate(parsed);
-        if (isatty(STDOUT_FILENO))
+        if (terminal)
             audio.InsertedTextFilter = platform::EscapeForTerminal;
         // The block's ID3v2 tag is read in the load's own pass over the file.
         id3v2::TID3v2Tag v2;

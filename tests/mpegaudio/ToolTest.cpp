@@ -108,7 +108,8 @@ TEST(TrackmillInfo, BlockReadsTheID3v2TagInTheSamePass)
          Tag(4, {Frame(4, "APIC", std::string("\0image/png\0\3\0", 13) + std::string(300000, 'p')),
                  Frame(4, "TIT2", Utf8("After")), Frame(4, "TALB", Utf8("Album"))}, 10) + Audio(),
          {"ID3v2:           2.4\n", "ID3v2 Title:     After\n", "ID3v2 Album:     Album\n"}},
-        {"a tag that claims more than the file", claimsMore + Audio(), {"ID3v2:           2.3\n", "ID3v2 Title:     Cut\n"}},
+        {"a tag that claims more than the file", claimsMore + Audio(),
+         {"ID3v2:           2.3 (damaged: its ID3v2 tag claims 50000010 bytes", "ID3v2 Title:     Cut\n"}},
         {"no tag", Audio(), {"ID3v2:           none\n"}},
     };
     std::vector<std::string> args = {TRACKMILL_INFO};

@@ -151,7 +151,8 @@ std::int32_t TMPEGAudio::Load()
 
         Info.FileDate = platform::DosStampOf(st);
         FileDateTime = platform::DosDateTimeToDateTime(Info.FileDate);
-        Info.FileAttr = platform::AttributesOf(platform::ExtractFileName(Info.FileName), st);
+        const std::string_view path = Info.FileName.str();
+        Info.FileAttr = platform::AttributesOf(path.substr(path.rfind('/') + 1), st);
         Info.VolumeLabel = CutUtf8Bytes(platform::VolumeLabelOf(st.st_dev), String20::MaxLength);
         Info.FileLength = static_cast<std::int32_t>(std::min<std::int64_t>(length, std::numeric_limits<std::int32_t>::max()));
 

@@ -15,15 +15,43 @@ constexpr std::size_t kAlignment = 4096;
 constexpr std::size_t kFirstChunk = 4096;
 constexpr std::size_t kMaxChunk = 256 * 1024;
 
+// One-page blocks given back by the buffers of this thread, for the next
+// ones: a reader that loads file after file allocates none of them anew.
+struct PageStash {
+    unsigned char* Blocks[2] = {};
+    int Count = 0;
+    ~PageStash()
+    {
+        for (int i = 0; i < Count; ++i)
+            std::free(Blocks[i]);
+    }
+};
+thread_local PageStash tPages;
+
+std::size_t Rounded(std::size_t size) { return (size + kAlignment - 1) / kAlignment * kAlignment; }
+
 unsigned char* AlignedBlock(std::size_t size)
 {
-    auto* p = static_cast<unsigned char*>(std::aligned_alloc(kAlignment, (size + kAlignment - 1) / kAlignment * kAlignment));
+    if (Rounded(size) == kAlignment && tPages.Count > 0)
+        return tPages.Blocks[--tPages.Count];
+    auto* p = static_cast<unsigned char*>(std::aligned_alloc(kAlignment, Rounded(size)));
     if (!p)
         throw std::bad_alloc();
     return p;
 }
 
 } // namespace
+
+ScanBuffer::~ScanBuffer()
+{
+    // One-page blocks go to the stash, larger ones back to the heap.
+    auto keep = [](Block& block, std::size_t capacity) {
+        if (block && Rounded(capacity) == kAlignment && tPages.Count < 2)
+            tPages.Blocks[tPages.Count++] = block.release();
+    };
+    keep(FData, FCapacity);
+    keep(FTail, FTailCapacity);
+}
 
 bool ScanBuffer::Covers(std::int64_t pos, std::int64_t count) const
 {
@@ -113,8 +141,10 @@ void ScanBuffer::LoadTail(std::size_t count)
     if (FEnd <= from || Covers(from, FEnd - from))
         return;
     const auto n = static_cast<std::size_t>(FEnd - from);
-    if (!FTail)
+    if (!FTail) {
         FTail.reset(AlignedBlock(count));
+        FTailCapacity = count;
+    }
     FTailStart = from;
     FTailCount = FFile.ReadAt(FTail.get(), n, from);
 }

@@ -16,6 +16,9 @@ namespace mpegaudio {
 class ScanBuffer {
 public:
     ScanBuffer(platform::File& file, std::int64_t length) : FFile(file), FEnd(length) {}
+    ~ScanBuffer();
+    ScanBuffer(const ScanBuffer&) = delete;
+    ScanBuffer& operator=(const ScanBuffer&) = delete;
 
     // The end of the data: the file's length, or less when a read finds the
     // file shorter than it was.
@@ -70,6 +73,7 @@ private:
     Block FTail;
     std::int64_t FTailStart = 0;
     std::size_t FTailCount = 0;
+    std::size_t FTailCapacity = 0;
 };
 
 } // namespace mpegaudio

@@ -6,6 +6,7 @@
 //     scanner alone (same settings, pump bound to the event loop), with the
 //     longest pause of the event loop during the load and the peak memory.
 #include "BestOf.h"
+#include "bench/filescan/FindRun.h"
 #include "app/EventPump.h"
 #include "app/Unit1.h"
 #include "platform/Pump.h"
@@ -124,25 +125,6 @@ void MakeLargeTree(const fs::path& tree, int count)
     }
 }
 
-// One run of find DIR -iname '*.mp3', output to /dev/null; its wall time.
-double RunFind(const std::string& dir)
-{
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    std::string root = dir;
-    char find[] = "find", iname[] = "-iname", mask[] = "*.mp3";
-    char* argv[] = {find, root.data(), iname, mask, nullptr};
-    const auto t0 = Clock::now();
-    pid_t pid;
-    if (posix_spawnp(&pid, "find", &actions, nullptr, argv, environ) != 0)
-        std::exit(1);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    posix_spawn_file_actions_destroy(&actions);
-    return Seconds(Clock::now() - t0);
-}
-
 // The large-list run, in a process of its own so its peak memory is its
 // own: loading `count` entries into the empty window against the scanner
 // alone, the longest pause of the event loop, and the peak memory above the
@@ -235,7 +217,7 @@ int RunLarge(int count, const char* keep)
     // each load.
     std::vector<double> findTimes, loadTimes;
     for (int round = 0; round < 3; ++round) {
-        findTimes.push_back(RunFind(tree.string()));
+        findTimes.push_back(benchsupport::RunFindIname(tree.string()));
         form.ListBox1->Clear();
         QCoreApplication::processEvents();
         dialogs.Folders = {tree.string()};

@@ -12,6 +12,8 @@
 #include "platform/FileFacts.h"
 #include "platform/Pump.h"
 
+#include "FindRun.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -53,24 +55,6 @@ std::string MakeTree(const std::string& parent, int files)
     return pattern;
 }
 
-double RunFind(const std::string& root)
-{
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    std::string dir = root;
-    char find[] = "find", iname[] = "-iname", mask[] = "*.mp3";
-    char* argv[] = {find, dir.data(), iname, mask, nullptr};
-    const auto t0 = Clock::now();
-    pid_t pid;
-    if (posix_spawnp(&pid, "find", &actions, nullptr, argv, environ) != 0)
-        std::abort();
-    int status = 0;
-    waitpid(pid, &status, 0);
-    posix_spawn_file_actions_destroy(&actions);
-    return std::chrono::duration<double>(Clock::now() - t0).count();
-}
-
 double RunScan(const std::string& root, bool window, int& found)
 {
     filescan::TFilesScan scan;
@@ -103,12 +87,12 @@ int main(int argc, char** argv)
     auto previous = platform::SetPumpHook([] {});
     int found = 0, foundAll = 0;
     // One of each first (caches).
-    RunFind(root);
+    benchsupport::RunFindIname(root);
     RunScan(root, true, found);
     RunScan(root, false, foundAll);
     std::vector<double> find, scan, scanAll, ratio, ratioAll;
     for (int r = 0; r < rounds; ++r) {
-        find.push_back(RunFind(root));
+        find.push_back(benchsupport::RunFindIname(root));
         scan.push_back(RunScan(root, true, found));
         scanAll.push_back(RunScan(root, false, foundAll));
         ratio.push_back(scan.back() / find.back());

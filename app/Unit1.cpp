@@ -35,16 +35,6 @@ static void InitResources()
     Q_INIT_RESOURCE(Unit1);
 }
 
-std::uint32_t MillisecondsSinceMidnight()
-{
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    std::tm local{};
-    localtime_r(&now.tv_sec, &local);
-    return static_cast<std::uint32_t>(((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 1000 +
-                                      now.tv_nsec / 1000000);
-}
-
 TForm1::TForm1(std::unique_ptr<TPlayerLink> link, std::unique_ptr<vumeter::TPeakSource> peaks,
                std::unique_ptr<TSettingsFile> settings, TLaunch launch, QWidget* parent)
     : QMainWindow(parent), HandOver1(std::move(launch.HandOver)), FLaunchPaths(std::move(launch.Paths)),

@@ -524,4 +524,4 @@ private:
     QSize FDesignClient;
 };
 
-#include "app/Shuffle.h"
+#include "session/Shuffle.h"

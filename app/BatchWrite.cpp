@@ -4,7 +4,7 @@
 // module. Every field not edited keeps its bytes. The files that could not
 // be written are reported together once all have been tried.
 #include "app/Selection.h"
-#include "app/Undo.h"
+#include "session/TagSteps.h"
 
 #include "id3v2/ID3v2Tag.h"
 #include "platform/File.h"
@@ -108,7 +108,7 @@ std::string WriteEdits(const std::string& path, const TEdits& edits)
 
 void TForm1::WriteSelectedTags()
 {
-    if (FBatchWriting || LongCommand.Running())
+    if (LongCommand.Running())
         return;
     const TTagBoxes edited = Selection->Edited();
     if (!edited)
@@ -154,14 +154,9 @@ void TForm1::WriteSelectedTags()
     TLongCommand::TRun run(LongCommand, QStringLiteral("Writing the changed fields:"));
     if (!run)
         return;
-    TTagKeeper keeper(*Undo, QStringLiteral("Write ID3 Tag (%1 files)").arg(paths.size()));
+    session::TTagKeeper keeper(Session->History, "Write ID3 Tag (" + std::to_string(paths.size()) + " files)");
     if (!keeper.Keep(paths))
         return;
-    struct Busy {
-        bool& Writing;
-        ~Busy() { Writing = false; }
-    } busy{FBatchWriting};
-    FBatchWriting = true;
     std::vector<std::string> failures;
     const auto count = static_cast<std::int64_t>(paths.size());
     for (std::int64_t i = 0; i < count; ++i) {

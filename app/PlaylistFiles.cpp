@@ -1,6 +1,5 @@
 // Playlist files: build an M3U playlist, open one as the list, save the list
 // as text, hand the last built playlist to the player.
-#include "app/Undo.h"
 #include "app/Unit1.h"
 
 #include "mpegaudio/PlaylistReader.h"
@@ -56,7 +55,7 @@ void TForm1::Build1Click(QObject*)
     entries.reserve(static_cast<std::size_t>(AudioList->Count()));
     for (std::int32_t i = 0; i < AudioList->Count(); ++i)
         entries.push_back(platform::RemoveMountPoint(AudioList->Items(i).FileName()));
-    ListBox1->Assign(entries);
+    Session->Replace(entries, "Build");
     if (!entries.empty())
         platform::WriteLines(playlist, entries);
     LastPlaylist = playlist;
@@ -67,8 +66,7 @@ void TForm1::N2Click(QObject*)
     OpenDialog1.Filter = "MP3 Playlists|*.m3u;*.m3u8";
     if (!platform::CurrentDialogs().OpenFile(OpenDialog1))
         return;
-    TListChange change(*Undo, *ListBox1, QStringLiteral("Open playlist"));
-    ListBox1->Assign(mpegaudio::ReadPlaylist(OpenDialog1.FileName));
+    Session->Replace(mpegaudio::ReadPlaylist(OpenDialog1.FileName), "Open playlist");
     ListBox1->setItemIndex(-1);
 }
 

@@ -231,16 +231,20 @@ void TagPanelTest::writeTagFailureWarns()
 {
     TempDir dir;
     WindowHarness w;
-    // No file ever selected: the path is empty.
+    // An empty list: the command is disabled, nothing is asked.
+    QVERIFY(!w->WriteID->isEnabled() && !w->WriteID3Tag1->isEnabled());
+    QTest::mouseClick(w->WriteID, Qt::LeftButton);
+    QVERIFY(w.Dialogs.Boxes.empty());
+    // Entries, but no file ever selected: the path is empty.
+    const std::string path = dir / "gone.mp3";
+    WriteMp3(path, Tag{"T", "A", "", "", "", 0, 0});
+    w->ListBox1->Assign({path});
     w.Dialogs.Replies = {platform::mrYes};
     QTest::mouseClick(w->WriteID, Qt::LeftButton);
     QCOMPARE(w.Dialogs.Boxes.back().Caption, std::string("Warning"));
     QCOMPARE(w.Dialogs.Boxes.back().Text, std::string("Error writing tag to file: "));
     QCOMPARE(w.Dialogs.Boxes.back().Buttons, unsigned(platform::mbOK));
 
-    const std::string path = dir / "gone.mp3";
-    WriteMp3(path, Tag{"T", "A", "", "", "", 0, 0});
-    w->ListBox1->Assign({path});
     w.ClickEntry(0);
     std::filesystem::remove(path);
     w.Dialogs.Replies = {platform::mrYes};

@@ -18,8 +18,9 @@ plants=(
 for plant in "${plants[@]}"; do
   file="${plant%%|*}" line="${plant#*|}"
   rm -rf "$scratch/tree" && mkdir "$scratch/tree"
-  (cd "$src" && tar -cf - platform id3v1 mpegaudio mp3tag id3v2 filescan session tools remote vumeter widgets app 2>/dev/null) |
-    tar -xf - -C "$scratch/tree"
+  for folder in platform id3v1 mpegaudio mp3tag id3v2 filescan session tools remote vumeter widgets app; do
+    [[ -d "$src/$folder" ]] && cp -r "$src/$folder" "$scratch/tree/"
+  done
   echo "$line" >>"$scratch/tree/$file"
   if out=$("$check" "$scratch/tree" 2>&1); then
     echo "not caught: $line in $file" >&2

@@ -29,6 +29,7 @@ void TForm1::Undo1Click(QObject*)
         Analyser->ReadData();
     if (ListBox1->ItemIndex() >= 0)
         ListBox1Click(ListBox1);
+    ShowListCount();
     Report(outcome);
 }
 
@@ -42,5 +43,6 @@ void TForm1::Redo1Click(QObject*)
         Analyser->ReadData();
     if (ListBox1->ItemIndex() >= 0)
         ListBox1Click(ListBox1);
+    ShowListCount();
     Report(outcome);
 }

@@ -1,5 +1,6 @@
 #include "app/Unit1.h"
 
+#include "app/ElidedTexts.h"
 #include "app/Selection.h"
 
 #include "platform/Errors.h"
@@ -116,7 +117,9 @@ TForm1::~TForm1()
 void TForm1::ScannerSettings(filescan::TFilesScan& scanner)
 {
     scanner.setFileMask("*.mp3");
-    scanner.setAttributes(0);
+    // Regular files only (links to them included): a folder or a device
+    // whose name matches is no MP3 file.
+    scanner.setAttributes(platform::faArchive);
     scanner.setBuildList(true);
     scanner.setSortedList(false);
     scanner.setScanOptions(filescan::soSpecifiedDir);
@@ -277,6 +280,13 @@ void TForm1::BindHandlers()
     // table (Unit1Layout.cpp); here the other events.
     XJustOne1.AlreadyExist = [this](QObject* sender) { Guarded([&] { XJustOne1AlreadyExist(sender); }); };
 
+    // A text wider than its box is cut with "…" and shown whole as a tool
+    // tip: every text box (the genre box's too) and the tag kind.
+    auto* elided = new TElidedTexts(this);
+    for (QLineEdit* box : findChildren<QLineEdit*>())
+        elided->Watch(box);
+    elided->Watch(TagKindLbl);
+
     connect(VuMeterTimer, &QTimer::timeout, this, [this] { Guarded([this] { VuMeterTimerTimer(VuMeterTimer); }); });
 
     ListBox1->OnDblClick = [this](TListBox* sender) { Guarded([&] { ListBox1DblClick(sender); }); };
@@ -378,6 +388,7 @@ void TForm1::showEvent(QShowEvent* event)
     if (!FCentred && !event->spontaneous()) {
         FCentred = true;
         KeepDesignLayout();
+        FitPopupToEntries(cbGenre); // in the font the auto-size chose
         if (KeptPlacement.Geometry.isValid())
             PlaceKeptGeometry();
         else
@@ -431,6 +442,7 @@ void TForm1::FormCreate(QObject*)
     cbGenre->addItem(QStringLiteral("Unknown"));
     cbGenre->setCurrentIndex(-1);
     cbGenre->setEditText(QStringLiteral("Unknown"));
+    FitPopupToEntries(cbGenre);
     FGenreTyped = false;
     AudioList = std::make_unique<mpegaudio::TMPEGAudioList>();
 }
@@ -443,6 +455,7 @@ void TForm1::AddBtnClick(QObject*)
     if (!platform::CurrentDialogs().OpenFile(OpenDialog1))
         return;
     Session->Insert(-1, {OpenDialog1.FileName}, "Add");
+    ShowListCount();
 }
 
 void TForm1::Openlist1Click(QObject* Sender)
@@ -458,6 +471,7 @@ void TForm1::DeleteBtnClick(QObject*)
         return;
     ListBox1->setItemIndex(-1);
     Session->DeleteRows(rows);
+    ShowListCount();
 }
 
 void TForm1::Delete1Click(QObject* Sender)
@@ -468,6 +482,7 @@ void TForm1::Delete1Click(QObject* Sender)
 void TForm1::ClearBtnClick(QObject*)
 {
     Session->Replace({}, "Clear");
+    ShowListCount();
 }
 
 void TForm1::Close2Click(QObject*)

@@ -54,6 +54,7 @@ void KeptListTest::keptAndBack()
     }
     // The next start: the kept list, then the files it was started with; the
     // kept entries are no step to undo.
+    testsupport::WriteFile(dir / "e.mp3", "e");
     WindowHarness w(LaunchWith(kept, {dir / "e.mp3"}));
     QTRY_COMPARE(w.Entries(), (std::vector<std::string>{"/music/d.mp3", dir / "e.mp3"}));
     QCOMPARE(w->Undo1->text(), QString("&Undo Add files"));

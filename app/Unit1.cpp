@@ -158,6 +158,9 @@ void TForm1::SetUpLongCommand()
         FListChanged = true;
         QTimer::singleShot(0, this, [this] {
             FListChanged = false;
+            // A save being taken waits for the list to be still again.
+            KeepListStep->stop();
+            ListKeeper->Abandon();
             KeepListTimer->start();
         });
     };
@@ -216,7 +219,27 @@ void TForm1::RestoreKeptList(const std::string& path)
     KeepListTimer->setObjectName(QStringLiteral("KeepListTimer"));
     KeepListTimer->setSingleShot(true);
     KeepListTimer->setInterval(KeepListAfterMs);
-    connect(KeepListTimer, &QTimer::timeout, this, [this] { Guarded([this] { KeepListNow(); }); });
+    // Still for a second: the list is taken a piece at a time, from the
+    // event loop, then written on the keeper's thread.
+    KeepListStep = new QTimer(this);
+    KeepListStep->setObjectName(QStringLiteral("KeepListStep"));
+    KeepListStep->setInterval(0);
+    connect(KeepListTimer, &QTimer::timeout, this, [this] {
+        Guarded([this] {
+            if (!KeepList1->isChecked())
+                return KeepListNow();
+            ListKeeper->Begin(Session->List);
+            KeepListStep->start();
+        });
+    });
+    connect(KeepListStep, &QTimer::timeout, this, [this] {
+        Guarded([this] {
+            if (ListKeeper->Continue(KeepListPiece)) {
+                KeepListStep->stop();
+                ReportKeptListError();
+            }
+        });
+    });
     connect(KeepList1, &QAction::toggled, this, [this] { Guarded([this] { KeepListNow(); }); });
     if (!KeepList1->isChecked())
         return;
@@ -229,10 +252,16 @@ void TForm1::KeepListNow()
     if (!ListKeeper)
         return;
     KeepListTimer->stop();
+    KeepListStep->stop();
     if (KeepList1->isChecked())
         ListKeeper->Save(ListBox1->Items());
     else
         ListKeeper->Save({}); // nothing kept for the next run
+    ReportKeptListError();
+}
+
+void TForm1::ReportKeptListError()
+{
     if (std::string error = ListKeeper->TakeError(); !error.empty() && !FKeepListReported) {
         FKeepListReported = true;
         platform::CurrentDialogs().MessageBox("Warning", "The list cannot be kept for the next run: " + error,

@@ -460,11 +460,15 @@ public:
     // long command runs, those that change the list or the files.
     void UpdateCommands();
     // Keeps the list between runs (null: no place to keep it). The list is
-    // saved once it has been still for KeepListAfterMs, and at close.
+    // saved once it has been still for KeepListAfterMs, taken KeepListPiece
+    // entries at a time from the event loop (KeepListStep), and at close
+    // whole.
     std::unique_ptr<session::TListKeeper> ListKeeper;
     QTimer* KeepListTimer = nullptr;
+    QTimer* KeepListStep = nullptr;
     static constexpr int KeepListAfterMs = 1000;
-    // Saves the list now if it is kept (and waits for nothing).
+    static constexpr std::size_t KeepListPiece = 100000;
+    // Saves the list now, whole, if it is kept (and waits for nothing).
     void KeepListNow();
 
 protected:
@@ -486,6 +490,7 @@ private:
     bool FHadEntries = false;       // the list had entries when the commands were enabled
     bool FListChanged = false;      // the list changed; the kept list's wait restarts soon
     bool FKeepListReported = false; // a failed save of the kept list was shown
+    void ReportKeptListError();     // the first failed save, once
     void ShowSelectedFile(); // the steps of ListBox1Click
     // WriteIDClick's write of a file that has an ID3v2 tag (or is to get
     // one): the ID3v1 block from the record and the boxes' frames in one

@@ -27,12 +27,12 @@ std::string KeptListBytes(const std::vector<std::string>& entries)
     std::size_t size = 0;
     for (const std::string& entry : entries)
         size += entry.size() + 1;
+    // Appended into room made once: the bytes are copied, never cleared first.
     std::string bytes;
-    bytes.resize(size);
-    char* at = bytes.data();
+    bytes.reserve(size);
     for (const std::string& entry : entries) {
-        at = std::copy(entry.begin(), entry.end(), at);
-        *at++ = '\0';
+        bytes.append(entry);
+        bytes.push_back('\0');
     }
     return bytes;
 }
@@ -105,7 +105,44 @@ TListKeeper::~TListKeeper()
 
 void TListKeeper::Save(const std::vector<std::string>& entries)
 {
-    std::string bytes = KeptListBytes(entries);
+    Abandon();
+    Queue(KeptListBytes(entries));
+}
+
+void TListKeeper::Begin(const TList& list)
+{
+    FList = &list;
+    FRevision = list.Revision();
+    FNext = 0;
+    std::size_t size = 0;
+    for (const std::string& entry : list.Items())
+        size += entry.size() + 1;
+    FTaken.clear();
+    FTaken.reserve(size);
+}
+
+bool TListKeeper::Continue(std::size_t count)
+{
+    if (!FList)
+        return true;
+    if (FList->Revision() != FRevision)
+        Begin(*FList);
+    const std::vector<std::string>& items = FList->Items();
+    const std::size_t end = std::min(items.size(), FNext + count);
+    for (; FNext < end; ++FNext) {
+        FTaken.append(items[FNext]);
+        FTaken.push_back('\0');
+    }
+    if (FNext < items.size())
+        return false;
+    std::string bytes = std::move(FTaken);
+    Abandon();
+    Queue(std::move(bytes));
+    return true;
+}
+
+void TListKeeper::Queue(std::string bytes)
+{
     {
         std::lock_guard lock(FMutex);
         FPending = std::move(bytes);

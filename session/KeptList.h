@@ -3,12 +3,16 @@
 // as it is), written whole or not at all through the crash-safe save.
 //
 // TListKeeper takes the entries on the caller's thread into one buffer (a
-// copy of bytes, no allocation per entry) and writes it on a thread of its
-// own, so a list of a million entries never holds the window up while it is
+// copy of bytes, no allocation per entry), a piece at a time when asked
+// (Begin, Continue), and writes it on a thread of its own, so a list of a
+// million entries never holds the window up for long while it is taken or
 // synced to disk.
 #pragma once
 
+#include "session/List.h"
+
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -47,6 +51,14 @@ public:
     // Takes the entries now and writes them soon; a later Save before that
     // write begins replaces it.
     void Save(const std::vector<std::string>& entries);
+    // The same in pieces: Begin starts taking the list as it is now,
+    // Continue takes up to `count` more entries and gives true once the
+    // whole list is taken and on its way to the file. A list changed since
+    // Begin is taken again from its start. Abandon drops what was taken.
+    void Begin(const TList& list);
+    bool Continue(std::size_t count);
+    void Abandon() { FList = nullptr; FTaken.clear(); FTaken.shrink_to_fit(); }
+    bool Taking() const { return FList != nullptr; }
     // Waits until every save asked for is on disk.
     void Flush();
     // The reason of the first failed write since the last call; empty when
@@ -55,6 +67,13 @@ public:
 
 private:
     void Run();
+    void Queue(std::string bytes);
+
+    // The list being taken in pieces, its revision, how far.
+    const TList* FList = nullptr;
+    std::uint64_t FRevision = 0;
+    std::size_t FNext = 0;
+    std::string FTaken;
 
     std::string FPath;
     std::mutex FMutex;

@@ -144,3 +144,34 @@ TEST(KeptList, KillNineLeavesAWholeList)
         ::unlink(path.c_str());
     }
 }
+
+// Taken in pieces: the same bytes as at once; a list changed while it is
+// taken is taken again from its start.
+TEST(KeptList, TakenInPieces)
+{
+    TempDir dir;
+    session::TList list;
+    std::vector<std::string> entries;
+    for (int i = 0; i < 25; ++i)
+        entries.push_back("/music/" + std::to_string(i) + ".mp3");
+    list.Replace(entries);
+    session::TListKeeper keeper(dir / "list");
+    keeper.Begin(list);
+    EXPECT_FALSE(keeper.Continue(10));
+    EXPECT_FALSE(keeper.Continue(10));
+    list.Put(0, "/music/changed.mp3");
+    entries[0] = "/music/changed.mp3";
+    EXPECT_FALSE(keeper.Continue(10));
+    EXPECT_FALSE(keeper.Continue(10));
+    EXPECT_TRUE(keeper.Continue(10));
+    EXPECT_FALSE(keeper.Taking());
+    keeper.Flush();
+    EXPECT_EQ(session::ReadKeptList(dir / "list"), entries);
+    // Abandoned: nothing written.
+    keeper.Begin(list);
+    EXPECT_FALSE(keeper.Continue(1));
+    keeper.Abandon();
+    list.Replace({});
+    keeper.Flush();
+    EXPECT_EQ(session::ReadKeptList(dir / "list"), entries);
+}

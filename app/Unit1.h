@@ -2,18 +2,38 @@
 // the menu (Unit1Menu.cpp) and every user command. Both are tables: a
 // control's or a menu entry's row holds its caption, its handler and the
 // member it is stored in, so a command is found from its caption there.
-// The handlers are split by concern:
-//   Unit1.cpp           window, menu, add / delete / clear, the error guard
+// What the window does to the list and the files is the session's
+// (session/Session.h): its commands make the steps of undo and redo; the
+// handlers read the boxes, call it and show what it did. The files of the
+// window, by concern:
+//   Unit1.cpp           window, add / delete / clear, the error guard, the
+//                       commands' states, the list kept between runs
+//   Unit1Layout.cpp     the layout table; Unit1Menu.cpp the menu table
 //   PlaylistEditor.cpp  folder load, drag reorder, shuffle, totals
 //   TagPanel.cpp        the tag panel (selection, write tag)
+//   Selection.h/.cpp    the tag panel for several selected entries
+//   BatchWrite.cpp      "Write ID3 Tag" on several entries
 //   Renaming.cpp        rename one / rename all
+//   Undo.cpp            Edit > Undo and Redo
 //   PlaylistFiles.cpp   build, open, save as text, export to the player
-//   WinampPanel.cpp     the player panel
+//   FileReports.cpp     the reasons of files not read or written
+//   WinampPanel.cpp     the player panel; Follow.cpp the list following it
 //   AboutPage.cpp       the About page
 //   OpenFiles.cpp       files from the command line, a later launch, drops
 //   Unit1Settings.cpp   the settings kept between runs (a table)
 //   Unit1Keyboard.cpp   the Tab order, Delete in the list, Enter on buttons
 //   Unit1Resize.cpp     what each control does when the window is resized
+//   ListBox.h/.cpp      the file list's view over the session's list
+//   LongCommand.h/.cpp  the one long command at a time, its progress, cancel
+//   ElidedTexts.h/.cpp  texts cut with "…" and shown whole as tool tips
+//   EventHook.h         an event filter that runs a function
+//   Settings.h/.cpp     the settings file
+//   Placement.h/.cpp    where a kept window goes on today's screens
+//   FormAutoSize.h/.cpp the rescaling at the first showing
+//   JustOne.h/.cpp      the single-instance guard
+//   HandOver.h/.cpp     files handed over by a later launch (D-Bus)
+//   Activation.h/.cpp   bringing the window to the front for such a launch
+//   CommandLine.h/.cpp  the program's command line; main.cpp the program
 //
 // Every handler runs through Guarded(): an error that escapes it is shown in
 // the application's error box (platform::ShowErrorBox) and the program runs

@@ -93,7 +93,7 @@ TEST(History, HundredShufflesOfAMillionEntries)
     std::vector<std::string> entries;
     entries.reserve(1000000);
     for (int i = 0; i < 1000000; ++i)
-        entries.push_back("/music/folder/" + std::to_string(i) + ".mp3");
+        entries.push_back("/" + std::to_string(i) + ".mp3"); // short: the test's time goes to the steps
     s.List.Replace(entries);
     std::vector<std::string> beforeLast;
     for (int i = 0; i < 100; ++i) {

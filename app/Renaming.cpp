@@ -14,8 +14,14 @@
 
 session::TNewName TForm1::NameByBoxes() const
 {
-    const session::TNameRule rule{TitleRb->isChecked() ? session::TRenameMode::rmTitle
-                                                       : session::TRenameMode::rmArtistTitle,
+    // A name is made of values only: a box with a placeholder (or nothing)
+    // gives none.
+    if (TitleEdit->text().isEmpty())
+        return {{}, "no title in its tags"};
+    const bool titleOnly = TitleRb->isChecked();
+    if (!titleOnly && ArtistEdit->text().isEmpty())
+        return {{}, "no artist in its tags"};
+    const session::TNameRule rule{titleOnly ? session::TRenameMode::rmTitle : session::TRenameMode::rmArtistTitle,
                                   Separator->text().toStdString()};
     return {session::NewName(rule, TitleEdit->text().toStdString(), ArtistEdit->text().toStdString()), {}};
 }

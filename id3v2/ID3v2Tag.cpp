@@ -3,6 +3,8 @@
 #include "id3v2/FrameCodec.h"
 #include "id3v2/SafeReplace.h"
 #include "id3v2/TagLayout.h"
+#include "id3v2/WriteGroup.h"
+#include "id3v2/WritePlan.h"
 #include "mpegaudio/ID3v1.h"
 #include "platform/Errors.h"
 #include "platform/File.h"
@@ -21,37 +23,29 @@
 namespace id3v2 {
 
 namespace {
-
 constexpr std::int64_t kV1Size = platform::id3v1::BlockSize;
+} // namespace
 
-// The file to read or write, opened through its folder: a symbolic link is
-// followed, so the link stays and its target gets the new content.
-struct TOpenFile {
-    std::string Path; // resolved
-    std::string Name;
-    int DirFd = -1;
-    int Fd = -1;
-    struct stat Facts {};
-    ~TOpenFile()
-    {
-        if (Fd >= 0)
-            ::close(Fd);
-        if (DirFd >= 0)
-            ::close(DirFd);
-    }
-};
+TOpenFile::~TOpenFile()
+{
+    if (Fd >= 0)
+        ::close(Fd);
+    if (DirFd >= 0)
+        ::close(DirFd);
+}
 
-// Opens the file for reading; an error text (without the path) or empty.
 std::string Open(const std::string& path, TOpenFile& file)
 {
     std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
     if (!resolved)
         return ErrorText(errno);
     file.Path = resolved.get();
+    // An in-place write a crash interrupted is rolled back first.
+    platform::rollback::SettleFor(file.Path);
     const auto slash = file.Path.rfind('/');
-    const std::string dir = slash == 0 ? "/" : file.Path.substr(0, slash);
+    file.Dir = slash == 0 ? "/" : file.Path.substr(0, slash);
     file.Name = file.Path.substr(slash + 1);
-    file.DirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    file.DirFd = ::open(file.Dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (file.DirFd < 0)
         return ErrorText(errno);
     file.Fd = ::openat(file.DirFd, file.Name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -96,6 +90,21 @@ void WriteAll(int fd, const void* data, std::size_t count)
         count -= static_cast<std::size_t>(n);
     }
 }
+
+std::optional<platform::rollback::TRange> Changed(std::string_view before, std::string_view after, std::int64_t offset)
+{
+    std::size_t first = 0, end = before.size();
+    while (first < end && before[first] == after[first])
+        ++first;
+    if (first == end)
+        return std::nullopt;
+    while (end > first && before[end - 1] == after[end - 1])
+        --end;
+    return platform::rollback::TRange{offset + static_cast<std::int64_t>(first), std::string(before.substr(first, end - first)),
+                                      std::string(after.substr(first, end - first))};
+}
+
+namespace {
 
 // Copies `length` bytes from `offset` of `from` to the end of `to`: in the
 // kernel where it can, otherwise through an aligned buffer.
@@ -166,11 +175,93 @@ std::string ReadID3v2(const std::string& path, TID3v2Tag& tag)
     return {};
 }
 
-std::string WriteTags(const std::string& path, const TTagWrite& request)
+namespace {
+
+using platform::rollback::PageSize;
+using platform::rollback::TRange;
+
+bool InOnePage(const TRange& r)
 {
-    TOpenFile file;
+    return r.Offset / PageSize == (r.Offset + static_cast<std::int64_t>(r.Old.size()) - 1) / PageSize;
+}
+
+// Whether every field of the ID3v1 block that changes is one the request
+// sets to a text, which the new ID3v2 tag then holds: a reader that prefers
+// the ID3v2 tag and takes what it lacks from the ID3v1 block sees the new
+// tags once the ID3v2 bytes are written, before the block is.
+bool V1ChangesHeldByV2(const unsigned char* before, const unsigned char* after, const TTagWrite& request)
+{
+    namespace v1 = platform::id3v1;
+    using Field = std::optional<std::string> TTagWrite::*;
+    struct TField {
+        std::size_t Offset, Size;
+        Field Set, Or;
+    };
+    static const TField kFields[] = {
+        {v1::TitleOffset, v1::TextSize, &TTagWrite::Title, nullptr},
+        {v1::ArtistOffset, v1::TextSize, &TTagWrite::Artist, nullptr},
+        {v1::AlbumOffset, v1::TextSize, &TTagWrite::Album, nullptr},
+        {v1::YearOffset, v1::YearSize, &TTagWrite::Year, nullptr},
+        {v1::CommentOffset, v1::CommentSize - 1, &TTagWrite::Comment, nullptr},
+        {v1::TrackOffset, 1, &TTagWrite::Track, &TTagWrite::Comment}, // the track, or the comment's last byte
+        {v1::GenreOffset, 1, &TTagWrite::Genre, nullptr},
+    };
+    auto given = [&](Field f) { return f && (request.*f) && !(request.*f)->empty(); };
+    if (std::memcmp(before, after, v1::MarkerSize) != 0)
+        return false;
+    for (const TField& f : kFields)
+        if (std::memcmp(before + f.Offset, after + f.Offset, f.Size) != 0 && !given(f.Set) && !given(f.Or))
+            return false;
+    return true;
+}
+
+// The bytes a write changes where they stand, when it can be made in
+// place: the file keeps its size and its audio its place, and the changes
+// lie in one page of the ID3v2 tag and, besides it, in the ID3v1 block
+// (written second). Empty when it cannot.
+std::vector<TRange> InPlaceRanges(const TOpenFile& file, const TRawTag& old, const std::string& newTag,
+                                  const TTagWrite& request, bool hasV1, const unsigned char* oldV1)
+{
+    const std::int64_t size = file.Facts.st_size;
+    if (old.Version == 0 || static_cast<std::int64_t>(newTag.size()) != old.End || old.End > size
+        || (request.V1 == TV1Action::Set && !hasV1) || (request.V1 == TV1Action::Remove && hasV1))
+        return {};
+    std::string before(static_cast<std::size_t>(old.End), '\0');
+    if (Reader(file.Fd)(before.data(), before.size(), 0) != before.size())
+        return {};
+    std::vector<TRange> ranges;
+    if (auto r = Changed(before, newTag, 0))
+        ranges.push_back(std::move(*r));
+    if (request.V1 == TV1Action::Set && hasV1) {
+        const std::string_view was(reinterpret_cast<const char*>(oldV1), kV1Size);
+        const std::string_view will(reinterpret_cast<const char*>(request.V1Block.data()), kV1Size);
+        if (auto r = Changed(was, will, size - kV1Size)) {
+            if (!ranges.empty() && !V1ChangesHeldByV2(oldV1, request.V1Block.data(), request))
+                return {};
+            ranges.push_back(std::move(*r));
+        }
+    }
+    for (const TRange& r : ranges)
+        if (!InOnePage(r))
+            return {};
+    return ranges;
+}
+
+} // namespace
+
+TWritePlan PlanWrite(const std::string& path, const TTagWrite& request)
+{
+    TWritePlan plan;
+    plan.Path = path;
+    plan.File = std::make_unique<TOpenFile>();
+    TOpenFile& file = *plan.File;
+    auto finished = [&](std::string error) {
+        plan.Error = error.empty() ? error : path + ": " + error;
+        plan.File.reset();
+        return std::move(plan);
+    };
     if (std::string e = Open(path, file); !e.empty())
-        return path + ": not written: " + e;
+        return finished("not written: " + e);
     const std::int64_t size = file.Facts.st_size;
     const ReadAtFn read = Reader(file.Fd);
     TRawTag old;
@@ -183,28 +274,44 @@ std::string WriteTags(const std::string& path, const TTagWrite& request)
             && platform::id3v1::HasMarker(oldV1);
         newTag = ComposeTag(old, request);
     } catch (const platform::EInOutError& e) {
-        return path + ": not written: " + e.what();
+        return finished(std::string("not written: ") + e.what());
     } catch (const std::runtime_error& e) {
-        return path + ": not written: " + e.what();
+        return finished(std::string("not written: ") + e.what());
     } catch (const std::length_error& e) {
-        return path + ": not written: " + e.what();
+        return finished(std::string("not written: ") + e.what());
     }
 
-    if (!newTag) {
-        std::string e = WriteV1InPlace(file, request, hasV1, oldV1);
-        return e.empty() ? e : path + ": " + e;
-    }
+    if (!newTag)
+        return finished(WriteV1InPlace(file, request, hasV1, oldV1));
 
     const std::int64_t audioEnd = hasV1 ? size - kV1Size : size;
-    const TReplaceResult r = ReplaceFile(file.DirFd, file.Name, file.Fd, file.Facts, [&](int fd) {
-        WriteAll(fd, newTag->data(), newTag->size());
-        CopyRange(file.Fd, old.End, audioEnd - old.End, fd);
-        if (request.V1 == TV1Action::Set)
-            WriteAll(fd, request.V1Block.data(), kV1Size);
-        else if (request.V1 == TV1Action::Keep && hasV1)
-            WriteAll(fd, oldV1, kV1Size);
-    });
-    return r.Error.empty() ? std::string() : path + ": " + r.Error;
+    const int sourceFd = file.Fd;
+    const std::int64_t audioStart = old.End;
+    std::string oldBlock(reinterpret_cast<const char*>(oldV1), hasV1 && request.V1 == TV1Action::Keep ? kV1Size : 0);
+    if (request.V1 == TV1Action::Set)
+        oldBlock.assign(reinterpret_cast<const char*>(request.V1Block.data()), kV1Size);
+    try {
+        plan.Ranges = InPlaceRanges(file, old, *newTag, request, hasV1, oldV1);
+    } catch (const platform::EInOutError&) {
+        plan.Ranges.clear(); // the whole write reads again and says why
+    }
+    plan.Kind = plan.Ranges.empty() ? TWritePlan::TKind::Whole : TWritePlan::TKind::InPlace;
+    plan.NewSize = static_cast<std::int64_t>(newTag->size()) + (audioEnd - audioStart) + static_cast<std::int64_t>(oldBlock.size());
+    plan.Produce = [sourceFd, audioStart, audioEnd, tag = std::move(*newTag), block = std::move(oldBlock)](int fd) {
+        WriteAll(fd, tag.data(), tag.size());
+        CopyRange(sourceFd, audioStart, audioEnd - audioStart, fd);
+        WriteAll(fd, block.data(), block.size());
+    };
+    return plan;
+}
+
+std::string WriteTags(const std::string& path, const TTagWrite& request)
+{
+    std::string error;
+    TWriteGroup group([&](const std::string&, const std::string& e) { error = e; });
+    group.Add(path, request);
+    group.Finish();
+    return error;
 }
 
 namespace {

@@ -130,8 +130,8 @@ void RemoveLeftovers(int dirFd)
     }
 }
 
-TReplaceResult ReplaceFile(int dirFd, const std::string& name, int sourceFd, const struct stat& old,
-                           const std::function<void(int fd)>& produce)
+TReplaceResult PrepareReplace(int dirFd, const std::string& name, int sourceFd, const struct stat& old,
+                              const std::function<void(int fd)>& produce, TPreparedFile& prepared)
 {
     TReplaceResult result;
     if (!S_ISREG(old.st_mode)) {
@@ -173,18 +173,58 @@ TReplaceResult ReplaceFile(int dirFd, const std::string& name, int sourceFd, con
         return fail(attributes);
     if (::fchmod(fd, old.st_mode & 07777) != 0)
         return fail("its mode cannot be kept: " + ErrorText(errno));
-    if (::fsync(fd) != 0)
+    prepared.Discard();
+    prepared.DirFd = dirFd;
+    prepared.Name = name;
+    prepared.TempName = tempName;
+    prepared.Fd = fd;
+    prepared.Old = old;
+    return result;
+}
+
+TReplaceResult CommitReplace(TPreparedFile& prepared, bool sync)
+{
+    TReplaceResult result;
+    auto fail = [&](std::string why) {
+        prepared.Discard();
+        result.Error = "not written: " + std::move(why);
+        return result;
+    };
+    if (prepared.Fd < 0)
+        return fail("no new file was made");
+    if (sync && ::fsync(prepared.Fd) != 0)
         return fail(ErrorText(errno));
 
     // The file must still be the one that was read.
     struct stat now;
-    if (::fstatat(dirFd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(now, old))
+    if (::fstatat(prepared.DirFd, prepared.Name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(now, prepared.Old))
         return fail("it was removed or replaced while the new file was written");
-    if (::renameat(dirFd, tempName.c_str(), dirFd, name.c_str()) != 0)
+    if (::renameat(prepared.DirFd, prepared.TempName.c_str(), prepared.DirFd, prepared.Name.c_str()) != 0)
         return fail(ErrorText(errno));
-    ::close(fd);
+    ::close(prepared.Fd);
+    prepared.Fd = -1;
     result.Replaced = true;
-    if (::fsync(dirFd) != 0)
+    return result;
+}
+
+void TPreparedFile::Discard()
+{
+    if (Fd < 0)
+        return;
+    ::unlinkat(DirFd, TempName.c_str(), 0);
+    ::close(Fd);
+    Fd = -1;
+}
+
+TReplaceResult ReplaceFile(int dirFd, const std::string& name, int sourceFd, const struct stat& old,
+                           const std::function<void(int fd)>& produce)
+{
+    TPreparedFile prepared;
+    TReplaceResult result = PrepareReplace(dirFd, name, sourceFd, old, produce, prepared);
+    if (!result.Error.empty())
+        return result;
+    result = CommitReplace(prepared, true);
+    if (result.Replaced && ::fsync(dirFd) != 0)
         result.Error = "written, but its folder could not be synced: " + ErrorText(errno);
     return result;
 }

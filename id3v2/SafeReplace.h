@@ -26,6 +26,27 @@ struct TReplaceResult {
 TReplaceResult ReplaceFile(int dirFd, const std::string& name, int sourceFd, const struct stat& old,
                            const std::function<void(int fd)>& produce);
 
+// The same in two steps, for writes that are synced together: the new
+// file written beside the old one (not yet synced), then put in place
+// (synced first when `sync` is true; else the caller has synced it, for
+// example with syncfs) after checking that the old file is still the one
+// read. The folder is synced by the caller. A prepared file not put in
+// place is removed when it goes.
+struct TPreparedFile {
+    int DirFd = -1;
+    std::string Name, TempName;
+    int Fd = -1; // the new file, open
+    struct stat Old {};
+    TPreparedFile() = default;
+    TPreparedFile(const TPreparedFile&) = delete;
+    TPreparedFile& operator=(const TPreparedFile&) = delete;
+    ~TPreparedFile() { Discard(); }
+    void Discard();
+};
+TReplaceResult PrepareReplace(int dirFd, const std::string& name, int sourceFd, const struct stat& old,
+                              const std::function<void(int fd)>& produce, TPreparedFile& prepared);
+TReplaceResult CommitReplace(TPreparedFile& prepared, bool sync);
+
 // Removes the temporary files of writes that are no longer running (a
 // running write holds a lock on its file).
 void RemoveLeftovers(int dirFd);

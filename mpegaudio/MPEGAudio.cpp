@@ -10,6 +10,7 @@
 #include "platform/File.h"
 #include "platform/FileFacts.h"
 #include "platform/Path.h"
+#include "platform/Rollback.h"
 #include "platform/Charset.h"
 
 #include <algorithm>
@@ -115,6 +116,7 @@ std::int32_t TMPEGAudio::Load()
         Info.Title = NameAsTagText("[not found: " + platform::ExtractFileName(passed) + "]");
         return ENoSuchFile;
     };
+    platform::rollback::SettleFor(Info.FileName.str()); // an interrupted in-place write first
     platform::File file;
     if (const int error = file.Open(Info.FileName, platform::File::Mode::Read))
         return platform::FileExists(Info.FileName) ? error : notFound();
@@ -181,6 +183,7 @@ std::int32_t TMPEGAudio::ChangeFile(const std::function<void(platform::File&)>& 
 {
     LoadGuard guard(FLoading);
     std::int32_t result = 0;
+    platform::rollback::SettleFor(Info.FileName.str());
     platform::File file;
     if (const int error = file.Open(Info.FileName, platform::File::Mode::ReadWrite)) {
         result = error;

@@ -1,6 +1,7 @@
 #include "platform/ID3v1Block.h"
 
 #include "platform/File.h"
+#include "platform/Rollback.h"
 
 #include <cstdint>
 #include <exception>
@@ -9,6 +10,8 @@ namespace platform::id3v1 {
 
 std::optional<TBlock> ReadBlockAtEnd(const std::string& path)
 {
+    if (!path.empty())
+        rollback::SettleFor(path); // an interrupted in-place write first
     File file;
     if (path.empty() || file.Open(path, File::Mode::Read) != 0)
         return std::nullopt;

@@ -421,8 +421,8 @@ std::string Pending(const std::string& path)
         for (const TRecord& r : Decode(ReadAll(fd)))
             if (r.Inode == file.st_ino && r.Name == name) {
                 const bool running = ::flock(fd, LOCK_SH | LOCK_NB) != 0;
-                text = running ? "a write in progress (its rollback record stands)"
-                               : "an interrupted write (its rollback record stands; it is rolled back when the file is read)";
+                text = running ? "a record of a write in progress"
+                               : "a record of an interrupted write (rolled back as Trackmill reads the file)";
                 break;
             }
         ::close(fd);

@@ -1,10 +1,12 @@
 // trackmill-tag [options] FILE...
 // Sets the ID3v2 and ID3v1 tags of each file for scripts: fields given are
-// set, fields not given keep what the file has. A write that changes the
-// ID3v2 tag replaces the whole file safely (id3v2/ID3v2Tag.h); the ID3v1
-// block alone is written in place. Exit status 1 names each file that could
+// set, fields not given keep what the file has. The files are written in
+// groups synced together (id3v2/WriteGroup.h): in place where the change
+// fits one page, otherwise the whole file replaced safely; the ID3v1 block
+// alone is written in place. Exit status 1 names each file that could
 // not be written (the others are done), 2 a wrong command line.
 #include "id3v2/ID3v2Tag.h"
+#include "id3v2/WriteGroup.h"
 #include "mpegaudio/ID3v1.h"
 #include "mpegaudio/MPEGInfo.h"
 #include "platform/File.h"
@@ -130,7 +132,9 @@ std::optional<std::string> V2Genre(const std::string& genre)
     return name.empty() ? std::nullopt : std::optional<std::string>(name);
 }
 
-std::string TagFile(const std::string& path, const Options& o)
+// Plans the file's write into the group (written with the next files, all
+// synced together); an error text when it cannot be read.
+std::string TagFile(const std::string& path, const Options& o, id3v2::TWriteGroup& group)
 {
     id3v2::TID3v2Tag v2;
     if (std::string e = id3v2::ReadID3v2(path, v2); !e.empty())
@@ -173,7 +177,8 @@ std::string TagFile(const std::string& path, const Options& o)
         w.V1 = id3v2::TV1Action::Set;
         w.V1Block = NewV1(o, oldV1, v2);
     }
-    return id3v2::WriteTags(path, w);
+    group.Add(path, w);
+    return {};
 }
 
 } // namespace
@@ -261,11 +266,16 @@ int main(int argc, char** argv)
         return 2;
     }
     int status = 0;
-    for (int k = optind; k < argc; ++k) {
-        if (std::string e = TagFile(argv[k], o); !e.empty()) {
-            std::cerr << "trackmill-tag: " << e << '\n';
-            status = 1;
-        }
+    auto report = [&](const std::string& error) {
+        if (error.empty())
+            return;
+        std::cerr << "trackmill-tag: " << error << '\n';
+        status = 1;
+    };
+    {
+        id3v2::TWriteGroup group([&](const std::string&, const std::string& error) { report(error); });
+        for (int k = optind; k < argc; ++k)
+            report(TagFile(argv[k], o, group));
     }
     return status;
 }

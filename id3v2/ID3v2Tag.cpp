@@ -107,12 +107,18 @@ std::optional<platform::rollback::TRange> Changed(std::string_view before, std::
 namespace {
 
 // Copies `length` bytes from `offset` of `from` to the end of `to`: in the
-// kernel where it can, otherwise through an aligned buffer.
+// kernel where it can, otherwise through an aligned buffer. Where the file
+// system can share blocks (Btrfs, XFS) and the two offsets agree modulo its
+// block size, the kernel clones the blocks from the first aligned offset on
+// instead of copying them: the bytes before it go in a call of their own.
 void CopyRange(int from, std::int64_t offset, std::int64_t length, int to)
 {
     loff_t in = offset;
+    std::int64_t head = (platform::rollback::PageSize - offset % platform::rollback::PageSize) % platform::rollback::PageSize;
     while (length > 0) {
-        const ssize_t n = ::copy_file_range(from, &in, to, nullptr, static_cast<std::size_t>(std::min<std::int64_t>(length, 1 << 30)), 0);
+        const std::int64_t step = std::min<std::int64_t>(head > 0 ? head : length, 1 << 30);
+        const ssize_t n = ::copy_file_range(from, &in, to, nullptr, static_cast<std::size_t>(std::min(step, length)), 0);
+        head = std::max<std::int64_t>(head - std::max<ssize_t>(n, 0), 0);
         if (n > 0) {
             length -= n;
             continue;
@@ -247,6 +253,20 @@ std::vector<TRange> InPlaceRanges(const TOpenFile& file, const TRawTag& old, con
     return ranges;
 }
 
+// Pads a new tag (built ending in zero padding, without a footer) so the
+// audio after it keeps its offset modulo 4 KiB: its blocks can be shared.
+void KeepAudioAlignment(std::string& tag, std::int64_t audioStart)
+{
+    const auto size = static_cast<std::int64_t>(tag.size());
+    if (tag.size() <= HeaderSize || size == audioStart || (tag[5] & 0x10) != 0)
+        return;
+    const std::int64_t extra = ((audioStart - size) % PageSize + PageSize) % PageSize;
+    if (size + extra - static_cast<std::int64_t>(HeaderSize) >= (std::int64_t(1) << 28))
+        return;
+    tag.append(static_cast<std::size_t>(extra), '\0');
+    EncodeSynchsafe(static_cast<std::uint32_t>(tag.size() - HeaderSize), reinterpret_cast<unsigned char*>(&tag[6]));
+}
+
 } // namespace
 
 TWritePlan PlanWrite(const std::string& path, const TTagWrite& request)
@@ -283,6 +303,7 @@ TWritePlan PlanWrite(const std::string& path, const TTagWrite& request)
 
     if (!newTag)
         return finished(WriteV1InPlace(file, request, hasV1, oldV1));
+    KeepAudioAlignment(*newTag, old.End);
 
     const std::int64_t audioEnd = hasV1 ? size - kV1Size : size;
     const int sourceFd = file.Fd;

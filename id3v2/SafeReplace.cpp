@@ -143,7 +143,6 @@ TReplaceResult PrepareReplace(int dirFd, const std::string& name, int sourceFd, 
             + " hard links, which a new file in its place would break";
         return result;
     }
-    RemoveLeftovers(dirFd);
 
     std::string tempName;
     const int fd = CreateTemporary(dirFd, tempName);
@@ -219,6 +218,7 @@ void TPreparedFile::Discard()
 TReplaceResult ReplaceFile(int dirFd, const std::string& name, int sourceFd, const struct stat& old,
                            const std::function<void(int fd)>& produce)
 {
+    RemoveLeftovers(dirFd);
     TPreparedFile prepared;
     TReplaceResult result = PrepareReplace(dirFd, name, sourceFd, old, produce, prepared);
     if (!result.Error.empty())

@@ -30,8 +30,8 @@ TReplaceResult ReplaceFile(int dirFd, const std::string& name, int sourceFd, con
 // file written beside the old one (not yet synced), then put in place
 // (synced first when `sync` is true; else the caller has synced it, for
 // example with syncfs) after checking that the old file is still the one
-// read. The folder is synced by the caller. A prepared file not put in
-// place is removed when it goes.
+// read. The caller removes the folder's leftovers first and syncs the
+// folder after. A prepared file not put in place is removed when it goes.
 struct TPreparedFile {
     int DirFd = -1;
     std::string Name, TempName;

@@ -191,13 +191,18 @@ void TWriteGroup::TImpl::StartInPlace(std::map<TFileId, std::unique_ptr<platform
 
 void TWriteGroup::TImpl::PrepareWhole()
 {
+    std::set<TFileId> cleared; // each folder's leftovers once
     for (auto& w : Writes) {
         if (w->Finished || w->Plan.Kind != TWritePlan::TKind::Whole)
             continue;
         const TOpenFile& file = *w->Plan.File;
+        if (struct stat dir; ::fstat(file.DirFd, &dir) != 0 || cleared.insert(IdOf(dir)).second)
+            RemoveLeftovers(file.DirFd);
         const TReplaceResult r = PrepareReplace(file.DirFd, file.Name, file.Fd, file.Facts, w->Plan.Produce, w->Prepared);
         if (!r.Error.empty())
             w->Finish(r.Error);
+        else // its writeback starts now, while the next files are written
+            ::sync_file_range(w->Prepared.Fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     }
 }
 

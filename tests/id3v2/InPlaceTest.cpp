@@ -196,3 +196,33 @@ TEST(ID3v2InPlace, AGroupWritesEveryFileOnceItsTurnComes)
     EXPECT_EQ(FolderNames(a.Path()).size(), 3u);
     EXPECT_EQ(FolderNames(b.Path()).size(), 3u);
 }
+
+TEST(ID3v2InPlace, AWholeWriteKeepsTheAudiosOffsetModuloAPage)
+{
+    struct Case {
+        const char* name;
+        std::string tag;
+        TTagWrite request;
+    };
+    const Case cases[] = {
+        {"a tag that outgrows its padding", Tag(3, {Frame(3, "TIT2", Latin1("Old"))}, 30), SetTitle(std::string(6000, 'g').c_str())},
+        {"a tag that shrinks past a page", Tag(3, {Frame(3, "TIT2", Latin1(std::string(9000, 's')))}), SetTitle("short")},
+        {"a new tag: the audio on a page boundary", "",
+         [] {
+             TTagWrite w = SetTitle("New");
+             w.V2 = id3v2::TV2Action::Create;
+             return w;
+         }()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir / "f.mp3";
+        WriteFile(path, c.tag + Audio(30) + V1("v1"));
+        ASSERT_EQ(id3v2::WriteTags(path, c.request), "");
+        const std::string out = ReadFile(path);
+        EXPECT_EQ(TagEnd(out) % 4096, c.tag.size() % 4096);
+        EXPECT_TRUE(out.substr(TagEnd(out)) == Audio(30) + V1("v1"));
+        EXPECT_EQ(Title(path), *c.request.Title);
+    }
+}

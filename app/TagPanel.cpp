@@ -108,7 +108,9 @@ QString TForm1::TagKindText() const
 {
     QString kind;
     if (SelectedID3v2.Version)
-        kind = QStringLiteral("ID3v2.%1").arg(SelectedID3v2.Version);
+        kind = QStringLiteral("ID3v2.%1").arg(SelectedID3v2.Version)
+            + (SelectedID3v2.Damage.empty() ? QString()
+                                            : QStringLiteral(" (damaged: %1)").arg(QString::fromStdString(SelectedID3v2.Damage)));
     if (SelectedHasID3v1)
         kind += kind.isEmpty() ? QStringLiteral("ID3v1") : QStringLiteral(" + ID3v1");
     return kind.isEmpty() ? QStringLiteral("none") : kind;

@@ -1,13 +1,15 @@
 #include "id3v2/ID3v2Tag.h"
 
 #include "id3v2/FrameCodec.h"
-#include "id3v2/SafeReplace.h"
 #include "id3v2/TagLayout.h"
 #include "id3v2/WriteGroup.h"
 #include "id3v2/WritePlan.h"
 #include "mpegaudio/ID3v1.h"
 #include "platform/Errors.h"
 #include "platform/File.h"
+#include "platform/Path.h"
+#include "platform/Rollback.h"
+#include "platform/SafeReplace.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,37 +25,32 @@
 namespace id3v2 {
 
 namespace {
+
 constexpr std::int64_t kV1Size = platform::id3v1::BlockSize;
-} // namespace
 
-TOpenFile::~TOpenFile()
-{
-    if (Fd >= 0)
-        ::close(Fd);
-    if (DirFd >= 0)
-        ::close(DirFd);
-}
+using platform::IoErrorText;
 
-std::string Open(const std::string& path, TOpenFile& file)
+// A file opened for reading: without blocking (a FIFO or device never holds
+// the open), and read only when it is a regular file.
+struct TReadFile {
+    int Fd = -1;
+    struct stat Facts {};
+    ~TReadFile()
+    {
+        if (Fd >= 0)
+            ::close(Fd);
+    }
+};
+
+// Opens the file for reading; an error text (without the path) or empty.
+std::string Open(const std::string& path, TReadFile& file)
 {
-    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
-    if (!resolved)
-        return ErrorText(errno);
-    file.Path = resolved.get();
-    // An in-place write a crash interrupted is rolled back first.
-    platform::rollback::SettleFor(file.Path);
-    const auto slash = file.Path.rfind('/');
-    file.Dir = slash == 0 ? "/" : file.Path.substr(0, slash);
-    file.Name = file.Path.substr(slash + 1);
-    file.DirFd = ::open(file.Dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (file.DirFd < 0)
-        return ErrorText(errno);
-    file.Fd = ::openat(file.DirFd, file.Name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    platform::rollback::SettleFor(path); // an interrupted in-place write first
+    file.Fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (file.Fd < 0)
-        return ErrorText(errno);
-    ::fcntl(file.Fd, F_SETFL, ::fcntl(file.Fd, F_GETFL) & ~O_NONBLOCK);
+        return IoErrorText(errno);
     if (::fstat(file.Fd, &file.Facts) != 0)
-        return ErrorText(errno);
+        return IoErrorText(errno);
     if (!S_ISREG(file.Facts.st_mode))
         return "not a regular file";
     return {};
@@ -68,7 +65,7 @@ ReadAtFn Reader(int fd)
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0)
-                throw platform::EInOutError(errno, ErrorText(errno));
+                throw platform::EInOutError(errno);
             if (n == 0)
                 break;
             done += static_cast<std::size_t>(n);
@@ -85,26 +82,11 @@ void WriteAll(int fd, const void* data, std::size_t count)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            throw platform::EInOutError(errno, ErrorText(errno));
+            throw platform::EInOutError(errno);
         p += n;
         count -= static_cast<std::size_t>(n);
     }
 }
-
-std::optional<platform::rollback::TRange> Changed(std::string_view before, std::string_view after, std::int64_t offset)
-{
-    std::size_t first = 0, end = before.size();
-    while (first < end && before[first] == after[first])
-        ++first;
-    if (first == end)
-        return std::nullopt;
-    while (end > first && before[end - 1] == after[end - 1])
-        --end;
-    return platform::rollback::TRange{offset + static_cast<std::int64_t>(first), std::string(before.substr(first, end - first)),
-                                      std::string(after.substr(first, end - first))};
-}
-
-namespace {
 
 // Copies `length` bytes from `offset` of `from` to the end of `to`: in the
 // kernel where it can, otherwise through an aligned buffer. Where the file
@@ -128,7 +110,7 @@ void CopyRange(int from, std::int64_t offset, std::int64_t length, int to)
         if (errno == EINTR)
             continue;
         if (errno != EXDEV && errno != ENOSYS && errno != EOPNOTSUPP && errno != EINVAL)
-            throw platform::EInOutError(errno, ErrorText(errno));
+            throw platform::EInOutError(errno);
         break;
     }
     constexpr std::size_t kChunk = 1 << 20;
@@ -145,24 +127,40 @@ void CopyRange(int from, std::int64_t offset, std::int64_t length, int to)
 }
 
 // Writes the ID3v1 block in place: the tag block of the end of the file
-// replaced, appended or cut. An error text or empty.
-std::string WriteV1InPlace(const TOpenFile& file, const TTagWrite& request, bool hasV1, const unsigned char* oldV1)
+// replaced, appended or cut. The file is opened again through its folder,
+// never through a link, and must be the one that was read. An error text or
+// empty.
+std::string WriteV1InPlace(const platform::TReplaceTarget& file, const TTagWrite& request, bool hasV1,
+                           const unsigned char* oldV1)
 {
     if (request.V1 == TV1Action::Keep || (request.V1 == TV1Action::Remove && !hasV1)
         || (request.V1 == TV1Action::Set && hasV1 && std::memcmp(oldV1, request.V1Block.data(), kV1Size) == 0))
         return {};
     platform::File f;
-    if (const int e = f.Open(file.Path, platform::File::Mode::ReadWrite); e != 0)
-        return "not written: " + ErrorText(e);
+    f.Attach(::openat(file.DirFd, file.Name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!f.IsOpen())
+        return "not written: " + IoErrorText(errno);
+    struct stat now {};
+    if (::fstat(f.Handle(), &now) != 0 || now.st_dev != file.Facts.st_dev || now.st_ino != file.Facts.st_ino)
+        return "not written: it was replaced while it was written";
     try {
         if (request.V1 == TV1Action::Set)
             mpegaudio::WriteTagBlock(f, request.V1Block.data());
         else
             mpegaudio::RemoveTagBlock(f);
     } catch (const platform::EInOutError& e) {
-        return "not written: " + ErrorText(e.ErrorCode);
+        return std::string("not written: ") + e.what();
     }
     return {};
+}
+
+// What a write reads of the old tag: the field frames (every frame of a 2.2
+// tag, which is converted) and the tag's bytes.
+TRawTag ReadForWrite(const ReadAtFn& read, std::int64_t size)
+{
+    const FrameUseFn fields = FieldFrames(true);
+    return ReadRawTag(
+        read, size, [&](const TFrameHead& f) { return f.Version == 2 ? TFrameUse::Load : fields(f); }, {.KeepImage = true});
 }
 
 } // namespace
@@ -170,15 +168,28 @@ std::string WriteV1InPlace(const TOpenFile& file, const TTagWrite& request, bool
 std::string ReadID3v2(const std::string& path, TID3v2Tag& tag)
 {
     tag = {};
-    TOpenFile file;
+    TReadFile file;
     if (std::string e = Open(path, file); !e.empty())
         return path + ": " + e;
     try {
-        tag = DecodeFields(ReadRawTag(Reader(file.Fd), file.Facts.st_size, IsFieldFrame));
+        tag = DecodeFields(ReadRawTag(Reader(file.Fd), file.Facts.st_size, FieldFrames(false)));
     } catch (const platform::EInOutError& e) {
         return path + ": " + e.what();
     }
     return {};
+}
+
+std::optional<platform::rollback::TRange> Changed(std::string_view before, std::string_view after, std::int64_t offset)
+{
+    std::size_t first = 0, end = before.size();
+    while (first < end && before[first] == after[first])
+        ++first;
+    if (first == end)
+        return std::nullopt;
+    while (end > first && before[end - 1] == after[end - 1])
+        --end;
+    return platform::rollback::TRange{offset + static_cast<std::int64_t>(first), std::string(before.substr(first, end - first)),
+                                      std::string(after.substr(first, end - first))};
 }
 
 namespace {
@@ -225,7 +236,7 @@ bool V1ChangesHeldByV2(const unsigned char* before, const unsigned char* after, 
 // place: the file keeps its size and its audio its place, and the changes
 // lie in one page of the ID3v2 tag and, besides it, in the ID3v1 block
 // (written second). Empty when it cannot.
-std::vector<TRange> InPlaceRanges(const TOpenFile& file, const TRawTag& old, const std::string& newTag,
+std::vector<TRange> InPlaceRanges(const platform::TReplaceTarget& file, const TRawTag& old, const std::string& newTag,
                                   const TTagWrite& request, bool hasV1, const unsigned char* oldV1)
 {
     const std::int64_t size = file.Facts.st_size;
@@ -273,15 +284,22 @@ TWritePlan PlanWrite(const std::string& path, const TTagWrite& request)
 {
     TWritePlan plan;
     plan.Path = path;
-    plan.File = std::make_unique<TOpenFile>();
-    TOpenFile& file = *plan.File;
+    plan.File = std::make_unique<platform::TReplaceTarget>();
+    platform::TReplaceTarget& file = *plan.File;
     auto finished = [&](std::string error) {
         plan.Error = error.empty() ? error : path + ": " + error;
         plan.File.reset();
         return std::move(plan);
     };
-    if (std::string e = Open(path, file); !e.empty())
+    // An in-place write a crash interrupted is rolled back first, in the
+    // folder of the file a link leads to.
+    if (std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free); real)
+        platform::rollback::SettleFor(real.get());
+    if (std::string e = platform::OpenReplaceTarget(path, file, true); !e.empty())
         return finished("not written: " + e);
+    plan.Dir = platform::ExtractFilePath(file.Path);
+    if (plan.Dir.size() > 1 && plan.Dir.back() == '/')
+        plan.Dir.pop_back();
     const std::int64_t size = file.Facts.st_size;
     const ReadAtFn read = Reader(file.Fd);
     TRawTag old;
@@ -289,7 +307,9 @@ TWritePlan PlanWrite(const std::string& path, const TTagWrite& request)
     bool hasV1 = false;
     std::optional<std::string> newTag;
     try {
-        old = ReadRawTag(read, size, [](std::string_view) { return true; });
+        old = ReadForWrite(read, size);
+        if (!old.Damage.empty())
+            return finished("not written: " + old.Damage);
         hasV1 = size - kV1Size >= std::max<std::int64_t>(old.End, 1) && read(oldV1, kV1Size, size - kV1Size) == kV1Size
             && platform::id3v1::HasMarker(oldV1);
         newTag = ComposeTag(old, request);
@@ -344,12 +364,13 @@ struct TStoredTags {
     std::int64_t AudioEnd = 0;
 };
 
-TStoredTags ReadStored(const TOpenFile& file, bool withV2 = true)
+TStoredTags ReadStored(int fd, std::int64_t size, bool withV2 = true)
 {
-    const std::int64_t size = file.Facts.st_size;
-    const ReadAtFn read = Reader(file.Fd);
+    const ReadAtFn read = Reader(fd);
     TStoredTags stored;
-    const TRawTag raw = ReadRawTag(read, size, [](std::string_view) { return false; });
+    const TRawTag raw = ReadRawTag(read, size, [](const TFrameHead&) { return TFrameUse::Skip; });
+    if (raw.Claimed > size)
+        throw std::runtime_error(raw.Damage);
     stored.V2End = raw.Version ? std::min(raw.End, size) : 0;
     stored.Bytes.V2.resize(withV2 ? static_cast<std::size_t>(stored.V2End) : 0);
     if (read(stored.Bytes.V2.data(), stored.Bytes.V2.size(), 0) != stored.Bytes.V2.size())
@@ -369,11 +390,11 @@ TStoredTags ReadStored(const TOpenFile& file, bool withV2 = true)
 std::string ReadTagBytes(const std::string& path, TTagBytes& tags)
 {
     tags = {};
-    TOpenFile file;
+    TReadFile file;
     if (std::string e = Open(path, file); !e.empty())
         return path + ": " + e;
     try {
-        tags = ReadStored(file).Bytes;
+        tags = ReadStored(file.Fd, file.Facts.st_size).Bytes;
     } catch (const std::exception& e) {
         return path + ": " + e.what();
     }
@@ -382,11 +403,11 @@ std::string ReadTagBytes(const std::string& path, TTagBytes& tags)
 
 std::int64_t TagBytesSize(const std::string& path)
 {
-    TOpenFile file;
+    TReadFile file;
     if (!Open(path, file).empty())
         return -1;
     try {
-        const TStoredTags stored = ReadStored(file, false);
+        const TStoredTags stored = ReadStored(file.Fd, file.Facts.st_size, false);
         return stored.V2End + static_cast<std::int64_t>(stored.Bytes.V1.size());
     } catch (const std::exception&) {
         return -1;
@@ -397,12 +418,12 @@ std::string RestoreTagBytes(const std::string& path, const TTagBytes& tags)
 {
     if (!tags.V1.empty() && (tags.V1.size() != kV1Size || tags.V1.compare(0, 3, "TAG") != 0))
         return path + ": not written: not an ID3v1 block";
-    TOpenFile file;
-    if (std::string e = Open(path, file); !e.empty())
+    platform::TReplaceTarget file;
+    if (std::string e = platform::OpenReplaceTarget(path, file, true); !e.empty())
         return path + ": not written: " + e;
     TStoredTags now;
     try {
-        now = ReadStored(file);
+        now = ReadStored(file.Fd, file.Facts.st_size);
     } catch (const std::exception& e) {
         return path + ": not written: " + e.what();
     }
@@ -418,12 +439,13 @@ std::string RestoreTagBytes(const std::string& path, const TTagBytes& tags)
         std::string e = WriteV1InPlace(file, request, !now.Bytes.V1.empty(), oldV1);
         return e.empty() ? e : path + ": " + e;
     }
-    const TReplaceResult r = ReplaceFile(file.DirFd, file.Name, file.Fd, file.Facts, [&](int fd) {
+    bool replaced = false;
+    const std::string e = platform::ReplaceTarget(file, [&](int fd) {
         WriteAll(fd, tags.V2.data(), tags.V2.size());
         CopyRange(file.Fd, now.V2End, now.AudioEnd - now.V2End, fd);
         WriteAll(fd, tags.V1.data(), tags.V1.size());
-    });
-    return r.Error.empty() ? std::string() : path + ": " + r.Error;
+    }, &replaced);
+    return e.empty() ? e : path + (replaced ? ": " : ": not written: ") + e;
 }
 
 } // namespace id3v2

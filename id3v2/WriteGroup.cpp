@@ -1,8 +1,9 @@
 #include "id3v2/WriteGroup.h"
 
-#include "id3v2/SafeReplace.h"
 #include "id3v2/WritePlan.h"
+#include "platform/Errors.h"
 #include "platform/Rollback.h"
+#include "platform/SafeReplace.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -50,7 +51,7 @@ struct TWrite {
     TWritePlan Plan;
     int WriteFd = -1;               // in place: the file opened for writing
     platform::rollback::TJournal* Journal = nullptr;
-    TPreparedFile Prepared;         // whole: the new file
+    platform::TPreparedFile Prepared; // whole: the new file
     bool Finished = false;
     bool KeepRecord = false;        // in place: its old bytes may not be back
     ~TWrite()
@@ -139,17 +140,17 @@ void TWriteGroup::TImpl::StartInPlace(std::map<TFileId, std::unique_ptr<platform
     }
     for (auto& [id, writes] : folders) {
         auto journal = std::make_unique<platform::rollback::TJournal>();
-        if (!journal->Open(writes.front()->Plan.File->DirFd, writes.front()->Plan.File->Dir).empty()) {
+        if (!journal->Open(writes.front()->Plan.File->DirFd, writes.front()->Plan.Dir).empty()) {
             // No records can be kept there: the whole files are written.
             for (TWrite* w : writes)
                 w->Plan.Kind = TKind::Whole;
             continue;
         }
-        RemoveLeftovers(writes.front()->Plan.File->DirFd); // as every write does
+        platform::RemoveLeftovers(writes.front()->Plan.File->DirFd); // as every write does
         std::vector<platform::rollback::TRecord> records;
         std::vector<TWrite*> recorded;
         for (TWrite* w : writes) {
-            const TOpenFile& file = *w->Plan.File;
+            const platform::TReplaceTarget& file = *w->Plan.File;
             w->WriteFd = ::openat(file.DirFd, file.Name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
             struct stat now;
             if (w->WriteFd < 0 || ::fstat(w->WriteFd, &now) != 0) {
@@ -183,7 +184,7 @@ void TWriteGroup::TImpl::StartInPlace(std::map<TFileId, std::unique_ptr<platform
             if (WriteAt(w->WriteFd, range.New, range.Offset))
                 continue;
             const int e = errno;
-            w->Finish(std::string("not written: ") + ErrorText(e) + w->PutBack(i + 1));
+            w->Finish(std::string("not written: ") + platform::IoErrorText(e) + w->PutBack(i + 1));
             break;
         }
     }
@@ -195,12 +196,11 @@ void TWriteGroup::TImpl::PrepareWhole()
     for (auto& w : Writes) {
         if (w->Finished || w->Plan.Kind != TWritePlan::TKind::Whole)
             continue;
-        const TOpenFile& file = *w->Plan.File;
+        const platform::TReplaceTarget& file = *w->Plan.File;
         if (struct stat dir; ::fstat(file.DirFd, &dir) != 0 || cleared.insert(IdOf(dir)).second)
-            RemoveLeftovers(file.DirFd);
-        const TReplaceResult r = PrepareReplace(file.DirFd, file.Name, file.Fd, file.Facts, w->Plan.Produce, w->Prepared);
-        if (!r.Error.empty())
-            w->Finish(r.Error);
+            platform::RemoveLeftovers(file.DirFd);
+        if (std::string e = platform::PrepareReplace(file, w->Plan.Produce, w->Prepared); !e.empty())
+            w->Finish("not written: " + e);
         else // its writeback starts now, while the next files are written
             ::sync_file_range(w->Prepared.Fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     }
@@ -220,7 +220,7 @@ void TWriteGroup::TImpl::Sync()
         // The whole file is synced as it is put in place.
         if (w->Plan.Kind == TWritePlan::TKind::InPlace && ::fdatasync(w->WriteFd) != 0) {
             const int e = errno;
-            w->Finish("not written: it could not be synced: " + ErrorText(e) + w->PutBack(w->Plan.Ranges.size()));
+            w->Finish("not written: it could not be synced: " + platform::IoErrorText(e) + w->PutBack(w->Plan.Ranges.size()));
         }
         return;
     }
@@ -230,7 +230,7 @@ void TWriteGroup::TImpl::Sync()
             error[w->Plan.File->Facts.st_dev] = ::syncfs(fdOf(w)) == 0 ? 0 : errno;
     for (TWrite* w : open)
         if (const int e = error[w->Plan.File->Facts.st_dev]; e != 0)
-            w->Finish("not written: it could not be synced: " + ErrorText(e)
+            w->Finish("not written: it could not be synced: " + platform::IoErrorText(e)
                       + (w->Plan.Kind == TWritePlan::TKind::InPlace ? w->PutBack(w->Plan.Ranges.size()) : ""));
 }
 
@@ -251,9 +251,8 @@ void TWriteGroup::TImpl::Flush()
     for (auto& w : Writes) {
         if (w->Finished || w->Plan.Kind != TWritePlan::TKind::Whole)
             continue;
-        const TReplaceResult r = CommitReplace(w->Prepared, open == 1);
-        if (!r.Replaced) {
-            w->Finish(r.Error);
+        if (std::string e = platform::CommitReplace(*w->Plan.File, w->Prepared, open == 1); !e.empty()) {
+            w->Finish("not written: " + e);
             continue;
         }
         struct stat dir;
@@ -267,7 +266,7 @@ void TWriteGroup::TImpl::Flush()
         const bool synced = ::fsync(folder.first) == 0;
         const int e = errno;
         for (TWrite* w : folder.second)
-            w->Finish(synced ? "" : "written, but its folder could not be synced: " + ErrorText(e));
+            w->Finish(synced ? "" : "written, but its folder could not be synced: " + platform::IoErrorText(e));
     }
     // The in-place writes are synced: their records go, unless the old
     // bytes of a failed one could not be put back.

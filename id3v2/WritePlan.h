@@ -8,8 +8,7 @@
 #include "id3v2/ID3v2Tag.h"
 #include "id3v2/TagLayout.h"
 #include "platform/Rollback.h"
-
-#include <sys/stat.h>
+#include "platform/SafeReplace.h"
 
 #include <cstdint>
 #include <functional>
@@ -19,33 +18,13 @@
 
 namespace id3v2 {
 
-// The file to read or write, opened through its folder: a symbolic link is
-// followed, so the link stays and its target gets the new content.
-struct TOpenFile {
-    std::string Path; // resolved
-    std::string Dir;  // its folder
-    std::string Name;
-    int DirFd = -1;
-    int Fd = -1;
-    struct stat Facts {};
-    TOpenFile() = default;
-    TOpenFile(const TOpenFile&) = delete;
-    TOpenFile& operator=(const TOpenFile&) = delete;
-    ~TOpenFile();
-};
-
-// Opens the file for reading (after settling its folder's rollback
-// records); an error text (without the path) or empty.
-std::string Open(const std::string& path, TOpenFile& file);
-ReadAtFn Reader(int fd);
-void WriteAll(int fd, const void* data, std::size_t count);
-
 struct TWritePlan {
     enum class TKind { Finished, InPlace, Whole };
     TKind Kind = TKind::Finished;
     std::string Path;  // as given
     std::string Error; // Finished: the result
-    std::unique_ptr<TOpenFile> File;
+    std::unique_ptr<platform::TReplaceTarget> File; // opened as the writers' rules say
+    std::string Dir;   // its folder
     // InPlace: the bytes to overwrite, in the order they are written. The
     // whole-file write (Produce) stands ready in case the records file
     // cannot be used.

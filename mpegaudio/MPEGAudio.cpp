@@ -13,7 +13,10 @@
 #include "platform/Rollback.h"
 #include "platform/Charset.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 
 namespace mpegaudio {
@@ -187,6 +190,9 @@ std::int32_t TMPEGAudio::ChangeFile(const std::function<void(platform::File&)>& 
     platform::File file;
     if (const int error = file.Open(Info.FileName, platform::File::Mode::ReadWrite)) {
         result = error;
+    } else if (!S_ISREG(file.Stat().st_mode)) {
+        // A device, FIFO or socket (or a link to one) is never written to.
+        result = EINVAL;
     } else {
         try {
             change(file);

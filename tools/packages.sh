@@ -1,7 +1,7 @@
 # Sourced by run.sh and test.sh: installs the Debian packages a step needs,
 # only those missing, with sudo when not root. Does nothing when all are there.
 
-TRACKMILL_BUILD_PACKAGES="cmake g++ make pkgconf libgtest-dev libgmock-dev libbenchmark-dev libtag1-dev
+TRACKMILL_BUILD_PACKAGES="cmake g++ make pkgconf libgtest-dev libgmock-dev libbenchmark-dev libtag1-dev zlib1g-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev libpulse-dev libxcb1-dev libxcb-xtest0-dev fonts-liberation
   qt6-qpa-plugins"
 # Real peers and services the tests start: encoders, independent readers,

@@ -20,6 +20,9 @@
 #include <QTabWidget>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <filesystem>
 
 using testsupport::ReadFile;
@@ -59,6 +62,7 @@ private slots:
     void defaultsForAMissingUnreadableOrMalformedFile();
     void unwritableInPlaceOfAFolderReportedOnce();
     void readOnlyMountReportedOnce();
+    void linkToADeviceOrAFifoNeitherReadNorWritten();
     void keptGeometryFitsTheMinimumAndTheScreen();
     void fitToScreens();
     void userFileInTheConfigurationFolder();
@@ -212,6 +216,32 @@ void SettingsTest::readOnlyMountReportedOnce()
     QCOMPARE(w->Separator->text(), QString("_x_")); // read as usual
     ExpectOneReport(w, conf);
     QCOMPARE(ReadFile(conf), stored);
+}
+
+// A settings file that is a link to a device node (a scratch one, made here)
+// is never written through, and one that is a FIFO never holds the window.
+void SettingsTest::linkToADeviceOrAFifoNeitherReadNorWritten()
+{
+    TempDir dir;
+    const std::string fifo = dir / "fifo.conf";
+    QCOMPARE(::mkfifo(fifo.c_str(), 0644), 0);
+    {
+        WindowHarness w(FileAt(fifo)); // opens at once with the defaults
+        QCOMPARE(w->Separator->text(), QString(" - "));
+        ExpectOneReport(w, fifo);
+        QVERIFY(std::filesystem::is_fifo(fifo));
+    }
+    if (::geteuid() != 0)
+        QSKIP("needs root to make a device node");
+    const std::string device = dir / "zero", conf = dir / "Trackmill.conf";
+    QCOMPARE(::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 5)), 0);
+    std::filesystem::create_symlink("zero", conf);
+    WindowHarness w(FileAt(conf));
+    ExpectOneReport(w, conf);
+    struct stat st {};
+    QCOMPARE(::lstat(device.c_str(), &st), 0);
+    QVERIFY(S_ISCHR(st.st_mode));
+    QVERIFY(std::filesystem::is_symlink(conf));
 }
 
 void SettingsTest::keptGeometryFitsTheMinimumAndTheScreen()

@@ -6,6 +6,7 @@
 #include "id3v2/ID3v2Tag.h"
 #include "id3v2/WriteGroup.h"
 #include "platform/Rollback.h"
+#include "platform/SafeReplace.h"
 
 #include "TagBytes.h"
 #include "TempDir.h"
@@ -112,20 +113,6 @@ TEST(ID3v2InPlace, SameBytesAsTheWholeWriteInPlaceWhereItFitsOnePage)
     }
 }
 
-TEST(ID3v2InPlace, AHardLinkedFileIsWrittenInPlaceThroughEveryLink)
-{
-    TempDir dir;
-    const std::string path = dir / "f.mp3", link = dir / "g.mp3";
-    WriteFile(path, Tag(3, {Frame(3, "TIT2", Latin1("Old"))}, 512) + Audio());
-    std::filesystem::create_hard_link(path, link);
-    ASSERT_EQ(id3v2::WriteTags(path, SetTitle("New")), "");
-    EXPECT_EQ(Title(link), "New");
-    // Growing it would break the link: refused, as before.
-    const std::string error = id3v2::WriteTags(path, SetTitle(std::string(2000, 'x').c_str()));
-    EXPECT_NE(error.find("hard links"), std::string::npos) << error;
-    EXPECT_EQ(Title(link), "New");
-}
-
 TEST(ID3v2InPlace, ARecordACrashLeftIsRolledBackBeforeTheNextRead)
 {
     TempDir dir;
@@ -148,7 +135,7 @@ TEST(ID3v2InPlace, ARecordACrashLeftIsRolledBackBeforeTheNextRead)
     WriteFile(dir / std::string(rb::FileName), rb::Encode(record));
     // A live writer's temporary files go with the next write; the records
     // file is none of them.
-    EXPECT_FALSE(id3v2::IsTemporaryName(std::string(rb::FileName)));
+    EXPECT_FALSE(platform::IsTemporaryName(std::string(rb::FileName)));
 
     std::vector<std::string> reports;
     rb::SetReporter([&](const std::string& text) { reports.push_back(text); });

@@ -10,6 +10,7 @@
 #include "id3v2/WriteGroup.h"
 #include "platform/ID3v1Block.h"
 #include "platform/Rollback.h"
+#include "platform/SafeReplace.h"
 
 #include "TagBytes.h"
 #include "TempDir.h"
@@ -112,7 +113,7 @@ std::string RawTitle(const std::string& bytes, bool& picture)
 bool Leftover(const std::filesystem::path& dir)
 {
     for (const auto& e : std::filesystem::directory_iterator(dir))
-        if (id3v2::IsTemporaryName(e.path().filename().string()) || e.path().filename() == platform::rollback::FileName)
+        if (platform::IsTemporaryName(e.path().filename().string()) || e.path().filename() == platform::rollback::FileName)
             return true;
     return false;
 }

@@ -179,6 +179,12 @@ void TWriteGroup::TImpl::StartInPlace(std::map<TFileId, std::unique_ptr<platform
     for (auto& w : Writes) {
         if (w->Finished || w->Plan.Kind != TKind::InPlace || !w->Journal)
             continue;
+        // Looked at once more just before: bytes another program appended
+        // meanwhile would otherwise be written over.
+        if (struct stat now; ::fstat(w->WriteFd, &now) != 0 || !Unchanged(w->Plan.File->Facts, now)) {
+            w->Finish("not written: it was changed by another program while it was written");
+            continue;
+        }
         for (std::size_t i = 0; i < w->Plan.Ranges.size(); ++i) {
             const auto& range = w->Plan.Ranges[i];
             if (WriteAt(w->WriteFd, range.New, range.Offset))

@@ -1,12 +1,13 @@
 // "Write ID3 Tag" with several entries selected: the boxes edited since the
 // selection are written to every selected file, in its ID3v1 block and, when
 // the file has an ID3v2 tag, in its frames, each in one step of the ID3v2
-// module. Every field not edited keeps its bytes. The files that could not
+// module, the files in groups synced together. Every field not edited keeps its bytes. The files that could not
 // be written are reported together once all have been tried.
 #include "app/Selection.h"
 #include "app/Undo.h"
 
 #include "id3v2/ID3v2Tag.h"
+#include "id3v2/WriteGroup.h"
 #include "platform/File.h"
 #include "platform/ID3v1Block.h"
 #include "platform/Charset.h"
@@ -72,8 +73,9 @@ TBlock NewBlock(const std::string& path)
     return block;
 }
 
-// Writes the edited fields to one file; "" or "PATH: reason".
-std::string WriteEdits(const std::string& path, const TEdits& edits)
+// Plans the edited fields' write of one file into the group, which writes
+// it with the next files and reports how it went.
+void WriteEdits(const std::string& path, const TEdits& edits, id3v2::TWriteGroup& group)
 {
     const std::optional<TBlock> old = v1::ReadBlockAtEnd(path);
     TBlock block = old ? *old : NewBlock(path);
@@ -101,7 +103,7 @@ std::string WriteEdits(const std::string& path, const TEdits& edits)
     }
     request.V1 = id3v2::TV1Action::Set;
     request.V1Block = block;
-    return id3v2::WriteTags(path, request);
+    group.Add(path, request);
 }
 
 } // namespace
@@ -164,15 +166,21 @@ void TForm1::WriteSelectedTags()
     FBatchWriting = true;
     std::vector<std::string> failures;
     const auto count = static_cast<std::int64_t>(paths.size());
-    for (std::int64_t i = 0; i < count; ++i) {
-        if (!LongCommand.Step(i, count)) {
-            LongCommand.Finish(TLongCommand::StoppedText(i, count));
-            break;
+    {
+        // The files are written in groups synced together (id3v2/WriteGroup.h).
+        id3v2::TWriteGroup group([&](const std::string& path, const std::string& error) {
+            if (!error.empty())
+                failures.push_back(error);
+            else
+                keeper.Written(path);
+        });
+        for (std::int64_t i = 0; i < count; ++i) {
+            if (!LongCommand.Step(i, count)) {
+                LongCommand.Finish(TLongCommand::StoppedText(i, count));
+                break;
+            }
+            WriteEdits(paths[static_cast<std::size_t>(i)], edits, group);
         }
-        if (std::string error = WriteEdits(paths[static_cast<std::size_t>(i)], edits); !error.empty())
-            failures.push_back(std::move(error));
-        else
-            keeper.Written(paths[static_cast<std::size_t>(i)]);
     }
     // The analyser follows its file, as after every write.
     if (!Analyser->FileName().empty())

@@ -12,6 +12,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <cstdio>
+
 namespace {
 
 // A settings file larger than this is no settings file of ours.
@@ -49,11 +51,20 @@ std::map<QString, QVariant> TSettingsFile::Read() const
         return values;
     out.close();
     const QSettings file(copy, QSettings::IniFormat);
+    // The file is parsed at the first look at its keys; only then does the
+    // status tell a malformed one.
+    const QStringList keys = file.allKeys();
     // QSettings keeps what it could parse of a malformed file: none of it is
-    // trusted.
+    // trusted. The file is kept beside as Trackmill.conf.bad (one copy, the
+    // last one found), so the next write makes a new file without a word.
+    if (file.status() == QSettings::FormatError) {
+        const std::string path = FPath.toStdString();
+        std::rename(path.c_str(), (path + ".bad").c_str());
+        return values;
+    }
     if (file.status() != QSettings::NoError)
         return values;
-    for (const QString& key : file.allKeys())
+    for (const QString& key : keys)
         values.emplace(key, file.value(key));
     return values;
 }

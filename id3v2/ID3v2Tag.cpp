@@ -4,7 +4,6 @@
 #include "id3v2/TagLayout.h"
 #include "id3v2/WriteGroup.h"
 #include "id3v2/WritePlan.h"
-#include "mpegaudio/ID3v1.h"
 #include "platform/Errors.h"
 #include "platform/File.h"
 #include "platform/Path.h"
@@ -26,7 +25,7 @@ namespace id3v2 {
 
 namespace {
 
-constexpr std::int64_t kV1Size = platform::id3v1::BlockSize;
+constexpr std::int64_t kV1Size = id3v1::BlockSize;
 
 using platform::IoErrorText;
 
@@ -145,9 +144,9 @@ std::string WriteV1InPlace(const platform::TReplaceTarget& file, const TTagWrite
         return "not written: it was replaced while it was written";
     try {
         if (request.V1 == TV1Action::Set)
-            mpegaudio::WriteTagBlock(f, request.V1Block.data());
+            id3v1::WriteBlockAtEnd(f, request.V1Block.data());
         else
-            mpegaudio::RemoveTagBlock(f);
+            id3v1::RemoveBlockAtEnd(f);
     } catch (const platform::EInOutError& e) {
         return std::string("not written: ") + e.what();
     }
@@ -208,7 +207,7 @@ bool InOnePage(const TRange& r)
 // tags once the ID3v2 bytes are written, before the block is.
 bool V1ChangesHeldByV2(const unsigned char* before, const unsigned char* after, const TTagWrite& request)
 {
-    namespace v1 = platform::id3v1;
+    namespace v1 = id3v1;
     using Field = std::optional<std::string> TTagWrite::*;
     struct TField {
         std::size_t Offset, Size;
@@ -311,7 +310,7 @@ TWritePlan PlanWrite(const std::string& path, const TTagWrite& request)
         if (!old.Damage.empty())
             return finished("not written: " + old.Damage);
         hasV1 = size - kV1Size >= std::max<std::int64_t>(old.End, 1) && read(oldV1, kV1Size, size - kV1Size) == kV1Size
-            && platform::id3v1::HasMarker(oldV1);
+            && id3v1::HasMarker(oldV1);
         newTag = ComposeTag(old, request);
     } catch (const platform::EInOutError& e) {
         return finished(std::string("not written: ") + e.what());
@@ -378,7 +377,7 @@ TStoredTags ReadStored(int fd, std::int64_t size, bool withV2 = true)
     unsigned char v1[kV1Size] = {};
     stored.AudioEnd = size;
     if (size - kV1Size >= std::max<std::int64_t>(stored.V2End, 1) && read(v1, kV1Size, size - kV1Size) == kV1Size &&
-        platform::id3v1::HasMarker(v1)) {
+        id3v1::HasMarker(v1)) {
         stored.Bytes.V1.assign(reinterpret_cast<const char*>(v1), kV1Size);
         stored.AudioEnd = size - kV1Size;
     }

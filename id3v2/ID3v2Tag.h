@@ -33,7 +33,7 @@
 // No TagLib type appears here; TagLib stays inside this module.
 #pragma once
 
-#include "platform/ID3v1Block.h"
+#include "id3v1/Block.h"
 
 #include <array>
 #include <cstdint>
@@ -85,7 +85,7 @@ struct TTagWrite {
     // text removes the frame.
     std::optional<std::string> Title, Artist, Album, Year, Comment, Track, Genre;
     TV1Action V1 = TV1Action::Keep;
-    std::array<unsigned char, platform::id3v1::BlockSize> V1Block{}; // for Set: a block beginning with "TAG"
+    std::array<unsigned char, id3v1::BlockSize> V1Block{}; // for Set: a block beginning with "TAG"
 };
 
 // Writes the file's tags as asked. A tag whose given fields already hold

@@ -8,14 +8,16 @@ TRACKMILL_BUILD_PACKAGES="cmake g++ make pkgconf libgtest-dev libgmock-dev libbe
 # the desktop's validators of the installed desktop entry and metainfo,
 # a session bus, X server with a window manager, PulseAudio and a player.
 TRACKMILL_TEST_PACKAGES="lame twolame python3-mutagen eyed3 mpg123 dbus dbus-daemon xvfb xauth openbox
-  pulseaudio pulseaudio-utils audacious xdg-utils file x11-utils desktop-file-utils appstream btrfs-progs"
+  pulseaudio pulseaudio-utils audacious xdg-utils file x11-utils desktop-file-utils appstream fonts-wqy-microhei btrfs-progs"
 # xdg-open asks `file` for a file's MIME type when no desktop environment answers.
 # btrfs-progs makes the scratch Btrfs image on which tag writes share blocks.
 # The window needs the Qt runtime (the xcb platform plugin comes with
-# libqt6gui6) and its fonts; without a display tools/start-window.sh runs it
-# on Xvfb with openbox and a session bus of its own.
-TRACKMILL_RUN_PACKAGES="libqt6widgets6 libqt6gui6 libqt6dbus6 libpulse0 libtag1v5 fonts-liberation xvfb xauth openbox
-  dbus dbus-daemon lame xdg-utils file"
+# libqt6gui6) and its fonts (WenQuanYi Micro Hei, 5 MB, for Chinese,
+# Japanese and Korean names and tags; the tests check that the run packages
+# cover them); without a display tools/start-window.sh runs it on Xvfb with
+# openbox and a session bus of its own.
+TRACKMILL_RUN_PACKAGES="libqt6widgets6 libqt6gui6 libqt6dbus6 libpulse0 libtag1v5 fonts-liberation fonts-wqy-microhei
+  xvfb xauth openbox dbus dbus-daemon lame xdg-utils file"
 
 trackmill_ensure_packages() {
   local missing=() p

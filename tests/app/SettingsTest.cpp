@@ -60,6 +60,7 @@ class SettingsTest : public QObject {
 private slots:
     void writtenAndReadBackByANewWindow();
     void defaultsForAMissingUnreadableOrMalformedFile();
+    void malformedFileKeptOnceAndReplacedSilently();
     void unwritableInPlaceOfAFolderReportedOnce();
     void readOnlyMountReportedOnce();
     void linkToADeviceOrAFifoNeitherReadNorWritten();
@@ -168,6 +169,40 @@ void SettingsTest::defaultsForAMissingUnreadableOrMalformedFile()
         w->AddBtnClick(w->AddBtn);
         QVERIFY2(w.Dialogs.FileRequests.back().InitialDir.empty(), c.Name);
         QVERIFY2(w.Dialogs.Boxes.empty(), c.Name); // reading reports nothing
+    }
+}
+
+void SettingsTest::malformedFileKeptOnceAndReplacedSilently()
+{
+    struct Case {
+        const char* Name;
+        std::string Content;
+    } cases[] = {
+        {"random bytes", std::string("\x8f\x00\xc3[\x1b]=\xff\n\x07[[\x00", 12)},
+        {"a section never closed", "[Rename\nMode=Title\n"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string conf = dir / "Trackmill.conf";
+        WriteFile(conf, c.Content);
+        WriteFile(conf + ".bad", "an older one");
+        {
+            WindowHarness w(FileAt(conf));
+            // The defaults, and the file kept beside under one name.
+            QVERIFY2(w->TitArtRb->isChecked(), c.Name);
+            QVERIFY2(ReadFile(conf + ".bad") == c.Content, c.Name);
+            // The first change writes a new file without a word, and so
+            // does the close.
+            QTest::mouseClick(w->TitleRb, Qt::LeftButton);
+            QVERIFY2(ReadFile(conf).find("Mode=Title") != std::string::npos, c.Name);
+            w->close();
+            QVERIFY2(w.Dialogs.Boxes.empty(), c.Name);
+            QVERIFY2(!w->Settings()->FailureReported(), c.Name);
+        }
+        WindowHarness again(FileAt(conf));
+        QVERIFY2(again->TitleRb->isChecked(), c.Name);
+        QVERIFY2(ReadFile(conf + ".bad") == c.Content, c.Name);
+        QVERIFY2(std::distance(std::filesystem::directory_iterator(dir.Path()), {}) == 2, c.Name);
     }
 }
 

@@ -8,7 +8,7 @@
 // its ID3v1 title agree.
 #include "id3v2/ID3v2Tag.h"
 #include "id3v2/WriteGroup.h"
-#include "platform/ID3v1Block.h"
+#include "id3v1/Block.h"
 #include "platform/Rollback.h"
 #include "platform/SafeReplace.h"
 
@@ -189,9 +189,9 @@ TEST(ID3v2KillPaths, EveryKillLeavesEachFileOldOrNewOnEveryPath)
                 id3v2::TID3v2Tag tag;
                 ASSERT_EQ(id3v2::ReadID3v2(f, tag), "");
                 ASSERT_TRUE(Written(tag.Title));
-                const auto block = platform::id3v1::ReadBlockAtEnd(f);
+                const auto block = id3v1::ReadBlockAtEnd(f);
                 ASSERT_TRUE(block);
-                ASSERT_EQ(std::string(platform::id3v1::RawField(block->data(), 3, 30).data(),
+                ASSERT_EQ(std::string(id3v1::RawField(block->data(), 3, 30).data(),
                                       strnlen(reinterpret_cast<const char*>(block->data()) + 3, 30)),
                           V1Title(tag.Title));
             }

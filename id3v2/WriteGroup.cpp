@@ -9,7 +9,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <thread>
 #include <map>
 #include <set>
 #include <utility>
@@ -21,6 +24,7 @@ namespace {
 
 constexpr std::size_t kMaxFiles = 100;           // each holds a few descriptors open
 constexpr std::int64_t kMaxWholeBytes = 256 << 20; // dirty bytes before one sync
+constexpr std::size_t kMaxThreads = 4;             // writing whole files
 
 using TFileId = std::pair<dev_t, ino_t>;
 
@@ -84,7 +88,13 @@ struct TWriteGroup::TImpl {
     std::vector<std::unique_ptr<TWrite>> Writes;
     std::set<TFileId> Pending;
     std::int64_t WholeBytes = 0;
+    std::thread Closer; // closes the files of the last group
 
+    ~TImpl()
+    {
+        if (Closer.joinable())
+            Closer.join();
+    }
     void Flush();
     void StartInPlace(std::map<TFileId, std::unique_ptr<platform::rollback::TJournal>>& journals);
     void PrepareWhole();
@@ -196,20 +206,41 @@ void TWriteGroup::TImpl::StartInPlace(std::map<TFileId, std::unique_ptr<platform
     }
 }
 
+// The whole files, written by a few threads at once (copying is work of
+// the processor as much as of the disk).
 void TWriteGroup::TImpl::PrepareWhole()
 {
     std::set<TFileId> cleared; // each folder's leftovers once
+    std::vector<TWrite*> whole;
     for (auto& w : Writes) {
         if (w->Finished || w->Plan.Kind != TWritePlan::TKind::Whole)
             continue;
         const platform::TReplaceTarget& file = *w->Plan.File;
         if (struct stat dir; ::fstat(file.DirFd, &dir) != 0 || cleared.insert(IdOf(dir)).second)
             platform::RemoveLeftovers(file.DirFd);
-        if (std::string e = platform::PrepareReplace(file, w->Plan.Produce, w->Prepared); !e.empty())
-            w->Finish("not written: " + e);
-        else // its writeback starts now, while the next files are written
-            ::sync_file_range(w->Prepared.Fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        whole.push_back(w.get());
     }
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i; (i = next++) < whole.size();) {
+            TWrite* w = whole[i];
+            try {
+                if (std::string e = platform::PrepareReplace(*w->Plan.File, w->Plan.Produce, w->Prepared); !e.empty())
+                    w->Finish("not written: " + e);
+                else // its writeback starts now, while the next files are written
+                    ::sync_file_range(w->Prepared.Fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+            } catch (const std::exception& e) {
+                w->Finish(std::string("not written: ") + e.what());
+            }
+        }
+    };
+    const std::size_t threads = std::min<std::size_t>({kMaxThreads, std::max(1u, std::thread::hardware_concurrency() / 2), whole.size()});
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < threads; ++t)
+        helpers.emplace_back(work);
+    work();
+    for (auto& h : helpers)
+        h.join();
 }
 
 // One sync of each file system the group wrote to; a group of one file
@@ -297,6 +328,11 @@ void TWriteGroup::TImpl::Flush()
     for (auto& w : writes)
         if (Done)
             Done(w->Plan.Path, w->Plan.Error);
+    // The old files go in the background: the last close of a replaced file
+    // frees its blocks, while the next group is written.
+    if (Closer.joinable())
+        Closer.join();
+    Closer = std::thread([done = std::move(writes)]() mutable { done.clear(); });
 }
 
 } // namespace id3v2

@@ -409,6 +409,9 @@ void SetReporter(std::function<void(const std::string& text)> reporter)
 std::string Pending(const std::string& path)
 {
     const std::string dir = FolderOf(path);
+    struct stat st;
+    if (::fstatat(AT_FDCWD, (dir + "/" + std::string(FileName)).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return {};
     const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0)
         return {};

@@ -2,6 +2,7 @@
 
 #include "id3v2/WritePlan.h"
 #include "platform/Errors.h"
+#include "platform/File.h"
 #include "platform/Rollback.h"
 #include "platform/SafeReplace.h"
 
@@ -36,33 +37,26 @@ bool Unchanged(const struct stat& then, const struct stat& now)
         && then.st_mtim.tv_sec == now.st_mtim.tv_sec && then.st_mtim.tv_nsec == now.st_mtim.tv_nsec;
 }
 
-bool WriteAt(int fd, const std::string& bytes, std::int64_t offset)
+// Writes all of `bytes` at `offset`; false with errno set when it cannot.
+bool WriteAt(platform::File& file, const std::string& bytes, std::int64_t offset)
 {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, offset + static_cast<std::int64_t>(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
+    try {
+        file.WriteAt(bytes.data(), bytes.size(), offset);
+        return true;
+    } catch (const platform::EInOutError& e) {
+        errno = e.ErrorCode;
+        return false;
     }
-    return true;
 }
 
 // One planned write while the group runs.
 struct TWrite {
     TWritePlan Plan;
-    int WriteFd = -1;               // in place: the file opened for writing
+    platform::File Target;          // in place: the file opened for writing
     platform::rollback::TJournal* Journal = nullptr;
     platform::TPreparedFile Prepared; // whole: the new file
     bool Finished = false;
     bool KeepRecord = false;        // in place: its old bytes may not be back
-    ~TWrite()
-    {
-        if (WriteFd >= 0)
-            ::close(WriteFd);
-    }
     void Finish(std::string error)
     {
         Finished = true;
@@ -74,8 +68,8 @@ struct TWrite {
     {
         bool restored = true;
         for (std::size_t j = 0; j < count; ++j)
-            restored = WriteAt(WriteFd, Plan.Ranges[j].Old, Plan.Ranges[j].Offset) && restored;
-        restored = restored && ::fdatasync(WriteFd) == 0;
+            restored = WriteAt(Target, Plan.Ranges[j].Old, Plan.Ranges[j].Offset) && restored;
+        restored = restored && ::fdatasync(Target.Handle()) == 0;
         KeepRecord = !restored;
         return restored ? "" : " (its old bytes are put back when it is next read)";
     }
@@ -161,9 +155,9 @@ void TWriteGroup::TImpl::StartInPlace(std::map<TFileId, std::unique_ptr<platform
         std::vector<TWrite*> recorded;
         for (TWrite* w : writes) {
             const platform::TReplaceTarget& file = *w->Plan.File;
-            w->WriteFd = ::openat(file.DirFd, file.Name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            w->Target.Attach(::openat(file.DirFd, file.Name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
             struct stat now;
-            if (w->WriteFd < 0 || ::fstat(w->WriteFd, &now) != 0) {
+            if (!w->Target.IsOpen() || ::fstat(w->Target.Handle(), &now) != 0) {
                 w->Plan.Kind = TKind::Whole; // not writable where it stands: a new file may still be made
                 continue;
             }
@@ -191,13 +185,13 @@ void TWriteGroup::TImpl::StartInPlace(std::map<TFileId, std::unique_ptr<platform
             continue;
         // Looked at once more just before: bytes another program appended
         // meanwhile would otherwise be written over.
-        if (struct stat now; ::fstat(w->WriteFd, &now) != 0 || !Unchanged(w->Plan.File->Facts, now)) {
+        if (struct stat now; ::fstat(w->Target.Handle(), &now) != 0 || !Unchanged(w->Plan.File->Facts, now)) {
             w->Finish("not written: it was changed by another program while it was written");
             continue;
         }
         for (std::size_t i = 0; i < w->Plan.Ranges.size(); ++i) {
             const auto& range = w->Plan.Ranges[i];
-            if (WriteAt(w->WriteFd, range.New, range.Offset))
+            if (WriteAt(w->Target, range.New, range.Offset))
                 continue;
             const int e = errno;
             w->Finish(std::string("not written: ") + platform::IoErrorText(e) + w->PutBack(i + 1));
@@ -251,11 +245,11 @@ void TWriteGroup::TImpl::Sync()
     for (auto& w : Writes)
         if (!w->Finished)
             open.push_back(w.get());
-    auto fdOf = [](TWrite* w) { return w->Plan.Kind == TWritePlan::TKind::InPlace ? w->WriteFd : w->Prepared.Fd; };
+    auto fdOf = [](TWrite* w) { return w->Plan.Kind == TWritePlan::TKind::InPlace ? w->Target.Handle() : w->Prepared.Fd; };
     if (open.size() == 1) {
         TWrite* w = open.front();
         // The whole file is synced as it is put in place.
-        if (w->Plan.Kind == TWritePlan::TKind::InPlace && ::fdatasync(w->WriteFd) != 0) {
+        if (w->Plan.Kind == TWritePlan::TKind::InPlace && ::fdatasync(w->Target.Handle()) != 0) {
             const int e = errno;
             w->Finish("not written: it could not be synced: " + platform::IoErrorText(e) + w->PutBack(w->Plan.Ranges.size()));
         }

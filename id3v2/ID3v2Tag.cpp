@@ -279,6 +279,18 @@ void KeepAudioAlignment(std::string& tag, std::int64_t audioStart)
 
 } // namespace
 
+namespace {
+
+// An in-place write a crash interrupted is rolled back before the file is
+// written again, in the folder of the file a link leads to.
+void SettleBeforeWrite(const std::string& path)
+{
+    if (std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free); real)
+        platform::rollback::SettleFor(real.get());
+}
+
+} // namespace
+
 TWritePlan PlanWrite(const std::string& path, const TTagWrite& request)
 {
     TWritePlan plan;
@@ -290,10 +302,7 @@ TWritePlan PlanWrite(const std::string& path, const TTagWrite& request)
         plan.File.reset();
         return std::move(plan);
     };
-    // An in-place write a crash interrupted is rolled back first, in the
-    // folder of the file a link leads to.
-    if (std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free); real)
-        platform::rollback::SettleFor(real.get());
+    SettleBeforeWrite(path);
     if (std::string e = platform::OpenReplaceTarget(path, file, true); !e.empty())
         return finished("not written: " + e);
     plan.Dir = platform::ExtractFilePath(file.Path);
@@ -418,6 +427,7 @@ std::string RestoreTagBytes(const std::string& path, const TTagBytes& tags)
     if (!tags.V1.empty() && (tags.V1.size() != kV1Size || tags.V1.compare(0, 3, "TAG") != 0))
         return path + ": not written: not an ID3v1 block";
     platform::TReplaceTarget file;
+    SettleBeforeWrite(path);
     if (std::string e = platform::OpenReplaceTarget(path, file, true); !e.empty())
         return path + ": not written: " + e;
     TStoredTags now;

@@ -170,8 +170,14 @@ std::string ReadID3v2(const std::string& path, TID3v2Tag& tag)
     TReadFile file;
     if (std::string e = Open(path, file); !e.empty())
         return path + ": " + e;
+    return ReadID3v2(path, Reader(file.Fd), file.Facts.st_size, tag);
+}
+
+std::string ReadID3v2(const std::string& path, const TReadAt& readAt, std::int64_t fileSize, TID3v2Tag& tag)
+{
+    tag = {};
     try {
-        tag = DecodeFields(ReadRawTag(Reader(file.Fd), file.Facts.st_size, FieldFrames(false)));
+        tag = DecodeFields(ReadRawTag(readAt, fileSize, FieldFrames(false)));
     } catch (const platform::EInOutError& e) {
         return path + ": " + e.what();
     }

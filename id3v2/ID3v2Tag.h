@@ -37,6 +37,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,6 +65,13 @@ struct TID3v2Tag {
 // when it has none). Returns an empty text, or a message naming the file and
 // the reason it could not be read.
 std::string ReadID3v2(const std::string& path, TID3v2Tag& tag);
+
+// The same from a file the caller has open and reads itself: `readAt`
+// copies up to `count` bytes at `offset` and returns how many (raising
+// platform::EInOutError); `fileSize` bounds the tag. `path` only names the
+// file in the message.
+using TReadAt = std::function<std::size_t(void* buffer, std::size_t count, std::int64_t offset)>;
+std::string ReadID3v2(const std::string& path, const TReadAt& readAt, std::int64_t fileSize, TID3v2Tag& tag);
 
 enum class TV2Action {
     Keep,   // leave the ID3v2 tag as it is

@@ -1,12 +1,13 @@
 // "Write ID3 Tag" with several entries selected: the boxes edited since the
 // selection (the tag panel's and the "More Tags" panel's) are written to
 // every selected file through the tag edit (session/TagEdit.h), each file in
-// one step. Every field not edited keeps its bytes. The files that could not
-// be written are reported together once all have been tried. The same run
-// serves Number tracks and the tag housekeeping of the Edit menu.
+// one step, the files in groups synced together. Every field not edited keeps
+// its bytes. The files that could not be written are reported together once
+// all have been tried. The same run serves Number tracks and the tag
+// housekeeping of the Edit menu.
 #include "app/MoreTags.h"
 #include "app/Selection.h"
-#include "app/Undo.h"
+#include "session/TagSteps.h"
 
 #include "platform/Dialogs.h"
 #include "session/TagEdit.h"
@@ -15,7 +16,7 @@
 
 void TForm1::WriteSelectedTags()
 {
-    if (FBatchWriting || LongCommand.Running())
+    if (LongCommand.Running())
         return;
     const TTagBoxes edited = EditedTagBoxes();
     const bool more = MoreTags && MoreTagsShown() && MoreTags->Edited();
@@ -59,7 +60,7 @@ std::int64_t TForm1::WriteEditsToFiles(const std::vector<std::string>& paths, co
                                        const std::string& notWritten, const TEditFor& editFor,
                                        const session::TEditOptions& options)
 {
-    if (FBatchWriting || LongCommand.Running() || paths.empty())
+    if (LongCommand.Running() || paths.empty())
         return -1;
     if (!question.empty() &&
         platform::CurrentDialogs().MessageBox("Confirm", question, platform::TMsgDlgType::mtConfirmation,
@@ -71,34 +72,45 @@ std::int64_t TForm1::WriteEditsToFiles(const std::vector<std::string>& paths, co
     TLongCommand::TRun run(LongCommand, progress);
     if (!run)
         return -1;
-    TTagKeeper keeper(*Undo, caption);
+    session::TTagKeeper keeper(Session->History, caption.toStdString());
     if (!keeper.Keep(paths))
         return -1;
-    struct Busy {
-        bool& Writing;
-        ~Busy() { Writing = false; }
-    } busy{FBatchWriting};
-    FBatchWriting = true;
     std::vector<std::string> failures;
     std::int64_t written = 0;
     bool stopped = false;
     const auto count = static_cast<std::int64_t>(paths.size());
-    for (std::int64_t i = 0; i < count; ++i) {
-        if (!LongCommand.Step(i, count)) {
-            LongCommand.Finish(TLongCommand::StoppedText(i, count));
-            stopped = true;
-            break;
-        }
-        const std::string& path = paths[static_cast<std::size_t>(i)];
-        const session::TTagEdits edits = editFor(static_cast<std::size_t>(i), path);
-        session::TEditOptions each = options;
-        if (each.V2 == id3v2::TV2Action::Update && TMoreTags::HoldsV2Only(edits))
-            each.V2 = id3v2::TV2Action::Create;
-        if (std::string error = session::WriteTagEdit(path, edits, each); !error.empty()) {
-            failures.push_back(std::move(error));
-        } else {
-            keeper.Written(path);
-            ++written;
+    {
+        // The files are written in groups synced together (id3v2/WriteGroup.h).
+        id3v2::TWriteGroup group([&](const std::string& path, const std::string& error) {
+            if (!error.empty()) {
+                failures.push_back(error);
+            } else {
+                keeper.Written(path);
+                ++written;
+            }
+        });
+        for (std::int64_t i = 0; i < count; ++i) {
+            if (!LongCommand.Step(i, count)) {
+                LongCommand.Finish(TLongCommand::StoppedText(i, count));
+                stopped = true;
+                break;
+            }
+            const std::string& path = paths[static_cast<std::size_t>(i)];
+            const session::TTagEdits edits = editFor(static_cast<std::size_t>(i), path);
+            session::TEditOptions each = options;
+            if (each.V2 == id3v2::TV2Action::Update && TMoreTags::HoldsV2Only(edits))
+                each.V2 = id3v2::TV2Action::Create;
+            if (each.KeepModificationTime) {
+                // A group does not give back modification times: this file alone.
+                if (std::string error = session::WriteTagEdit(path, edits, each); !error.empty()) {
+                    failures.push_back(std::move(error));
+                } else {
+                    keeper.Written(path);
+                    ++written;
+                }
+            } else if (std::string error = session::WriteTagEdit(path, edits, each, group); !error.empty()) {
+                failures.push_back(std::move(error));
+            }
         }
     }
     // The count box says how many files took the fields.

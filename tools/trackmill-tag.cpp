@@ -1,18 +1,22 @@
 // trackmill-tag [options] FILE...
 // Sets the ID3v2 and ID3v1 tags of each file for scripts through the tag
 // edit of session/ (session/TagEdit.h): fields given are set, fields not
-// given keep what the file has. A write that changes the ID3v2 tag replaces
-// the whole file safely (id3v2/ID3v2Tag.h); the ID3v1 block alone is written
+// given keep what the file has. The files are written in groups synced
+// together (id3v2/WriteGroup.h): in place where the change fits one page,
+// otherwise the whole file replaced safely; the ID3v1 block alone is written
 // in place. Every value is checked before any file is touched: a bad one
 // exits 2 with the reason and writes nothing. Exit status 1 names each file
 // that could not be written (the others are done).
 #include "id3v2/ID3v2Tag.h"
+#include "id3v2/WriteGroup.h"
 #include "platform/Charset.h"
 #include "session/NumberPair.h"
 #include "session/PictureFile.h"
 #include "session/TagEdit.h"
 
 #include <getopt.h>
+
+#include <set>
 #include <sys/stat.h>
 
 #include <iostream>
@@ -329,24 +333,41 @@ int main(int argc, char** argv)
         std::cerr << "trackmill-tag: " << platform::EscapeForTerminal(e) << '\n';
         status = 1;
     };
-    for (int k = optind; k < argc; ++k) {
-        const std::string path = argv[k];
-        if (!o.extractTo.empty()) {
+    // A file whose pictures could not be taken out, or whose write failed,
+    // is neither written nor listed.
+    std::set<std::string> skipped;
+    if (!o.extractTo.empty())
+        for (int k = optind; k < argc; ++k) {
             std::vector<std::string> written;
-            if (std::string e = session::ExtractPictures(path, o.extractTo, written); !e.empty()) {
+            if (std::string e = session::ExtractPictures(argv[k], o.extractTo, written); !e.empty()) {
                 failed(e);
-                continue;
+                skipped.insert(argv[k]);
             }
         }
-        if (!only) {
-            if (std::string e = session::WriteTagEdit(path, o.edits, o.write); !e.empty()) {
-                failed(e);
+    if (!only) {
+        // The files are written in groups synced together (id3v2/WriteGroup.h).
+        id3v2::TWriteGroup group([&](const std::string& path, const std::string& error) {
+            if (!error.empty()) {
+                failed(error);
+                skipped.insert(path);
+            }
+        });
+        for (int k = optind; k < argc; ++k) {
+            if (skipped.count(argv[k]))
                 continue;
+            // A group does not give back modification times: such a file alone.
+            const std::string e = o.write.KeepModificationTime ? session::WriteTagEdit(argv[k], o.edits, o.write)
+                                                               : session::WriteTagEdit(argv[k], o.edits, o.write, group);
+            if (!e.empty()) {
+                failed(e);
+                skipped.insert(argv[k]);
             }
         }
-        if (o.list)
-            if (std::string e = List(path); !e.empty())
-                failed(e);
     }
+    if (o.list)
+        for (int k = optind; k < argc; ++k)
+            if (!skipped.count(argv[k]))
+                if (std::string e = List(argv[k]); !e.empty())
+                    failed(e);
     return status;
 }

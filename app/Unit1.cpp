@@ -194,6 +194,7 @@ void TForm1::BindHandlers()
     connect(VuMeterTimer, &QTimer::timeout, this, [this] { Guarded([this] { VuMeterTimerTimer(VuMeterTimer); }); });
 
     ListBox1->OnDblClick = [this](TListBox* sender) { Guarded([&] { ListBox1DblClick(sender); }); };
+    Remote->OnAmpGone = [this](TMP3Remote& sender) { Guarded([&] { RemoteAmpGone(&sender); }); };
     ListBox1->OnDragOver = [this](TListBox* sender, QObject* source, int x, int y) {
         bool accept = false;
         Guarded([&] { accept = ListBox1DragOver(sender, source, x, y); });

@@ -488,6 +488,10 @@ private:
     int FMeterTicks = 0;
     // "PL" and "EQ" enabled exactly when the player found has those windows.
     void FitWindowToggles();
+    // The player panel's caption: the player driven and whether it plays.
+    void ShowPlayerCaption();
+    // Remote's OnAmpGone: the player left the bus.
+    void RemoteAmpGone(TMP3Remote* Sender);
     // Follow (Follow.cpp): on each meter tick while checked, selects the
     // file the player plays once it differs from the one followed last.
     void FollowPlayer();

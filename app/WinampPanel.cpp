@@ -45,6 +45,7 @@ void TForm1::ckOnClick(QObject*)
     Vumeter1->OpenMixer();
     Remote->ShowAmpWindow(0);
     FitWindowToggles();
+    FitPlayerItems();
     ShowPlayerCaption();
     if (failed) {
         ckOn->setChecked(false);
@@ -68,21 +69,44 @@ void TForm1::RemoteAmpGone(TMP3Remote*)
         LEDMeter2->setPosition(0);
     }
     FitWindowToggles();
+    FitPlayerItems();
     ShowPlayerCaption();
 }
 
-// What the panel drives: no player, the player by its name, and whether
-// its last reading found nothing to play.
+namespace {
+
+// "Player: NAME", and from the last reading while the meter runs: nothing
+// playing, or " — Artist – Title" and the state when it is not playing.
+std::string PlayerCaption(const TPlayerStatus& status, bool reading)
+{
+    std::string caption = "Player: " + status.Name;
+    if (!reading || !status.Read)
+        return caption;
+    if (!status.Track)
+        return caption + " (nothing playing)";
+    std::string song = status.Title;
+    if (!status.Artist.empty())
+        song = song.empty() ? status.Artist : status.Artist + " \u2013 " + song;
+    if (!song.empty())
+        caption += " \u2014 " + song;
+    if (status.State == TPlayState::psPaused)
+        caption += " (paused)";
+    else if (status.State == TPlayState::psStopped)
+        caption += " (stopped)";
+    return caption;
+}
+
+} // namespace
+
+// What the panel drives: no player, the player by its name, and what its
+// last reading said it plays (no question of its own).
 void TForm1::ShowPlayerCaption()
 {
     std::string caption = "Winamp remote control:";
     if (Remote->AmpAlive()) {
         const TPlayerStatus status = Remote->PlayerStatus();
-        if (!status.Name.empty()) {
-            caption = "Player: " + status.Name;
-            if (RxTimerList1Active() && status.Read && !status.Track)
-                caption += " (nothing playing)";
-        }
+        if (!status.Name.empty())
+            caption = PlayerCaption(status, RxTimerList1Active());
     }
     const QString text = QString::fromStdString(caption);
     if (text == Label3->toolTip() && !Label3->text().isEmpty())
@@ -150,8 +174,10 @@ void TForm1::VuMeterTimerTimer(QObject*)
             Label4->setText(text);
     }
     FitWindowToggles(); // the player may switch its interface meanwhile
-    if (positionTick)
+    if (positionTick) {
         ShowPlayerCaption();
+        FitPlayerItems();
+    }
     if (Follow1->isChecked())
         FollowPlayer(); // from the reading GetPosition keeps taking
 }

@@ -25,6 +25,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -129,6 +130,7 @@ QStringList StringsOf(const QVariant& value)
 struct TMprisTrack {
     bool Track = false; // there is one
     TPlayingFile File;  // none, a track without an address, or what its address names
+    std::string Artist, Title;
 };
 
 // No track: no metadata, the track id MPRIS reserves for none or the one
@@ -144,10 +146,19 @@ TMprisTrack TrackOfMetadata(const QVariant& metadata, TPlayState state)
     const QString url = Unwrapped(fields.value(QStringLiteral("xesam:url"))).toString();
     if (fields.isEmpty() || id == QLatin1String("/org/mpris/MediaPlayer2/TrackList/NoTrack") ||
         id == QLatin1String("/noplaylist") || (url.isEmpty() && state == TPlayState::psStopped))
-        return {false, {TPlayingFileState::pfNone, {}}};
-    if (url.isEmpty())
-        return {true, {TPlayingFileState::pfUnnamed, {}}};
-    return {true, PlayingFileOfUri(url.toStdString())};
+        return {false, {TPlayingFileState::pfNone, {}}, {}, {}};
+    TMprisTrack track{true, {TPlayingFileState::pfUnnamed, {}}, {}, {}};
+    if (!url.isEmpty())
+        track.File = PlayingFileOfUri(url.toStdString());
+    track.Title = Unwrapped(fields.value(QStringLiteral("xesam:title"))).toString().toStdString();
+    track.Artist = StringsOf(fields.value(QStringLiteral("xesam:artist"))).join(QStringLiteral(", ")).toStdString();
+    return track;
+}
+
+bool Flag(const QVariantMap& properties, const char* name)
+{
+    const QVariant v = Unwrapped(properties.value(QLatin1String(name)));
+    return !v.isValid() || v.toBool(); // not told: assumed
 }
 
 // The parent of a process, 0 when it cannot be read.
@@ -292,6 +303,8 @@ TPositionTracker& TDBusPlayerLink::Follow(const TBusPlayer& player)
         FReadings = 0;
         FPlayingFile = {};
         FTrackRead = false;
+        FTrackInfo = {};
+        FLastMprisMs = -1;
         FFileDue = true;
         FSignals.Follow(player.Unique);
     }
@@ -326,15 +339,26 @@ void TDBusPlayerLink::AskReading(unsigned serial)
                     const QVariant position = properties.value(QStringLiteral("Position"));
                     if (!position.isValid())
                         return FTracker.Answer(serial, std::nullopt);
-                    const TPlayState state = StateOf(Unwrapped(properties.value(QStringLiteral("PlaybackStatus"))).toString());
+                    TPlayState state = StateOf(Unwrapped(properties.value(QStringLiteral("PlaybackStatus"))).toString());
                     const TMprisTrack track = TrackOfMetadata(properties.value(QStringLiteral("Metadata")), state);
+                    const qint64 ms = position.toLongLong() / 1000;
                     if (unique == FFollowed) {
+                        // A track whose position runs plays, whatever the status
+                        // says (mpv-mpris stays "Stopped" after an OpenUri).
+                        if (state == TPlayState::psStopped && track.Track && FLastMprisMs >= 0 && ms > FLastMprisMs)
+                            state = TPlayState::psPlaying;
+                        FLastMprisMs = ms;
                         FTrackRead = true;
                         FTrack = track.Track;
+                        FTrackInfo.Artist = track.Artist;
+                        FTrackInfo.Title = track.Title;
+                        FTrackInfo.CanGoNext = Flag(properties, "CanGoNext");
+                        FTrackInfo.CanGoPrevious = Flag(properties, "CanGoPrevious");
+                        FTrackInfo.CanControl = Flag(properties, "CanControl");
                     }
                     if (FAskFile)
                         TakePlayingFile(serial, track.File);
-                    FTracker.Answer(serial, TPlayerReading{position.toLongLong() / 1000, state});
+                    FTracker.Answer(serial, TPlayerReading{ms, state});
                 });
         return;
     }
@@ -355,8 +379,7 @@ void TDBusPlayerLink::AskReading(unsigned serial)
                             if (!Ok(time))
                                 return FTracker.Answer(serial, std::nullopt);
                             const qint64 ms = FirstArgument(time).toUInt();
-                            if (FAskFile)
-                                AskAudaciousFile(player, serial, ms);
+                            AskAudaciousFile(player, serial, ms);
                             FTracker.Answer(serial, TPlayerReading{ms, state});
                         });
                 if (askInterface) {
@@ -371,10 +394,10 @@ void TDBusPlayerLink::AskReading(unsigned serial)
             });
 }
 
-// Audacious's current entry of its playlist, then that entry's file name:
-// when something may have changed the track (a signal, a command of ours,
-// the time going back, as a new track starts at 0) and else only every
-// FileNameEvery-th reading.
+// Audacious's current entry of its playlist, then that entry's title and
+// artist (for the caption) and file name (for Follow): when something may
+// have changed the track (a signal, a command of ours, the time going back,
+// as a new track starts at 0) and else only every FileNameEvery-th reading.
 void TDBusPlayerLink::AskAudaciousFile(const TBusPlayer& player, unsigned serial, qint64 timeMs)
 {
     const bool wentBack = timeMs < FLastTimeMs;
@@ -390,6 +413,21 @@ void TDBusPlayerLink::AskAudaciousFile(const TBusPlayer& player, unsigned serial
                 const uint entry = FirstArgument(position).toUInt();
                 if (entry == UINT_MAX) // an empty playlist
                     return TakePlayingFile(serial, {TPlayingFileState::pfNone, {}});
+                const std::string unique = player.Unique;
+                OnReply(AsyncCall(Service(player), AudaciousPath, AudaciousInterface, QStringLiteral("SongTuple"),
+                                  {entry, QStringLiteral("title")}, PositionTimeoutMs),
+                        &FReplies, [this, unique](const QDBusMessage& title) {
+                            if (Ok(title) && unique == FFollowed)
+                                FTrackInfo.Title = FirstArgument(title).toString().toStdString();
+                        });
+                OnReply(AsyncCall(Service(player), AudaciousPath, AudaciousInterface, QStringLiteral("SongTuple"),
+                                  {entry, QStringLiteral("artist")}, PositionTimeoutMs),
+                        &FReplies, [this, unique](const QDBusMessage& artist) {
+                            if (Ok(artist) && unique == FFollowed)
+                                FTrackInfo.Artist = FirstArgument(artist).toString().toStdString();
+                        });
+                if (!FAskFile)
+                    return;
                 OnReply(AsyncCall(Service(player), AudaciousPath, AudaciousInterface, QStringLiteral("SongFilename"),
                                   {entry}, PositionTimeoutMs),
                         &FReplies, [this, serial](const QDBusMessage& name) {
@@ -465,6 +503,13 @@ void TDBusPlayerLink::Command(const TBusPlayer& player, TWParam id)
     case cmBack5s:
         Seek(player, id == cmForward5s);
         return;
+    case cmNextTrack: method = player.Audacious ? "Advance" : "Next"; break;
+    case cmPreviousTrack: method = player.Audacious ? "Reverse" : "Previous"; break;
+    case cmVolumeUp:
+    case cmVolumeDown:
+        StepVolume(player, id == cmVolumeUp);
+        Follow(player).Refresh();
+        return;
     case cmToggleAlwaysOnTop:
         // The window manager keeps the state, for every player.
         FX11.ToggleAbove(MainWindow(player));
@@ -508,6 +553,32 @@ void TDBusPlayerLink::PlayMpris(const TBusPlayer& player)
         }
     }
     SendMpris(player, MprisPlayer, "Play");
+}
+
+// The volume one step from where it is now (asked, the loop running).
+void TDBusPlayerLink::StepVolume(const TBusPlayer& player, bool up)
+{
+    constexpr int StepPercent = 5;
+    if (player.Audacious) {
+        const QDBusMessage r = Audacious(player, "Volume", {}, PositionTimeoutMs);
+        Failed(player.Unique, r);
+        if (!Ok(r) || r.arguments().size() < 2)
+            return;
+        const int left = r.arguments().at(0).toInt(), right = r.arguments().at(1).toInt();
+        const int level = std::clamp(std::max(left, right) + (up ? StepPercent : -StepPercent), 0, 100);
+        SendAudacious(player, "SetVolume", {level, level});
+        return;
+    }
+    const QDBusMessage r = GetProperty(Service(player), MprisPlayer, QStringLiteral("Volume"), PositionTimeoutMs);
+    Failed(player.Unique, r);
+    if (!Ok(r))
+        return;
+    const double now = FirstArgument(r).toDouble();
+    // Whole steps, so five steps up and five down come back to the start.
+    const double steps = std::round(now * 100 / StepPercent) + (up ? 1 : -1);
+    const double level = std::clamp(steps * StepPercent / 100.0, 0.0, std::max(1.0, now));
+    Send(Service(player), MprisPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
+         {MprisPlayer, QStringLiteral("Volume"), QVariant::fromValue(QDBusVariant(level))});
 }
 
 void TDBusPlayerLink::Seek(const TBusPlayer& player, bool forward)
@@ -618,6 +689,9 @@ TWindowHandle TDBusPlayerLink::FindWindow(std::string_view className)
         }
     }
     const TBusPlayer* chosen = ChoosePlayer(players, program);
+    for (const auto& p : players)
+        if (p.Unique == FPreferred)
+            chosen = &p; // the player chosen in the menu, while it runs
     if (!chosen)
         return {};
     FPlayers[chosen->Unique] = *chosen;
@@ -713,8 +787,10 @@ bool TDBusPlayerLink::StartedHere(const TWindowHandle& window)
 
 bool TDBusPlayerLink::IsWindow(const TWindowHandle& window)
 {
+    // Asked on every tick: no call. The player found is watched on the bus
+    // (FindWindow follows it), so its leaving is known here.
     const TBusPlayer* player = Player(window);
-    return player && Alive(*player);
+    return player && !FGone.count(player->Unique);
 }
 
 std::string TDBusPlayerLink::NameOf(const TBusPlayer& player) const
@@ -771,6 +847,23 @@ TPlayerLink::TOpenResult TDBusPlayerLink::OpenInPlayer(const TWindowHandle& wind
     return TOpenResult::orPlaying;
 }
 
+std::vector<TPlayerEntry> TDBusPlayerLink::Players()
+{
+    std::vector<TPlayerEntry> entries;
+    for (const TBusPlayer& p : ListPlayers()) {
+        if (!FPlayers.count(p.Unique))
+            FPlayers[p.Unique] = p;
+        if (!p.Audacious && !FIdentity.count(p.Unique)) {
+            const QDBusMessage r = GetProperty(Service(p), MprisRoot, QStringLiteral("Identity"), PositionTimeoutMs);
+            if (!Ok(r))
+                continue; // not answering: not offered
+            FIdentity[p.Unique] = FirstArgument(r).toString().toStdString();
+        }
+        entries.push_back({p.Unique, NameOf(p)});
+    }
+    return entries;
+}
+
 TPlayerStatus TDBusPlayerLink::Status(const TWindowHandle& window)
 {
     const TBusPlayer* player = Player(window);
@@ -782,6 +875,11 @@ TPlayerStatus TDBusPlayerLink::Status(const TWindowHandle& window)
         status.Read = true;
         status.State = FTracker.State();
         status.Track = FTrack;
+        status.Artist = FTrackInfo.Artist;
+        status.Title = FTrackInfo.Title;
+        status.CanGoNext = FTrackInfo.CanGoNext;
+        status.CanGoPrevious = FTrackInfo.CanGoPrevious;
+        status.CanControl = FTrackInfo.CanControl;
     }
     return status;
 }

@@ -48,6 +48,8 @@ public:
     // it takes local files.
     TOpenResult OpenInPlayer(const TWindowHandle& window, std::string_view path, std::string& why) override;
     TPlayerStatus Status(const TWindowHandle& window) override;
+    std::vector<TPlayerEntry> Players() override;
+    void PreferWindow(const TWindowHandle& window) override { FPreferred = window.Name; }
     int ShellExecute(const TWindowHandle& owner, std::string_view verb, std::string_view file, int showCmd) override;
     // Audacious in its classic skinned interface (asked with
     // PluginIsEnabled("skins") whenever it is found, and now and then while
@@ -68,6 +70,7 @@ private:
     TLResult Position(const TBusPlayer& player);
     void Command(const TBusPlayer& player, TWParam id);
     void PlayMpris(const TBusPlayer& player);
+    void StepVolume(const TBusPlayer& player, bool up);
     std::string NameOf(const TBusPlayer& player) const;
     void Seek(const TBusPlayer& player, bool forward);
     void HandOver(const TBusPlayer& player, TWParam byte);
@@ -103,6 +106,9 @@ private:
     TPlayingFile FPlayingFile;        // of the player tracked
     bool FTrackRead = false;          // a reading told whether the tracked player has a track
     bool FTrack = false;              // and what it told
+    TPlayerStatus FTrackInfo;         // artist, title and abilities the readings told
+    qint64 FLastMprisMs = -1;         // the MPRIS position of the reading before
+    std::string FPreferred;           // the player chosen in the menu
     unsigned FFileSerial = 0;         // the reading FPlayingFile came from
     bool FFileDue = false;            // the track may have changed
     qint64 FLastTimeMs = 0;           // Audacious's time at the last reading

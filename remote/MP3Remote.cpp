@@ -163,6 +163,10 @@ void TMP3Remote::Play() { Command(cmPlay); }
 void TMP3Remote::Pause() { Command(cmPause); }
 void TMP3Remote::Stop() { Command(cmStop); }
 void TMP3Remote::Seek5s(bool Forward) { Command(Forward ? cmForward5s : cmBack5s); }
+void TMP3Remote::NextTrack() { Command(cmNextTrack); }
+void TMP3Remote::PreviousTrack() { Command(cmPreviousTrack); }
+void TMP3Remote::VolumeUp() { Command(cmVolumeUp); }
+void TMP3Remote::VolumeDown() { Command(cmVolumeDown); }
 
 bool TMP3Remote::OffersWindowToggles()
 {
@@ -211,6 +215,17 @@ TPlayingFile TMP3Remote::PlayingFile()
 TPlayerStatus TMP3Remote::PlayerStatus()
 {
     return FLink->Status(FAmpWindow);
+}
+
+std::vector<TPlayerEntry> TMP3Remote::Players()
+{
+    return FLink->Players();
+}
+
+bool TMP3Remote::ChooseWinamp(const TWindowHandle& window)
+{
+    FLink->PreferWindow(window);
+    return FindWinamp();
 }
 
 std::string StripOpenCommand(std::string_view command)

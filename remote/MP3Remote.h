@@ -77,6 +77,11 @@ public:
     void Pause();
     void Stop();
     void Seek5s(bool Forward);
+    void NextTrack();
+    void PreviousTrack();
+    // One step (5 %) of the player's volume.
+    void VolumeUp();
+    void VolumeDown();
 
     // Whether the player's window has the playlist editor and equalizer
     // that ToggleEqualizer and TogglePlaylistEditor reach: true while no
@@ -101,6 +106,11 @@ public:
     TPlayingFile PlayingFile();
     // The player's name and what it plays, from the same readings.
     TPlayerStatus PlayerStatus();
+
+    // The players on the bus by their identity; choosing one makes it the
+    // player found from now on (FindWinamp runs at once).
+    std::vector<TPlayerEntry> Players();
+    bool ChooseWinamp(const TWindowHandle& window);
 
     TPlayerLink& Link() { return *FLink; }
 

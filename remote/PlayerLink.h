@@ -36,9 +36,14 @@ constexpr int SW_RESTORE = 9;
 constexpr TWParam cmToggleAlwaysOnTop = 40019;
 constexpr TWParam cmToggleEqualizer = 40036;
 constexpr TWParam cmTogglePlaylistEditor = 40040;
+constexpr TWParam cmPreviousTrack = 40044;
 constexpr TWParam cmPlay = 40045;
 constexpr TWParam cmPause = 40046;
 constexpr TWParam cmStop = 40047;
+constexpr TWParam cmNextTrack = 40048;
+// The volume one step (5 %) up or down.
+constexpr TWParam cmVolumeUp = 40058;
+constexpr TWParam cmVolumeDown = 40059;
 constexpr TWParam cmForward5s = 40060;
 constexpr TWParam cmBack5s = 40061;
 
@@ -131,4 +136,11 @@ public:
     virtual TPlayingFile PlayingFile(const TWindowHandle&) { return {}; }
     // The player's name and what its last reading said; never waits.
     virtual TPlayerStatus Status(const TWindowHandle&) { return {}; }
+
+    // The players on the bus now, by their identity (each asked with a
+    // short timeout, the event loop running), in FindWindow's order.
+    virtual std::vector<TPlayerEntry> Players() { return {}; }
+    // The player FindWindow finds from now on while it is on the bus, in
+    // place of its own order; a null handle restores that order.
+    virtual void PreferWindow(const TWindowHandle&) {}
 };

@@ -38,6 +38,18 @@ struct TShellRequest {
 
 class TRecordingLink : public TPlayerLink {
 public:
+    // A reading of the player: its name, whether it was read, its state and
+    // whether it has a track.
+    static TPlayerStatus Reading(std::string name, bool read, TPlayState state, bool track)
+    {
+        TPlayerStatus s;
+        s.Name = std::move(name);
+        s.Read = read;
+        s.State = state;
+        s.Track = track;
+        return s;
+    }
+
     // ---- Set by the test -------------------------------------------------
     // Whether the player's window exists, and its handle.
     bool WindowExists = true;
@@ -67,7 +79,10 @@ public:
     bool OpensFiles = true;
     std::string RefusalText = "The player cannot open files.";
     // What the player's readings say of it (given while the window exists).
-    TPlayerStatus StatusReply{"Test Player", true, TPlayState::psPlaying, true};
+    TPlayerStatus StatusReply = Reading("Test Player", true, TPlayState::psPlaying, true);
+    // The players on the bus (Players), and the one preferred.
+    std::vector<TPlayerEntry> PlayersReply;
+    TWindowHandle Preferred;
     // What ShellExecute answers (above 32 = accepted).
     int ShellResult = 42;
     // What the player's readings say of the file it plays (given only
@@ -242,6 +257,21 @@ public:
     }
 
     TPlayerStatus Status(const TWindowHandle& window) override { return Names(window) ? StatusReply : TPlayerStatus{}; }
+
+    std::vector<TPlayerEntry> Players() override
+    {
+        Calls.push_back("Players");
+        return PlayersReply;
+    }
+    void PreferWindow(const TWindowHandle& window) override
+    {
+        Calls.push_back("PreferWindow " + window.Name);
+        Preferred = window;
+        if (!window.IsNull()) { // the chosen player's window is the one found
+            Window = window;
+            WindowExists = true;
+        }
+    }
 
     int ShellExecute(const TWindowHandle& owner, std::string_view verb, std::string_view file,
                      int showCmd) override

@@ -27,6 +27,7 @@
 #include <QDBusArgument>
 #include <QFont>
 #include <QLabel>
+#include <QMenu>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -38,6 +39,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
 
 using namespace playertest;
@@ -47,8 +49,10 @@ namespace {
 const QString MprisPath = QStringLiteral("/org/mpris/MediaPlayer2");
 const QString AudaciousName = QStringLiteral("org.atheme.audacious");
 
-// A stereo sine of `seconds`, encoded by lame.
-std::string MakeMp3(const Session& s, const std::string& name, int seconds)
+// A stereo sine of `seconds`, encoded by lame (with an ID3 tag of the
+// artist and title when given).
+std::string MakeMp3(const Session& s, const std::string& name, int seconds, const std::string& artist = {},
+                    const std::string& title = {})
 {
     const int rate = 44100;
     std::string pcm;
@@ -62,10 +66,24 @@ std::string MakeMp3(const Session& s, const std::string& name, int seconds)
     }
     const std::string raw = s.Path(name + ".raw"), mp3 = s.Path(name);
     testsupport::WriteFile(raw, pcm);
-    platform::RunCapture("lame", {"-r", "-s", "44.1", "--bitwidth", "16", "--signed", "--little-endian", "-m", "s",
-                                  "-b", "128", "--quiet", raw, mp3},
-                         30000);
+    std::vector<std::string> args{"-r", "-s", "44.1", "--bitwidth", "16", "--signed", "--little-endian", "-m", "s",
+                                  "-b", "128", "--quiet"};
+    if (!title.empty())
+        args.insert(args.end(), {"--add-id3v2", "--ta", artist, "--tt", title});
+    args.insert(args.end(), {raw, mp3});
+    platform::RunCapture("lame", args, 30000);
     return mp3;
+}
+
+// What playerctl reads from the player `name` ("mpv", "audacious").
+std::string Playerctl(const std::string& name, const std::vector<std::string>& question)
+{
+    std::vector<std::string> args{"-p", name};
+    args.insert(args.end(), question.begin(), question.end());
+    std::string out = platform::RunCapture("playerctl", args, 5000).value_or("");
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
+        out.pop_back();
+    return out;
 }
 
 QVariant PlayerProperty(const QString& service, const char* name)
@@ -213,7 +231,8 @@ TEST_F(PlayerTable, MpvFromItsDesktopEntry)
     QTest::mouseClick(form->Play, Qt::LeftButton);
     EXPECT_TRUE(WaitUntil([&] { return TrackFile(mpv) == longTone; }, 5000, Pump)) << TrackFile(mpv);
     EXPECT_TRUE(WaitUntil([&] { return PositionMs(mpv) > 300; }, 8000, Pump)) << "it plays";
-    EXPECT_TRUE(WaitUntil([&] { return Caption(*form) == "Player: mpv"; }, 3000, Pump)) << Caption(*form);
+    EXPECT_TRUE(WaitUntil([&] { return Caption(*form) == "Player: mpv \u2014 long tone.mp3"; }, 3000, Pump))
+        << Caption(*form); // mpv's title of an untagged file: its name
     // A double click on another entry: the same mpv plays it.
     Select(*form, 1); // the first click of a double click selects
     QTest::mouseDClick(form->ListBox1->viewport(), Qt::LeftButton, {},
@@ -321,7 +340,13 @@ TEST_F(PlayerTable, AudaciousAttachedThenStartedAgain)
     Select(*form, 0);
     QTest::mouseClick(form->Play, Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([] { return Aud("Playing").toBool() && AudaciousFile() == longTone; }, 8000, Pump));
-    EXPECT_TRUE(WaitUntil([&] { return Caption(*form) == "Player: Audacious"; }, 3000, Pump)) << Caption(*form);
+    // Audacious's title of an untagged file, after the artist it guesses
+    // from the folders.
+    EXPECT_TRUE(WaitUntil(
+        [&] { return form->Label3->toolTip().startsWith(QStringLiteral("Player: Audacious \u2014 ")) &&
+                     form->Label3->toolTip().endsWith(QStringLiteral("long tone")); },
+        3000, Pump))
+        << Caption(*form);
     QTest::mouseClick(form->RxSpeedButton9, Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([] { return Aud("Stopped").toBool(); }, 3000, Pump));
     EXPECT_TRUE(WaitUntil([&] { return Caption(*form) == "Player: Audacious (nothing playing)"; }, 3000, Pump));
@@ -345,6 +370,93 @@ TEST_F(PlayerTable, AudaciousAttachedThenStartedAgain)
     QTest::mouseClick(form->RxSpeedButton1, Qt::LeftButton);
     EXPECT_TRUE(WaitUntil([] { return !HasOwner(AudaciousName); }, 5000, Pump)) << "closed with the window";
     EXPECT_TRUE(dialogs.Boxes.empty()) << dialogs.Boxes.front().Text;
+}
+
+// Two players on one bus: the Player menu lists both by name, the one
+// chosen is the one driven (each player's state read back), and next,
+// previous and volume change what playerctl reads from it; the caption
+// follows a change of track within a reading.
+TEST_F(PlayerTable, TwoPlayersTheChoiceDrives)
+{
+    ASSERT_FALSE(platform::FindOnPath("playerctl").empty()) << "playerctl is not installed";
+    ChoosePlayer("audacious.desktop");
+    const std::string first = MakeMp3(*session, "first.mp3", 60, "Ann", "First");
+    const std::string second = MakeMp3(*session, "second.mp3", 60, "Bob", "Second");
+    Child audacious, mpv; // not children of this process, as above
+    ASSERT_TRUE(audacious.Start({"timeout", "170", "audacious"}, session->Path("audacious-two.log")));
+    ASSERT_TRUE(WaitUntil([] { return Aud("Version").isValid(); }, 10000, Pump));
+    Aud("Clear"); // its list of an earlier run
+    for (const std::string& f : {first, second})
+        Aud("Add", {QUrl::fromLocalFile(QString::fromStdString(f)).toString()});
+    ASSERT_TRUE(WaitUntil([] { return Aud("Length").toInt() == 2; }, 5000, Pump));
+    Aud("Jump", {0u}); // the first entry current
+    ASSERT_TRUE(mpv.Start({"timeout", "170", "mpv", "--idle", "--no-terminal", "--force-window=no", "--pause", first,
+                           second},
+                          session->Path("mpv-two.log")));
+    ASSERT_TRUE(WaitUntil([] { return MpvNames().size() == 1; }, 10000, Pump));
+    const QString mpvName = MpvNames().front();
+    ASSERT_TRUE(WaitUntil([&] { return TrackFile(mpvName) == first; }, 5000, Pump));
+    testsupport::ScriptedDialogs dialogs;
+    auto form = Window({first});
+
+    QTest::mouseClick(form->ckOn, Qt::LeftButton); // the user's player for MP3 files first
+    ASSERT_EQ(form->Remote->AmpWindow().Name, OwnerOf(AudaciousName));
+    QMenu* menu = form->Player1->menu();
+    emit menu->aboutToShow();
+    std::map<std::string, QAction*> items;
+    for (QAction* a : menu->actions())
+        if (a->objectName() == QLatin1String("PlayerChoice"))
+            items[a->text().toStdString()] = a;
+    ASSERT_EQ(items.size(), 2u);
+    ASSERT_TRUE(items.count("Audacious") && items.count("mpv"));
+    EXPECT_TRUE(items["Audacious"]->isChecked());
+
+    // mpv chosen: driven, Audacious left alone.
+    items["mpv"]->trigger();
+    EXPECT_EQ(form->Remote->AmpWindow().Name, OwnerOf(mpvName));
+    EXPECT_TRUE(WaitUntil([&] { return Caption(*form) == "Player: mpv \u2014 Ann \u2013 First (paused)"; }, 3000, Pump))
+        << Caption(*form);
+    QTest::mouseClick(form->RxSpeedButton10, Qt::LeftButton);
+    EXPECT_TRUE(WaitUntil([] { return Playerctl("mpv", {"status"}) == "Playing"; }, 3000, Pump));
+    EXPECT_EQ(Aud("Status").toString(), QStringLiteral("stopped"));
+    form->NextTrack1->trigger();
+    EXPECT_TRUE(WaitUntil([] { return Playerctl("mpv", {"metadata", "xesam:title"}) == "Second"; }, 3000, Pump));
+    EXPECT_TRUE(WaitUntil([&] { return Caption(*form) == "Player: mpv \u2014 Bob \u2013 Second"; }, 1000, Pump))
+        << "within a reading: " << Caption(*form);
+    form->activateWindow(); // the keys reach the window's shortcuts once it is active
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get(), 5000));
+    form->ListBox1->setFocus();
+    QTest::keyClick(form->ListBox1, Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier); // previous
+    EXPECT_TRUE(WaitUntil([] { return Playerctl("mpv", {"metadata", "xesam:title"}) == "First"; }, 3000, Pump));
+    const double volume = std::stod(Playerctl("mpv", {"volume"}));
+    QTest::keyClick(form->ListBox1, Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(WaitUntil([&] { return std::abs(std::stod(Playerctl("mpv", {"volume"})) - (volume - 0.05)) < 0.001; },
+                          3000, Pump))
+        << Playerctl("mpv", {"volume"});
+    form->VolumeUp1->trigger();
+    EXPECT_TRUE(WaitUntil([&] { return std::abs(std::stod(Playerctl("mpv", {"volume"})) - volume) < 0.001; }, 3000, Pump));
+
+    // Audacious chosen again: next and volume reach it, mpv plays on.
+    emit menu->aboutToShow();
+    for (QAction* a : menu->actions())
+        if (a->text() == QLatin1String("Audacious"))
+            a->trigger();
+    EXPECT_EQ(form->Remote->AmpWindow().Name, OwnerOf(AudaciousName));
+    const std::string mpvTitle = Playerctl("mpv", {"metadata", "xesam:title"});
+    ASSERT_TRUE(form->NextTrack1->isEnabled());
+    form->NextTrack1->trigger();
+    EXPECT_TRUE(WaitUntil([] { return Aud("Position").toUInt() == 1; }, 3000, Pump)) << Aud("Position").toUInt();
+    const int level = Aud("Volume").toInt();
+    form->VolumeDown1->trigger();
+    EXPECT_TRUE(WaitUntil([&] { return Aud("Volume").toInt() == std::max(0, level - 5); }, 3000, Pump))
+        << Aud("Volume").toInt() << " from " << level;
+    EXPECT_EQ(Playerctl("mpv", {"metadata", "xesam:title"}), mpvTitle);
+    EXPECT_EQ(Playerctl("mpv", {"status"}), "Playing");
+    EXPECT_TRUE(dialogs.Boxes.empty()) << dialogs.Boxes.front().Text;
+    QTest::mouseClick(form->RxSpeedButton1, Qt::LeftButton); // neither was started here: both run on
+    EXPECT_TRUE(HasOwner(AudaciousName) && HasOwner(mpvName));
+    mpv.Stop();
+    audacious.Stop();
 }
 
 // A player that does not start: one box from the click names the command

@@ -10,6 +10,8 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QtTest>
 
 #include <algorithm>
@@ -100,6 +102,10 @@ private slots:
     void aFailedStartIsSaidOnce();
     void onFollowsThePlayerLeaving();
     void captionNamesThePlayer();
+    void captionTellsWhatPlays();
+    void playerMenuCommandsAndKeys();
+    void playerMenuItemsFollowWhatThePlayerCan();
+    void playerMenuListsAndChoosesPlayers();
     void onDisablesPlayAndTheTimerFollowsTheClicks();
     void mixerFailuresAreShownOnEveryClick();
     void nothingIsSentBeforeOn();
@@ -236,15 +242,15 @@ void WinampPanelTest::captionNamesThePlayer()
     // playing while the meter runs; long names elided, whole as tool tip.
     Panel w;
     QCOMPARE(w->Label3->text(), QStringLiteral("Winamp remote control:"));
-    w.Link->StatusReply = {"Test Player", true, TPlayState::psPlaying, true};
+    w.Link->StatusReply = TRecordingLink::Reading("Test Player", true, TPlayState::psPlaying, true);
     w.StartPlayer(true);
     QCOMPARE(w->Label3->text(), QStringLiteral("Player: Test Player"));
-    w.Link->StatusReply = {"Test Player", true, TPlayState::psStopped, false};
+    w.Link->StatusReply = TRecordingLink::Reading("Test Player", true, TPlayState::psStopped, false);
     QTRY_COMPARE_WITH_TIMEOUT(w->Label3->text(), QStringLiteral("Player: Test Player (nothing playing)"), 2000);
-    w.Link->StatusReply = {"Test Player", false, TPlayState::psStopped, false};
+    w.Link->StatusReply = TRecordingLink::Reading("Test Player", false, TPlayState::psStopped, false);
     QTRY_COMPARE_WITH_TIMEOUT(w->Label3->text(), QStringLiteral("Player: Test Player"), 2000); // not read yet
     const QString longName = QStringLiteral("A Player With A Name Far Longer Than The Panel Is Wide");
-    w.Link->StatusReply = {longName.toStdString(), true, TPlayState::psPlaying, true};
+    w.Link->StatusReply = TRecordingLink::Reading(longName.toStdString(), true, TPlayState::psPlaying, true);
     QTRY_COMPARE_WITH_TIMEOUT(w->Label3->toolTip(), QStringLiteral("Player: ") + longName, 2000);
     QVERIFY(w->Label3->text().endsWith(QChar(0x2026)));
     QVERIFY(w->Label3->geometry().right() <= w->Bevel1->geometry().right());
@@ -651,6 +657,129 @@ void WinampPanelTest::closeAsksAFoundPlayerToClose()
         QVERIFY(w.Link->WindowExists);
         QVERIFY(w.Link->StartedPrograms.empty());
     }
+}
+
+void WinampPanelTest::captionTellsWhatPlays()
+{
+    // While a track plays: "— Artist – Title"; the state as the last word
+    // when it does not play.
+    const struct Case {
+        const char* Name;
+        const char* Artist;
+        const char* Title;
+        TPlayState State;
+        const char* Caption;
+    } cases[] = {
+        {"artist and title", "Ann", "Song", TPlayState::psPlaying, "Player: Test Player \u2014 Ann \u2013 Song"},
+        {"title only", "", "Song", TPlayState::psPlaying, "Player: Test Player \u2014 Song"},
+        {"paused", "Ann", "Song", TPlayState::psPaused, "Player: Test Player \u2014 Ann \u2013 Song (paused)"},
+        {"stopped on a track", "", "Song", TPlayState::psStopped, "Player: Test Player \u2014 Song (stopped)"},
+        {"nothing told of the track", "", "", TPlayState::psPlaying, "Player: Test Player"},
+    };
+    Panel w;
+    w.StartPlayer(true);
+    for (const Case& c : cases) {
+        TPlayerStatus status = TRecordingLink::Reading("Test Player", true, c.State, true);
+        status.Artist = c.Artist;
+        status.Title = c.Title;
+        w.Link->StatusReply = status;
+        QTRY_VERIFY2_WITH_TIMEOUT(w->Label3->toolTip() == QString::fromUtf8(c.Caption),
+                                  qPrintable(QString(c.Name) + ": " + w->Label3->toolTip()), 2000);
+    }
+}
+
+void WinampPanelTest::playerMenuCommandsAndKeys()
+{
+    // Each item and its key send the one command to the player driven;
+    // in a text box Ctrl+Shift with the arrows stays its word selection.
+    Panel w;
+    w.StartPlayer();
+    const struct Case {
+        const char* Name;
+        QAction* Item;
+        Qt::Key Key;
+        TWParam Command;
+    } cases[] = {
+        {"next track", w->NextTrack1, Qt::Key_Right, 40048},
+        {"previous track", w->PreviousTrack1, Qt::Key_Left, 40044},
+        {"volume up", w->VolumeUp1, Qt::Key_Up, 40058},
+        {"volume down", w->VolumeDown1, Qt::Key_Down, 40059},
+    };
+    const TWindowHandle driven = w->Remote->AmpWindow();
+    for (const Case& c : cases) {
+        QVERIFY2(c.Item->isEnabled(), c.Name);
+        w.Link->ClearRecords();
+        c.Item->trigger();
+        QVERIFY2(w.Link->Messages == (std::vector<TLinkMessage>{{driven, WM_COMMAND, c.Command, 0}}), c.Name);
+        w.Link->ClearRecords();
+        w->ListBox1->setFocus();
+        QTest::keyClick(w->ListBox1, c.Key, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY2(w.Link->Commands() == std::vector<TWParam>{c.Command}, c.Name);
+    }
+    w->TitleEdit->setText(QStringLiteral("one two"));
+    w->TitleEdit->setFocus();
+    w->TitleEdit->setCursorPosition(7);
+    w.Link->ClearRecords();
+    for (Qt::Key key : {Qt::Key_Left, Qt::Key_Up, Qt::Key_Down, Qt::Key_Right})
+        QTest::keyClick(w->TitleEdit, key, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(w.Link->Commands().empty());
+    w->TitleEdit->setCursorPosition(7);
+    QTest::keyClick(w->TitleEdit, Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(w->TitleEdit->selectedText(), QStringLiteral("two"));
+    QVERIFY(w.Errors().empty());
+}
+
+void WinampPanelTest::playerMenuItemsFollowWhatThePlayerCan()
+{
+    Panel w;
+    for (QAction* item : {w->NextTrack1, w->PreviousTrack1, w->VolumeUp1, w->VolumeDown1})
+        QVERIFY2(!item->isEnabled(), "no player found yet");
+    w.StartPlayer(true);
+    TPlayerStatus status = TRecordingLink::Reading("Test Player", true, TPlayState::psPlaying, true);
+    status.CanGoNext = false;
+    status.CanControl = false;
+    w.Link->StatusReply = status;
+    QTRY_VERIFY_WITH_TIMEOUT(!w->NextTrack1->isEnabled(), 2000);
+    QVERIFY(w->PreviousTrack1->isEnabled());
+    QVERIFY(!w->VolumeUp1->isEnabled() && !w->VolumeDown1->isEnabled());
+    w.Link->ClearRecords();
+    QTest::keyClick(w->ListBox1, Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(w.Link->Commands().empty());
+    w.Link->Vanish(); // the player left: nothing to drive
+    for (QAction* item : {w->NextTrack1, w->PreviousTrack1, w->VolumeUp1, w->VolumeDown1})
+        QVERIFY(!item->isEnabled());
+}
+
+void WinampPanelTest::playerMenuListsAndChoosesPlayers()
+{
+    Panel w;
+    w.Link->WindowExists = true;
+    w.ClickOn(); // drives the player found first
+    w.Link->PlayersReply = {{":1.1", "Test Player"}, {":1.7", "Other Player"}};
+    QMenu* menu = w->Player1->menu();
+    emit menu->aboutToShow();
+    auto choices = [&] {
+        QStringList shown;
+        for (QAction* a : menu->actions())
+            if (a->objectName() == QLatin1String("PlayerChoice"))
+                shown << a->text() + (a->isChecked() ? QStringLiteral(" *") : QString());
+        return shown;
+    };
+    QCOMPARE(choices(), (QStringList{"Test Player *", "Other Player"}));
+    emit menu->aboutToShow(); // listed anew each time, never twice
+    QCOMPARE(choices().size(), 2);
+    for (QAction* a : menu->actions())
+        if (a->text() == QLatin1String("Other Player"))
+            a->trigger();
+    QCOMPARE(w.Link->Preferred.Name, std::string(":1.7"));
+    QCOMPARE(w->Remote->AmpWindow().Name, std::string(":1.7"));
+    w.Link->ClearRecords();
+    w.Click(w->RxSpeedButton10);
+    QVERIFY(w.Link->Messages == (std::vector<TLinkMessage>{{TWindowHandle{":1.7"}, WM_COMMAND, 40045, 0}}));
+    w.Link->PlayersReply.clear();
+    emit menu->aboutToShow();
+    QVERIFY(choices().isEmpty());
+    QVERIFY(w->findChild<QAction*>(QStringLiteral("NoPlayer1")));
 }
 
 QTEST_MAIN(WinampPanelTest)

@@ -1,5 +1,6 @@
 #include "app/Unit1.h"
 
+#include "app/ElidedTexts.h"
 #include "app/Selection.h"
 #include "app/Undo.h"
 
@@ -120,7 +121,9 @@ TForm1::~TForm1() = default;
 void TForm1::ScannerSettings(filescan::TFilesScan& scanner)
 {
     scanner.setFileMask("*.mp3");
-    scanner.setAttributes(0);
+    // Regular files only (links to them included): a folder or a device
+    // whose name matches is no MP3 file.
+    scanner.setAttributes(platform::faArchive);
     scanner.setBuildList(true);
     scanner.setSortedList(false);
     scanner.setScanOptions(filescan::soSpecifiedDir);
@@ -191,6 +194,13 @@ void TForm1::BindHandlers()
     // table (Unit1Layout.cpp); here the other events.
     XJustOne1.AlreadyExist = [this](QObject* sender) { Guarded([&] { XJustOne1AlreadyExist(sender); }); };
 
+    // A text wider than its box is cut with "…" and shown whole as a tool
+    // tip: every text box (the genre box's too) and the tag kind.
+    auto* elided = new TElidedTexts(this);
+    for (QLineEdit* box : findChildren<QLineEdit*>())
+        elided->Watch(box);
+    elided->Watch(TagKindLbl);
+
     connect(VuMeterTimer, &QTimer::timeout, this, [this] { Guarded([this] { VuMeterTimerTimer(VuMeterTimer); }); });
 
     ListBox1->OnDblClick = [this](TListBox* sender) { Guarded([&] { ListBox1DblClick(sender); }); };
@@ -224,14 +234,11 @@ void TForm1::BindHandlers()
     };
     MP3Tag1.onChange = [this](mp3tag::TMP3Tag* sender) { MP3Tag1Change(sender); };
 
-    // Typing over the genre box leaves no entry selected.
-    connect(cbGenre->lineEdit(), &QLineEdit::textEdited, this, [this] { FGenreTyped = true; });
     // What the user changes in the tag boxes holds Follow back until the
     // boxes are filled or written.
     for (QLineEdit* box : {TitleEdit, ArtistEdit, AlbumEdit, YearEdit, CommentEdit, cbGenre->lineEdit()})
         connect(box, &QLineEdit::textEdited, this, [this] { FTagEdited = true; });
     connect(cbGenre, qOverload<int>(&QComboBox::activated), this, [this] { FTagEdited = true; });
-    connect(cbGenre, qOverload<int>(&QComboBox::activated), this, [this] { FGenreTyped = false; });
 
     // Which of a text box's own keys it keeps and which go to the menu.
     for (QWidget* child : findChildren<QWidget*>())
@@ -299,6 +306,7 @@ void TForm1::showEvent(QShowEvent* event)
     if (!FCentred && !event->spontaneous()) {
         FCentred = true;
         KeepDesignLayout();
+        FitPopupToEntries(cbGenre); // in the font the auto-size chose
         if (KeptPlacement.Geometry.isValid())
             PlaceKeptGeometry();
         else
@@ -324,11 +332,6 @@ QString TForm1::TagText(std::string_view bytes)
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
-std::string TForm1::TagBytes(const QString& text, std::size_t limit)
-{
-    return platform::Utf8ToTag(text.toStdString(), limit);
-}
-
 QString TForm1::ScreenText(std::string_view utf8)
 {
     const std::string_view text = platform::UpToFirstZero(utf8);
@@ -343,10 +346,11 @@ void TForm1::FormCreate(QObject*)
     cbGenre->clear();
     for (std::string_view name : mpegaudio::GenreNames)
         cbGenre->addItem(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
-    cbGenre->addItem(QStringLiteral("Unknown"));
+    const QString none = QString::fromUtf8(id3v1::NoGenreName.data(), id3v1::NoGenreName.size());
+    cbGenre->addItem(none);
     cbGenre->setCurrentIndex(-1);
-    cbGenre->setEditText(QStringLiteral("Unknown"));
-    FGenreTyped = false;
+    cbGenre->setEditText(none);
+    FitPopupToEntries(cbGenre);
     AudioList = std::make_unique<mpegaudio::TMPEGAudioList>();
 }
 
@@ -357,8 +361,11 @@ void TForm1::AddBtnClick(QObject*)
     OpenDialog1.Filter = "MP3 Files|*.mp3";
     if (!platform::CurrentDialogs().OpenFile(OpenDialog1))
         return;
-    TListChange change(*Undo, *ListBox1, QStringLiteral("Add"));
-    ListBox1->Add(OpenDialog1.FileName);
+    {
+        TListChange change(*Undo, *ListBox1, QStringLiteral("Add"));
+        ListBox1->Add(OpenDialog1.FileName);
+    }
+    ShowListCount();
 }
 
 void TForm1::Openlist1Click(QObject* Sender)
@@ -372,8 +379,11 @@ void TForm1::DeleteBtnClick(QObject*)
     const std::vector<int> rows = ListBox1->SelectedRows();
     if (rows.empty())
         return;
-    TListChange change(*Undo, *ListBox1, QStringLiteral("Delete"));
-    ListBox1->DeleteRows(rows);
+    {
+        TListChange change(*Undo, *ListBox1, QStringLiteral("Delete"));
+        ListBox1->DeleteRows(rows);
+    }
+    ShowListCount();
 }
 
 void TForm1::Delete1Click(QObject* Sender)
@@ -383,8 +393,11 @@ void TForm1::Delete1Click(QObject* Sender)
 
 void TForm1::ClearBtnClick(QObject*)
 {
-    TListChange change(*Undo, *ListBox1, QStringLiteral("Clear"));
-    ListBox1->Clear();
+    {
+        TListChange change(*Undo, *ListBox1, QStringLiteral("Clear"));
+        ListBox1->Clear();
+    }
+    ShowListCount();
 }
 
 void TForm1::Close2Click(QObject*)

@@ -20,6 +20,11 @@
 #include <QTabWidget>
 #include <QtTest>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+
 using appfixtures::Tag;
 using appfixtures::WriteMp3;
 using testsupport::ReadFile;
@@ -34,6 +39,7 @@ private slots:
     void genreBox();
     void writeTagConfirmedAndRefused();
     void writeTagFailureWarns();
+    void placeholdersAreNeverWritten();
     void tagTextsEndAtTheirFirstZeroAndAreWindows1252();
     void selectionDuringALoadRunsAgain();
     void tagComponentChangeRefreshesTheBoxes();
@@ -76,14 +82,16 @@ void TagPanelTest::selectionFillsThePanel()
         QCOMPARE(w->SizeEdit->text(), QString(c.Size));
         QCOMPARE(w->DurationEdit->text(), QString(c.Duration));
     }
-    // An untagged file: the title is the file name.
+    // An untagged file: the title is the file name, a grey placeholder as
+    // "[notag]" is: no text of the box.
     w.ClickEntry(1);
-    QCOMPARE(w->TitleEdit->text(), QString("long.mp3"));
-    QCOMPARE(w->ArtistEdit->text(), QString("[notag]"));
+    QCOMPARE(w->TitleEdit->placeholderText(), QString("long.mp3"));
+    QCOMPARE(w->ArtistEdit->placeholderText(), QString("[notag]"));
+    QCOMPARE(w->TitleEdit->text() + w->ArtistEdit->text(), QString());
     // A missing file: the not-found title, zeros, "Play" enabled.
     w->Play->setEnabled(false);
     w.ClickEntry(4);
-    QCOMPARE(w->TitleEdit->text(), QString("[not found: missing.mp3]"));
+    QCOMPARE(Shown(w->TitleEdit), QString("[not found: missing.mp3]"));
     QCOMPARE(w->BitEdit->text(), QString("0 kbps"));
     QCOMPARE(w->SizeEdit->text(), QString("0 kb"));
     QCOMPARE(w->DurationEdit->text(), QString("00:00:00"));
@@ -160,16 +168,24 @@ void TagPanelTest::genreBox()
     QCOMPARE(w->cbGenre->currentIndex(), -1);
     QCOMPARE(w->cbGenre->currentText(), QString("Unknown"));
 
+    // The genre shown; a write of another field keeps the genre byte, a
+    // genre chosen or typed is written by its name.
     struct Case {
         const char* Name;
         unsigned char Stored;
-        int Shown;       // selected position
+        int Shown;         // selected position
+        int Chosen;        // entry chosen before the write, -1 none
+        const char* Typed; // text typed instead, or nullptr
         unsigned char Written;
     } cases[] = {
-        {"genre 17", 17, 17, 17},
-        {"genre 80 shows Unknown, written as 255", 80, 80, 255},
-        {"genre 255 selects none, written as 255", 255, -1, 255},
-        {"genre 100 selects none", 100, -1, 255},
+        {"genre 17", 17, 17, -1, nullptr, 17},
+        {"genre 80 shows Unknown and stays when not edited", 80, 80, -1, nullptr, 80},
+        {"genre 80 chosen again as Unknown: 255", 80, 80, 80, nullptr, 255},
+        {"genre 255 selects none", 255, -1, -1, nullptr, 255},
+        {"genre 100 selects none and stays", 100, -1, -1, nullptr, 100},
+        {"Jazz chosen", 255, -1, 8, nullptr, 8},
+        {"a typed name of the table is its number", 5, 5, -1, "funk", 5},
+        {"a typed name the table lacks: 255", 5, 5, -1, "Synthwave", 255},
     };
     for (const Case& c : cases) {
         const std::string path = dir / (std::string(c.Name) + ".mp3");
@@ -177,21 +193,19 @@ void TagPanelTest::genreBox()
         w->ListBox1->Assign({path});
         w.ClickEntry(0);
         QVERIFY2(w->cbGenre->currentIndex() == c.Shown, c.Name);
+        TypeInto(w->TitleEdit, "T2");
+        if (c.Chosen >= 0) {
+            w->cbGenre->setCurrentIndex(c.Chosen);
+            emit w->cbGenre->activated(c.Chosen);
+        }
+        if (c.Typed)
+            TypeInto(w->cbGenre->lineEdit(), c.Typed);
         w.Dialogs.Replies = {platform::mrYes};
         QTest::mouseClick(w->WriteID, Qt::LeftButton);
         const std::string bytes = ReadFile(path);
         QVERIFY2(static_cast<unsigned char>(bytes.back()) == c.Written, c.Name);
+        QVERIFY2(bytes.substr(bytes.size() - 125, 3) == std::string("T2\0", 3), c.Name);
     }
-    // A typed genre selects no entry: stored as 255.
-    const std::string path = dir / "typed.mp3";
-    WriteMp3(path, Tag{"T", "A", "", "", "", 5, 0});
-    w->ListBox1->Assign({path});
-    w.ClickEntry(0);
-    w->cbGenre->lineEdit()->selectAll();
-    QTest::keyClicks(w->cbGenre->lineEdit(), "Funk");
-    w.Dialogs.Replies = {platform::mrYes};
-    QTest::mouseClick(w->WriteID, Qt::LeftButton);
-    QCOMPARE(static_cast<unsigned char>(ReadFile(path).back()), static_cast<unsigned char>(255));
 }
 
 void TagPanelTest::writeTagConfirmedAndRefused()
@@ -203,9 +217,9 @@ void TagPanelTest::writeTagConfirmedAndRefused()
     const std::string before = ReadFile(path);
     w->ListBox1->Assign({path});
     w.ClickEntry(0);
-    w->TitleEdit->setText(QString(35, 'T'));
-    w->YearEdit->setText("198765");
-    w->ArtistEdit->setText("New Artist");
+    TypeInto(w->TitleEdit, QString(35, 'T'));
+    TypeInto(w->YearEdit, "198765");
+    TypeInto(w->ArtistEdit, "New Artist");
 
     w.Dialogs.Replies = {platform::mrNo};
     QTest::mouseClick(w->WriteID, Qt::LeftButton);
@@ -213,9 +227,11 @@ void TagPanelTest::writeTagConfirmedAndRefused()
     QCOMPARE(w.Dialogs.Boxes.back().Text, std::string("Are you sure you want to write TAG to this file?"));
     QCOMPARE(w.Dialogs.Boxes.back().Buttons, unsigned(platform::mbYes | platform::mbNo));
     QCOMPARE(ReadFile(path), before); // No: the file's bytes are unchanged
+    QCOMPARE(w->CountLbl->text(), QString());
 
     w.Dialogs.Replies = {platform::mrYes};
     w->WriteID3Tag1->trigger();
+    QCOMPARE(w->CountLbl->text(), QString("Written")); // a word after the write
     const std::string after = ReadFile(path);
     QCOMPARE(after.size(), before.size());
     const std::string tag = after.substr(after.size() - 128);
@@ -227,26 +243,129 @@ void TagPanelTest::writeTagConfirmedAndRefused()
     QCOMPARE(w->TitleEdit->text(), QString(35, 'T'));
 }
 
+namespace {
+
+// Runs `call` as an ordinary user (uid 65534) when the test runs as root,
+// so that file permissions count; as any other user it just runs it.
+void AsOrdinaryUser(const std::function<void()>& call)
+{
+    const bool root = geteuid() == 0;
+    if (root)
+        QVERIFY(setegid(65534) == 0 && seteuid(65534) == 0);
+    call();
+    if (root)
+        QVERIFY(seteuid(0) == 0 && setegid(0) == 0);
+}
+
+} // namespace
+
 void TagPanelTest::writeTagFailureWarns()
 {
     TempDir dir;
+    // An ordinary user must reach the files.
+    std::filesystem::permissions(dir.Path(), std::filesystem::perms(0755));
     WindowHarness w;
-    // No file ever selected: the path is empty.
+    // No file ever selected.
+    TypeInto(w->TitleEdit, "T");
     w.Dialogs.Replies = {platform::mrYes};
     QTest::mouseClick(w->WriteID, Qt::LeftButton);
     QCOMPARE(w.Dialogs.Boxes.back().Caption, std::string("Warning"));
-    QCOMPARE(w.Dialogs.Boxes.back().Text, std::string("Error writing tag to file: "));
+    QCOMPARE(w.Dialogs.Boxes.back().Text, std::string("Error writing tag to file: no file is selected"));
     QCOMPARE(w.Dialogs.Boxes.back().Buttons, unsigned(platform::mbOK));
 
-    const std::string path = dir / "gone.mp3";
-    WriteMp3(path, Tag{"T", "A", "", "", "", 0, 0});
-    w->ListBox1->Assign({path});
-    w.ClickEntry(0);
-    std::filesystem::remove(path);
+    // Each file that cannot be written: its tag kind says why when it is
+    // selected, and the warning names the file and the reason. Nothing of
+    // it changes.
+    const std::string gone = dir / "gone.mp3", folder = dir / "folder.mp3", locked = dir / "locked.mp3";
+    WriteMp3(gone, Tag{"T", "A", "", "", "", 0, 0});
+    std::filesystem::create_directory(folder);
+    WriteMp3(locked, Tag{"T", "A", "", "", "", 0, 0});
+    std::filesystem::permissions(locked, std::filesystem::perms::none);
+    const std::string lockedBytes = ReadFile(locked);
+    struct Case {
+        const char* Name;
+        std::string Path;
+        bool AsUser;
+        const char* Kind;      // the tag kind shown on selection
+        std::function<void()> BeforeWrite;
+        const char* Reason;
+    } cases[] = {
+        {"removed after the selection", gone, false, "Tags: ID3v1", [&] { std::filesystem::remove(gone); },
+         "No such file or directory"},
+        {"a folder named .mp3", folder, false, "Tags: cannot be read (Is a directory)", {}, "Is a directory"},
+        {"no read permission", locked, true, "Tags: cannot be read (Permission denied)", {}, "Permission denied"},
+        {"missing", dir / "missing.mp3", false, "Tags: cannot be read (No such file or directory)", {},
+         "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        w->ListBox1->Assign({c.Path});
+        w->CountLbl->setText("before");
+        auto run = [&] {
+            w.ClickEntry(0);
+            QVERIFY2(w->TagKindLbl->text() == QString(c.Kind), qPrintable(w->TagKindLbl->text()));
+            if (c.BeforeWrite)
+                c.BeforeWrite();
+            TypeInto(w->TitleEdit, "New");
+            w.Dialogs.Replies = {platform::mrYes};
+            QTest::mouseClick(w->WriteID, Qt::LeftButton);
+        };
+        if (c.AsUser)
+            AsOrdinaryUser(run);
+        else
+            run();
+        QVERIFY2(w.Dialogs.Boxes.back().Text == "Error writing tag to file: " + c.Path + ": " + c.Reason,
+                 w.Dialogs.Boxes.back().Text.c_str());
+        QVERIFY2(w->CountLbl->text() == QString("before"), c.Name); // no "Written"
+    }
+    QVERIFY(!std::filesystem::exists(gone));
+    QVERIFY(std::filesystem::is_directory(folder) && std::filesystem::is_empty(folder));
+    QCOMPARE(ReadFile(locked), lockedBytes);
+    QVERIFY(w.Errors().empty());
+}
+
+void TagPanelTest::placeholdersAreNeverWritten()
+{
+    TempDir dir;
+    WindowHarness w;
+    const std::string empty = dir / "empty.mp3", untagged = dir / "untagged.mp3", tagged = dir / "tagged.mp3";
+    testsupport::WriteFile(empty, "");
+    appfixtures::WriteMp3(untagged, 4000);
+    WriteMp3(tagged, Tag{"Title", "Artist", "", "", "", 3, 0});
+    w->ListBox1->Assign({empty, untagged, tagged});
+    // Nothing edited: nothing written, no question asked.
+    for (int row = 0; row < 3; ++row) {
+        w.ClickEntry(row);
+        const std::string before = ReadFile(w->ListBox1->Get(row));
+        const std::size_t boxes = w.Dialogs.Boxes.size();
+        QTest::mouseClick(w->WriteID, Qt::LeftButton);
+        QCOMPARE(w->CountLbl->text(), QString("Nothing to write"));
+        QCOMPARE(w.Dialogs.Boxes.size(), boxes);
+        QCOMPARE(ReadFile(w->ListBox1->Get(row)), before);
+    }
+    // One box edited on an untagged file: that field alone, none of the
+    // placeholders ("[notag]", the file name, the blank year).
+    for (const std::string& path : {empty, untagged}) {
+        w.ClickEntry(path == empty ? 0 : 1);
+        TypeInto(w->CommentEdit, "heard");
+        w.Dialogs.Replies = {platform::mrYes};
+        QTest::mouseClick(w->WriteID, Qt::LeftButton);
+        const std::string bytes = ReadFile(path);
+        QCOMPARE(bytes.substr(bytes.size() - 128),
+                 appfixtures::TagBlock(Tag{"", "", "", "", "heard", 255, 0}));
+    }
+    // A locked box writes its text into the next file only where it differs.
+    w.ClickEntry(2);
+    w->LockArtist->setChecked(true);
+    w.ClickEntry(1);
+    QCOMPARE(w->ArtistEdit->text(), QString("Artist"));
+    const std::size_t boxes = w.Dialogs.Boxes.size();
     w.Dialogs.Replies = {platform::mrYes};
     QTest::mouseClick(w->WriteID, Qt::LeftButton);
-    QCOMPARE(w.Dialogs.Boxes.back().Text, "Error writing tag to file: " + path);
-    QVERIFY(w.Errors().empty());
+    QCOMPARE(w.Dialogs.Boxes.size(), boxes + 1);
+    QCOMPARE(ReadFile(untagged).substr(ReadFile(untagged).size() - 95, 7), std::string("Artist\0", 7));
+    w.ClickEntry(2);
+    QTest::mouseClick(w->WriteID, Qt::LeftButton);
+    QCOMPARE(w->CountLbl->text(), QString("Nothing to write"));
 }
 
 void TagPanelTest::tagTextsEndAtTheirFirstZeroAndAreWindows1252()
@@ -260,7 +379,7 @@ void TagPanelTest::tagTextsEndAtTheirFirstZeroAndAreWindows1252()
     QCOMPARE(w->TitleEdit->text(), QString::fromUtf8("Caf\xC3\xA9"));
     QCOMPARE(w->ArtistEdit->text(), QString("AB"));
     // Typed text goes back as Windows-1252; what it cannot hold becomes '?'.
-    w->TitleEdit->setText(QString::fromUtf8("\xE2\x82\xAC \xC3\xBC \xE4\xB8\xAD"));
+    TypeInto(w->TitleEdit, QString::fromUtf8("\xE2\x82\xAC \xC3\xBC \xE4\xB8\xAD"));
     w.Dialogs.Replies = {platform::mrYes};
     QTest::mouseClick(w->WriteID, Qt::LeftButton);
     const std::string tag = ReadFile(path).substr(ReadFile(path).size() - 128);
@@ -301,7 +420,7 @@ void TagPanelTest::tagComponentChangeRefreshesTheBoxes()
     w->ListBox1->Assign({dir / "a.mp3", dir / "b.mp3"});
     w.ClickEntry(0);
     w->LockArtist->setChecked(true);
-    w->ArtistEdit->setText("typed");
+    TypeInto(w->ArtistEdit, "typed");
     // The window only assigns Filename, which never fires onChange; a change
     // of the component's fields refreshes the boxes from the selected file's
     // tag, locks or not, and the genre from the analyser.

@@ -58,9 +58,9 @@ TEST(Tagger, FieldsOfBothTags)
         {"a new v1 block starts from the v2 tag, texts in Windows-1252", kV2 + tb::Audio(), {"--year", "2001"},
          "3|Café v2 title|V2 artist||2001||3/10|Jazz",
          fixtures::Tag("Caf\xE9 v2 title", "V2 artist", "", "2001", "", 3, 8)},
-        {"v1 texts are cut to their fields; a 30-character comment keeps 29 and the track",
+        {"v1 texts are cut to their fields; beside a track a 30-character comment keeps 28 (ID3v1.1)",
          tb::Audio(), {"--title", std::string(40, 't'), "--comment", std::string(30, 'c'), "--track", "9", "--year", "19999"},
-         "0|||||||", fixtures::Tag(std::string(30, 't'), "", "", "1999", std::string(29, 'c'), 9, 255)},
+         "0|||||||", fixtures::Tag(std::string(30, 't'), "", "", "1999", std::string(28, 'c'), 9, 255)},
         {"genre by number: named in v2", kV2 + tb::Audio(), {"--genre", "17"}, "3|Café v2 title|V2 artist||||3/10|Rock",
          fixtures::Tag("Caf\xE9 v2 title", "V2 artist", "", "", "", 3, 17)},
         {"genre by a name the table lacks: v1 has none", kV2 + tb::Audio(), {"--genre", "Synthwave"},
@@ -96,7 +96,7 @@ TEST(Tagger, FailuresAreNamedAndTheOthersDone)
     WriteFile(good, kV2 + tb::Audio());
     const RunResult r = RunProgram({TRACKMILL_TAG, "--title", "New", missing, linked, good}, dir / "out");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.output, "trackmill-tag: " + missing + ": No such file or directory\n"
+    EXPECT_EQ(r.output, "trackmill-tag: " + missing + ": File not found\n"
                         "trackmill-tag: " + linked + ": not written: it has 2 hard links, which a new file in its place would break\n");
     EXPECT_EQ(ReadFile(linked), kV2 + tb::Audio());
     EXPECT_EQ(V2Fields(good), "3|New|V2 artist||||3/10|Jazz");

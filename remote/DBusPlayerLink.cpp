@@ -198,7 +198,11 @@ std::unique_ptr<TPlayerLink> CreateDBusPlayerLink()
 TDBusPlayerLink::TDBusPlayerLink() : FTracker([this](unsigned serial) { AskReading(serial); })
 {
     FSignals.OnChange = [this] {
-        FFileDue = true; // a new track, maybe
+        // A new track, maybe. Not for Audacious: its track round answers
+        // with signals of its own, and a new track starts at 0 anyway.
+        auto it = FPlayers.find(FFollowed);
+        if (it == FPlayers.end() || !it->second.Audacious)
+            FFileDue = true;
         FTracker.Refresh();
     };
     FSignals.OnGone = [this](const std::string& unique) { Gone(unique); };
@@ -394,10 +398,11 @@ void TDBusPlayerLink::AskReading(unsigned serial)
             });
 }
 
-// Audacious's current entry of its playlist, then that entry's title and
-// artist (for the caption) and file name (for Follow): when something may
-// have changed the track (a signal, a command of ours, the time going back,
-// as a new track starts at 0) and else only every FileNameEvery-th reading.
+// Audacious's current entry of its playlist, then its track's title and
+// artist (for the caption) and the entry's file name (for Follow): when
+// something may have changed the track (a command of ours, the time going
+// back, as a new track starts at 0) and else only every FileNameEvery-th
+// reading.
 void TDBusPlayerLink::AskAudaciousFile(const TBusPlayer& player, unsigned serial, qint64 timeMs)
 {
     const bool wentBack = timeMs < FLastTimeMs;
@@ -413,18 +418,17 @@ void TDBusPlayerLink::AskAudaciousFile(const TBusPlayer& player, unsigned serial
                 const uint entry = FirstArgument(position).toUInt();
                 if (entry == UINT_MAX) // an empty playlist
                     return TakePlayingFile(serial, {TPlayingFileState::pfNone, {}});
+                // Title and artist as its MPRIS object tells them (its own
+                // interface would read the entry's tuple, which may rescan it).
                 const std::string unique = player.Unique;
-                OnReply(AsyncCall(Service(player), AudaciousPath, AudaciousInterface, QStringLiteral("SongTuple"),
-                                  {entry, QStringLiteral("title")}, PositionTimeoutMs),
-                        &FReplies, [this, unique](const QDBusMessage& title) {
-                            if (Ok(title) && unique == FFollowed)
-                                FTrackInfo.Title = FirstArgument(title).toString().toStdString();
-                        });
-                OnReply(AsyncCall(Service(player), AudaciousPath, AudaciousInterface, QStringLiteral("SongTuple"),
-                                  {entry, QStringLiteral("artist")}, PositionTimeoutMs),
-                        &FReplies, [this, unique](const QDBusMessage& artist) {
-                            if (Ok(artist) && unique == FFollowed)
-                                FTrackInfo.Artist = FirstArgument(artist).toString().toStdString();
+                OnReply(AsyncCall(Service(player), MprisPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                  QStringLiteral("Get"), {MprisPlayer, QStringLiteral("Metadata")}, PositionTimeoutMs),
+                        &FReplies, [this, unique](const QDBusMessage& metadata) {
+                            if (!Ok(metadata) || unique != FFollowed)
+                                return;
+                            const TMprisTrack track = TrackOfMetadata(FirstArgument(metadata), TPlayState::psPlaying);
+                            FTrackInfo.Artist = track.Artist;
+                            FTrackInfo.Title = track.Title;
                         });
                 if (!FAskFile)
                     return;

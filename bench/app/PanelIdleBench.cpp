@@ -298,7 +298,11 @@ int main(int argc, char** argv)
         const bool playing = WaitUntil([] { return Aud("Playing").toBool(); }, 15000, Pump);
         const bool metering = WaitUntil([&] { return form.LEDMeter1->Position() > 20; }, 8000, Pump);
         if (!playing || !metering || !form.RxTimerList1Active()) {
-            std::fprintf(stderr, "not playing (%d) or not metering (%d)\n", playing, metering);
+            std::fprintf(stderr, "not playing (%d) or not metering (%d): \"On\" %d, meter timer %d, caption \"%s\", meters %d / %d, %zu boxes%s%s\n",
+                         playing, metering, form.ckOn->isChecked(), form.RxTimerList1Active(),
+                         form.Label3->toolTip().toUtf8().constData(), form.LEDMeter1->Position(),
+                         form.LEDMeter2->Position(), dialogs.Boxes.size(), dialogs.Boxes.empty() ? "" : ": ",
+                         dialogs.Boxes.empty() ? "" : dialogs.Boxes.front().Text.c_str());
             return 1;
         }
         others["audacious"] = PidOf(AudaciousName);

@@ -4,11 +4,13 @@
 // the paths of the command line; a later launch hands its paths to the
 // running copy instead.
 #include "app/CommandLine.h"
+#include "app/EventPump.h"
 #include "app/HandOver.h"
 #include "app/Unit1.h"
 #include "platform/Dialogs.h"
 #include "platform/InstanceLock.h"
 #include "platform/Pump.h"
+#include "platform/Rollback.h"
 #include "remote/DBusPlayerLink.h"
 #include "vumeter/PulsePeakSource.h"
 #include "widgets/QtDialogs.h"
@@ -32,6 +34,26 @@ std::string LaunchStartupId()
     return {};
 }
 
+// What settling a folder's rollback records did (an interrupted in-place
+// write rolled back, or a record dropped), gathered and shown in one box
+// once the event loop runs again: it happens inside a file's read.
+void ShowRollbackReport(const std::string& text)
+{
+    static std::string pending;
+    const bool first = pending.empty();
+    pending += (first ? "" : "\n") + text;
+    if (!first)
+        return;
+    QMetaObject::invokeMethod(
+        qApp,
+        [] {
+            const std::string shown = std::move(pending);
+            pending.clear();
+            platform::CurrentDialogs().MessageBox("Warning", shown, platform::TMsgDlgType::mtWarning, platform::mbOK);
+        },
+        Qt::QueuedConnection);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -52,6 +74,7 @@ int main(int argc, char* argv[])
     }
     TLaunch launch;
     launch.Paths = std::move(line.Paths);
+    launch.KeptList = session::KeptListPath();
     launch.StartupId = LaunchStartupId();
 
     // The command line is ours alone: Qt is given the program name only.
@@ -67,7 +90,8 @@ int main(int argc, char* argv[])
     widgets::QtDialogs dialogs;
     platform::InstallDialogs(&dialogs);
     platform::SetApplicationTitle("Trackmill");
-    platform::SetPumpHook([] { QCoreApplication::processEvents(); });
+    platform::SetPumpHook(ThrottledEventPump());
+    platform::rollback::SetReporter(ShowRollbackReport);
 
     int result = 0;
     {
@@ -83,6 +107,7 @@ int main(int argc, char* argv[])
             form.show();
         result = QApplication::exec();
     }
+    platform::rollback::SetReporter({});
     platform::SetPumpHook({});
     platform::InstallDialogs(nullptr);
     return result;

@@ -8,9 +8,14 @@
 //
 // Writing sets those frames and keeps every other frame byte for byte. A
 // 2.3 or 2.4 tag keeps its version; a 2.2 tag is written as 2.3 (its frames
-// converted). Whenever the ID3v2 tag changes, the whole file is written anew
-// beside the old one under a hidden temporary name in the same folder,
-// synced, renamed over the old one and the folder synced: at any moment the
+// converted). Where the file keeps its size and the changed bytes lie in one
+// 4 KiB page of the ID3v2 tag (and, besides it, in the ID3v1 block), they
+// are written in place under a rollback record of the folder (WriteGroup.h,
+// platform/Rollback.h). Otherwise, whenever the ID3v2 tag changes, the whole
+// file is written anew beside the old one under a hidden temporary name in
+// the same folder, synced, renamed over the old one and the folder synced;
+// a tag that grows or shrinks is padded so the audio keeps its offset modulo
+// 4 KiB (a file system that shares blocks then clones it). At any moment the
 // file holds the old tags or the new ones, and its audio bytes never change.
 // The new file keeps the owner, group, mode and extended attributes; a file
 // with more than one hard link, or whose owner cannot be kept, is refused.
@@ -32,6 +37,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,6 +65,13 @@ struct TID3v2Tag {
 // when it has none). Returns an empty text, or a message naming the file and
 // the reason it could not be read.
 std::string ReadID3v2(const std::string& path, TID3v2Tag& tag);
+
+// The same from a file the caller has open and reads itself: `readAt`
+// copies up to `count` bytes at `offset` and returns how many (raising
+// platform::EInOutError); `fileSize` bounds the tag. `path` only names the
+// file in the message.
+using TReadAt = std::function<std::size_t(void* buffer, std::size_t count, std::int64_t offset)>;
+std::string ReadID3v2(const std::string& path, const TReadAt& readAt, std::int64_t fileSize, TID3v2Tag& tag);
 
 enum class TV2Action {
     Keep,   // leave the ID3v2 tag as it is

@@ -245,6 +245,11 @@ public:
     QAction* ExportList = nullptr;
     QAction* Saveastext1 = nullptr;
     QAction* Follow1 = nullptr; // check item: the list follows the player
+    QAction* Player1 = nullptr; // the "Player" submenu (PlayerMenu.cpp)
+    QAction* NextTrack1 = nullptr;
+    QAction* PreviousTrack1 = nullptr;
+    QAction* VolumeUp1 = nullptr;
+    QAction* VolumeDown1 = nullptr;
     // Check item, on at first: the list's entries are kept for the next run.
     QAction* KeepList1 = nullptr;
     QAction* About1 = nullptr;
@@ -367,6 +372,12 @@ public:
     void VuMeterTimerTimer(QObject* Sender);
     // Follow (Follow.cpp)
     void Follow1Click(QObject* Sender);
+    // The "Player" submenu (PlayerMenu.cpp); a player chosen (Sender: its item)
+    void NextTrack1Click(QObject* Sender);
+    void PreviousTrack1Click(QObject* Sender);
+    void VolumeUp1Click(QObject* Sender);
+    void VolumeDown1Click(QObject* Sender);
+    void PlayerChoiceClick(QObject* Sender);
     // Files from outside (OpenFiles.cpp)
     void ListBox1DropFiles(QObject* Sender, const std::vector<std::string>& Paths, int X, int Y);
     void HandOver1Open(THandOver* Sender, const std::vector<std::string>& Paths, const std::string& StartupId);
@@ -562,6 +573,15 @@ private:
     int FMeterTicks = 0;
     // "PL" and "EQ" enabled exactly when the player found has those windows.
     void FitWindowToggles();
+    // The player panel's caption: the player driven and what it plays.
+    void ShowPlayerCaption();
+    // The "Player" submenu: its items, the players on the bus listed each
+    // time it opens, its items enabled as the player driven allows.
+    void FillPlayerMenu(QMenu* menu);
+    void ListPlayersInMenu();
+    void FitPlayerItems();
+    // Remote's OnAmpGone: the player left the bus.
+    void RemoteAmpGone(TMP3Remote* Sender);
     // Follow (Follow.cpp): on each meter tick while checked, selects the
     // file the player plays once it differs from the one followed last.
     void FollowPlayer();

@@ -162,7 +162,7 @@ void WindowTest::menuEntries()
         {"&Playlist",
          {{"Ope&n...", "Ctrl+N"}, {"-", ""}, {"&Shuffle", "Ctrl+S"}, {"&Calculate", "Ctrl+C"}, {"-", ""},
           {"&Build...", "Ctrl+B"}, {"Export to &Winamp", "Ctrl+W"}, {"Save as &text...", "Ctrl+T"}, {"-", ""},
-          {"&Follow", ""}, {"&Keep the list between runs", ""}}},
+          {"&Follow", ""}, {"Pla&yer", ""}, {"&Keep the list between runs", ""}}},
         {"Hel&p", {{"Abo&ut", "Ctrl+U"}}},
     };
     const QList<QAction*> bar = w->menuBar()->actions();

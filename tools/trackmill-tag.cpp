@@ -10,6 +10,7 @@
 #include "platform/File.h"
 #include "platform/ID3v1Block.h"
 #include "platform/Charset.h"
+#include "TagRename.h"
 
 #include <getopt.h>
 
@@ -38,6 +39,14 @@ void Usage(std::ostream& out)
            "  --remove-v2            remove the ID3v2 tag\n"
            "  --v1-charset NAME      character set of ID3v1 texts (default Windows-1252):\n"
            "                         " << platform::TagCharsetNames() << "\n"
+           "  --rename PATTERN       rename each FILE by PATTERN instead, e.g.\n"
+           "                         '%TR,R,2,0% - %A% - %T%' or '%A%/%ALB%/%TR,R,2,0% %T%'\n"
+           "                         (a \"/\" of the pattern makes folders under the file's folder;\n"
+           "                         the extension stays; an existing file is never replaced)\n"
+           "  --dry-run              with --rename: print OLD -> NEW a line, change nothing\n"
+           "  --fat-safe             with --rename: names that Windows and FAT drives accept\n"
+           "  --replace-with TEXT    with --rename: what \"/\" and other characters that cannot be\n"
+           "                         in a name become (default \"-\")\n"
            "  -h, --help             show this help\n"
            "Every other frame of the ID3v2 tag is kept; a 2.2 tag is written as 2.3.\n";
 }
@@ -180,7 +189,8 @@ std::string TagFile(const std::string& path, const Options& o)
 
 int main(int argc, char** argv)
 {
-    enum { oTitle = 1000, oArtist, oAlbum, oYear, oComment, oTrack, oGenre, oV2, oV2Version, oRemoveV1, oRemoveV2, oCharset };
+    enum { oTitle = 1000, oArtist, oAlbum, oYear, oComment, oTrack, oGenre, oV2, oV2Version, oRemoveV1, oRemoveV2, oCharset,
+           oRename, oDryRun, oFatSafe, oReplaceWith };
     static const option longOptions[] = {
         {"title", required_argument, nullptr, oTitle},     {"artist", required_argument, nullptr, oArtist},
         {"album", required_argument, nullptr, oAlbum},     {"year", required_argument, nullptr, oYear},
@@ -189,10 +199,14 @@ int main(int argc, char** argv)
         {"v2-version", required_argument, nullptr, oV2Version},
         {"remove-v1", no_argument, nullptr, oRemoveV1},    {"remove-v2", no_argument, nullptr, oRemoveV2},
         {"v1-charset", required_argument, nullptr, oCharset}, {"help", no_argument, nullptr, 'h'},
+        {"rename", required_argument, nullptr, oRename},   {"dry-run", no_argument, nullptr, oDryRun},
+        {"fat-safe", no_argument, nullptr, oFatSafe},      {"replace-with", required_argument, nullptr, oReplaceWith},
         {nullptr, 0, nullptr, 0},
     };
     Options o;
     bool removeV2 = false, v2Given = false;
+    TTagRename rename;
+    bool renameGiven = false, renameOptions = false, tagOptions = false;
     auto fail = [](const std::string& message) {
         std::cerr << "trackmill-tag: " << message << '\n';
         return 2;
@@ -200,7 +214,15 @@ int main(int argc, char** argv)
     int opt;
     while ((opt = getopt_long(argc, argv, "h", longOptions, nullptr)) != -1) {
         const std::string arg = optarg ? optarg : "";
+        if (opt == oDryRun || opt == oFatSafe || opt == oReplaceWith)
+            renameOptions = true;
+        else if (opt != oRename && opt != oCharset && opt != 'h' && opt != '?')
+            tagOptions = true;
         switch (opt) {
+        case oRename: renameGiven = true; rename.Pattern = arg; break;
+        case oDryRun: rename.DryRun = true; break;
+        case oFatSafe: rename.FatSafe = true; break;
+        case oReplaceWith: rename.ReplaceWith = arg; break;
         case oTitle: o.title = arg; break;
         case oArtist: o.artist = arg; break;
         case oAlbum: o.album = arg; break;
@@ -250,6 +272,19 @@ int main(int argc, char** argv)
             Usage(std::cerr);
             return 2;
         }
+    }
+    if (renameOptions && !renameGiven)
+        return fail("--dry-run, --fat-safe and --replace-with go with --rename");
+    if (renameGiven) {
+        if (tagOptions)
+            return fail("--rename cannot be combined with options that set tags");
+        if (const std::string refusal = TagRenameRefusal(rename); !refusal.empty())
+            return fail(refusal);
+        if (optind >= argc) {
+            Usage(std::cerr);
+            return 2;
+        }
+        return RunTagRename(rename, std::vector<std::string>(argv + optind, argv + argc), std::cout, std::cerr);
     }
     if (removeV2) {
         if (v2Given)

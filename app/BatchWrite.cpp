@@ -163,17 +163,25 @@ void TForm1::WriteSelectedTags()
     } busy{FBatchWriting};
     FBatchWriting = true;
     std::vector<std::string> failures;
+    std::int64_t written = 0;
+    bool stopped = false;
     const auto count = static_cast<std::int64_t>(paths.size());
     for (std::int64_t i = 0; i < count; ++i) {
         if (!LongCommand.Step(i, count)) {
             LongCommand.Finish(TLongCommand::StoppedText(i, count));
+            stopped = true;
             break;
         }
-        if (std::string error = WriteEdits(paths[static_cast<std::size_t>(i)], edits); !error.empty())
+        if (std::string error = WriteEdits(paths[static_cast<std::size_t>(i)], edits); !error.empty()) {
             failures.push_back(std::move(error));
-        else
+        } else {
             keeper.Written(paths[static_cast<std::size_t>(i)]);
+            ++written;
+        }
     }
+    // The count box says how many files took the fields.
+    if (!stopped && written > 0)
+        LongCommand.Finish(QStringLiteral("Written to %1 files").arg(TLongCommand::Count(written)));
     // The analyser follows its file, as after every write.
     if (!Analyser->FileName().empty())
         Analyser->ReadData();

@@ -7,10 +7,13 @@
 #include "app/Unit1.h"
 
 #include "mpegaudio/PlaylistReader.h"
+#include "platform/Errors.h"
 #include "platform/Path.h"
 
 #include <QLineEdit>
 #include <QMetaObject>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -53,6 +56,10 @@ std::vector<std::string> TForm1::EntriesOf(const std::string& path)
     }
     if (IsPlaylistName(path))
         return mpegaudio::ReadPlaylist(path);
+    // Anything else goes in only as a regular file (a link to one included).
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        throw platform::EFOpenError(path, FileReason(path));
     return {path};
 }
 
@@ -106,6 +113,9 @@ void TForm1::RunPendingInserts()
         }
     }
     FInserting = false;
+    // The list's count, also after a folder's "Found N files": the entries
+    // may have gone in beside others.
+    LongCommand.Finish(ListCountText());
 }
 
 bool TForm1::Inserting() const

@@ -44,6 +44,8 @@ void TForm1::FilesScan1EndProcess(filescan::TFilesScan* Sender, const std::vecto
     // neither copied nor held twice.
     ListBox1->Assign(Sender->TakeFilesList());
     ListBox1->setItemIndex(-1);
+    // Nothing is selected: the panel shows no file.
+    EmptyTagPanel();
     WarnTooDeepFolders(FilesScan1.TooDeepFolders());
 }
 
@@ -59,30 +61,34 @@ void TForm1::WarnTooDeepFolders(std::int32_t deep)
 
 void TForm1::ShuffleBtnClick(QObject*)
 {
-    TListChange change(*Undo, *ListBox1, QStringLiteral("Shuffle"));
-    ShuffleStrings(*ListBox1, 0);
+    {
+        TListChange change(*Undo, *ListBox1, QStringLiteral("Shuffle"));
+        ShuffleStrings(*ListBox1, 0);
+    }
+    ShowListCount();
 }
 
 // ---- Totals ------------------------------------------------------------------------
 
 namespace {
 
-// Loads `path` into `audio` and gives the file's size in bytes. A file that
-// cannot be opened raises the platform's I/O error ("File not found", "File
-// access denied", ...).
-std::int64_t FileSizeOf(mpegaudio::TMPEGAudio& audio, const std::string& path)
+// Loads `path` into `audio` and gives the file's size in bytes, or -1 with
+// the errno of a file that cannot be opened in `error`.
+std::int64_t FileSizeOf(mpegaudio::TMPEGAudio& audio, const std::string& path, int& error)
 {
     const std::int32_t result = audio.setFileName(path);
-    if (result != 0)
-        throw platform::EInOutError(mpegaudio::ResultErrno(result));
+    if (result != 0) {
+        error = mpegaudio::ResultErrno(result);
+        return -1;
+    }
     const std::int32_t length = audio.Info.FileLength;
     // The record holds no length for files of 5 bytes or fewer, and a
     // clamped one from 2 GiB on: ask the file itself.
     if (length > 5 && length < INT32_MAX)
         return length;
     platform::File file;
-    if (const int error = file.Open(path, platform::File::Mode::Read))
-        throw platform::EInOutError(error);
+    if ((error = file.Open(path, platform::File::Mode::Read)) != 0)
+        return -1;
     return file.Size();
 }
 
@@ -98,6 +104,8 @@ void TForm1::CalculateBtnClick(QObject*)
         return;
     // Its own analyser: the tag panel's keeps the file last selected.
     mpegaudio::TMPEGAudio audio;
+    // A file that cannot be read is left out of the totals and named.
+    std::vector<std::string> failures;
     const int count = ListBox1->Count();
     for (int i = 0; i < count; ++i) {
         if (!LongCommand.Step(i, count)) {
@@ -105,12 +113,20 @@ void TForm1::CalculateBtnClick(QObject*)
             return;
         }
         const std::string path = ListBox1->Get(i);
-        bytes += FileSizeOf(audio, path);
+        int error = 0;
+        const std::int64_t size = FileSizeOf(audio, path, error);
+        if (size < 0) {
+            failures.push_back(path + ": " + FileReason(path, error));
+            continue;
+        }
+        bytes += size;
         time += audio.DurationTime();
     }
+    // The hours of the total go past 24.
     LongCommand.Finish(QStringLiteral("Size: %1 MB - Duration: %2")
                           .arg(bytes / 1024 / 1024)
-                          .arg(QString::fromStdString(platform::FormatTimeHMS(time))));
+                          .arg(QString::fromStdString(platform::FormatHoursHMS(time))));
+    ReportLeftOut(failures, "They are left out of the totals.");
 }
 
 // ---- Drag reorder --------------------------------------------------------------------
@@ -153,6 +169,7 @@ void TForm1::ListBox1DragDrop(QObject*, QObject*, int X, int Y)
     }
     ListBox1->InsertItems(at, std::move(block));
     ListBox1->setItemIndex(-1);
+    ShowListCount();
 }
 
 void TForm1::ListBox1EndDrag(QObject*, QObject* Target, int, int)

@@ -26,22 +26,40 @@ void TForm1::Build1Click(QObject*)
         return;
     // A stopped build writes nothing and keeps the last build's list.
     auto audioList = std::make_unique<mpegaudio::TMPEGAudioList>();
+    std::vector<std::string> failures;
     const int count = ListBox1->Count();
     for (int i = 0; i < count; ++i) {
         if (!LongCommand.Step(i, count)) {
             LongCommand.Finish(TLongCommand::StoppedText(i, count));
             return;
         }
-        audioList->AddFile(ListBox1->Get(i));
+        const std::string path = ListBox1->Get(i);
+        const mpegaudio::TMPEGAudio& entry = audioList->Items(audioList->AddFile(path));
+        if (!entry.IsValid()) {
+            const std::string reason = FileReason(path);
+            failures.push_back(path + ": " + (reason.empty() ? "no MPEG audio frame found" : reason));
+        }
     }
     AudioList = std::move(audioList);
     // The files are read: the playlist is written whole.
     LongCommand.Commit();
 
-    if (ckDrive->isChecked()) {
+    // Both branches write the valid entries only; the list keeps its paths.
+    // Without drive letters each written path loses the mount point of the
+    // file system that holds it.
+    const bool withDrive = ckDrive->isChecked();
+    std::vector<std::string> entries;
+    for (std::int32_t i = 0; i < AudioList->Count(); ++i) {
+        const mpegaudio::TMPEGAudio& entry = AudioList->Items(i);
+        if (entry.IsValid())
+            entries.push_back(withDrive ? entry.FileName() : platform::RemoveMountPoint(entry.FileName()));
+    }
+    ReportLeftOut(failures, entries.empty() ? "No playlist was written." : "They are left out of the playlist.");
+    if (entries.empty())
+        return; // nothing to write, nothing to hand over
+    if (withDrive) {
         if (AudioList->SavePlaylist(playlist, false, false, true) == -1) {
-            // A failed save names the file and the reason in the error box;
-            // an empty list writes nothing. Neither built a playlist to hand over.
+            // A failed save names the file and the reason in the error box.
             if (const std::exception_ptr error = AudioList->SaveError())
                 std::rethrow_exception(error);
             return;
@@ -50,15 +68,7 @@ void TForm1::Build1Click(QObject*)
         LastPlaylist = playlist;
         return;
     }
-    // Without drive letters: each path loses the mount point of the file
-    // system that holds it, in the list and in the file.
-    std::vector<std::string> entries;
-    entries.reserve(static_cast<std::size_t>(AudioList->Count()));
-    for (std::int32_t i = 0; i < AudioList->Count(); ++i)
-        entries.push_back(platform::RemoveMountPoint(AudioList->Items(i).FileName()));
-    ListBox1->Assign(entries);
-    if (!entries.empty())
-        platform::WriteLines(playlist, entries);
+    platform::WriteLines(playlist, entries);
     LastPlaylist = playlist;
 }
 
@@ -67,9 +77,12 @@ void TForm1::N2Click(QObject*)
     OpenDialog1.Filter = "MP3 Playlists|*.m3u;*.m3u8";
     if (!platform::CurrentDialogs().OpenFile(OpenDialog1))
         return;
-    TListChange change(*Undo, *ListBox1, QStringLiteral("Open playlist"));
-    ListBox1->Assign(mpegaudio::ReadPlaylist(OpenDialog1.FileName));
-    ListBox1->setItemIndex(-1);
+    {
+        TListChange change(*Undo, *ListBox1, QStringLiteral("Open playlist"));
+        ListBox1->Assign(mpegaudio::ReadPlaylist(OpenDialog1.FileName));
+        ListBox1->setItemIndex(-1);
+    }
+    ShowListCount();
 }
 
 void TForm1::Saveastext1Click(QObject*)

@@ -53,19 +53,6 @@ TGenre GenreShown(const TForm1::TTagFields& fields, const QComboBox& box)
     return position >= 0 ? TGenre{position, {}} : TGenre{-1, fields.GenreName};
 }
 
-// A total of days as hours, minutes and seconds, the hours not cut at a day.
-QString TotalTime(platform::TDateTime days)
-{
-    const double whole = std::floor(days);
-    int h = 0, m = 0, s = 0, ms = 0;
-    platform::DecodeTime(days - whole, h, m, s, ms);
-    const long long hours = static_cast<long long>(whole) * 24 + h;
-    return QStringLiteral("%1:%2:%3")
-        .arg(hours, 2, 10, QLatin1Char('0'))
-        .arg(m, 2, 10, QLatin1Char('0'))
-        .arg(s, 2, 10, QLatin1Char('0'));
-}
-
 } // namespace
 
 struct TSelectionView::TRead {
@@ -159,6 +146,10 @@ bool TSelectionView::Show()
                                  {TForm1::tbComment, FForm.CommentEdit}})
             if (boxes & box)
                 edit->clear();
+        if (boxes & TForm1::tbGenre) {
+            FForm.SelectGenre(-1);
+            FForm.cbGenre->setEditText(QString());
+        }
         for (QLineEdit* edit : {FForm.SizeEdit, FForm.BitEdit, FForm.RateEdit, FForm.DurationEdit})
             edit->clear();
     }
@@ -253,7 +244,7 @@ void TSelectionView::Finish(const TRead& read)
         }
     }
     FForm.SizeEdit->setText(QStringLiteral("%1 kb").arg(read.Bytes / 1024));
-    FForm.DurationEdit->setText(TotalTime(read.Time));
+    FForm.DurationEdit->setText(QString::fromStdString(platform::FormatHoursHMS(read.Time)));
     FForm.BitEdit->setText(read.BitRate.Differs ? Different : QStringLiteral("%1 kbps").arg(*read.BitRate.Value));
     FForm.RateEdit->setText(read.SampleRate.Differs ? Different
                                                     : TForm1::SampleRateText(*read.SampleRate.Value));

@@ -3,8 +3,12 @@
 // ~/.config/Trackmill/Trackmill.conf ($XDG_CONFIG_HOME honoured); tests
 // give a file of their own.
 //
-// A missing, unreadable or malformed file reads as empty, so every setting
-// keeps its default. A write replaces the whole file with the values given;
+// A missing, unreadable or malformed file, or anything but a regular file,
+// reads as empty, so every setting keeps its default; the file is opened
+// without blocking. A malformed one is moved to the same name with ".bad"
+// added (replacing an older one), and the next write makes a new file. A
+// write replaces the whole file with the values given through the crash-safe
+// replace (a link to anything but the user's regular file is refused);
 // the first write that fails is reported in one warning box, later failures
 // are silent, and the program runs on with the values it has.
 #pragma once

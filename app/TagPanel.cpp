@@ -108,7 +108,9 @@ QString TForm1::TagKindText() const
 {
     QString kind;
     if (SelectedID3v2.Version)
-        kind = QStringLiteral("ID3v2.%1").arg(SelectedID3v2.Version);
+        kind = QStringLiteral("ID3v2.%1").arg(SelectedID3v2.Version)
+            + (SelectedID3v2.Damage.empty() ? QString()
+                                            : QStringLiteral(" (damaged: %1)").arg(QString::fromStdString(SelectedID3v2.Damage)));
     if (SelectedHasID3v1)
         kind += kind.isEmpty() ? QStringLiteral("ID3v1") : QStringLiteral(" + ID3v1");
     return kind.isEmpty() ? QStringLiteral("none") : kind;
@@ -174,12 +176,15 @@ void TForm1::ShowSelectedFile()
 {
     // A copy: the list may change while the load pumps messages.
     const std::string path = ListBox1->Get(ListBox1->ItemIndex());
-    Analyser->setFileName(path);
+    const std::int32_t result = Analyser->setFileName(path);
     if (FReselect)
         return;
     SelectedID3v2 = ReadID3v2Quietly(Analyser->FileName());
     SelectedHasID3v1 = HasID3v1Block(Analyser->FileName());
-    TagKindLbl->setText(QStringLiteral("Tags: ") + TagKindText());
+    // A file that cannot be read has no tags to show: say why.
+    const std::string unread = result != 0 ? FileReason(path, mpegaudio::ResultErrno(result)) : std::string();
+    TagKindLbl->setText(unread.empty() ? QStringLiteral("Tags: ") + TagKindText()
+                                       : QStringLiteral("Tags: cannot be read (%1)").arg(ScreenText(unread)));
     Play->setEnabled(true);
     if (Selection->Show()) {
         FTagEdited = false;
@@ -193,6 +198,24 @@ void TForm1::ShowSelectedFile()
     DurationEdit->setText(QString::fromStdString(platform::FormatTimeHMS(Analyser->DurationTime())));
     for (QLineEdit* box : {TitleEdit, ArtistEdit, AlbumEdit, YearEdit, CommentEdit})
         box->setCursorPosition(0);
+    FTagEdited = false;
+}
+
+void TForm1::EmptyTagPanel()
+{
+    const TTagBoxes boxes = UnlockedTagBoxes();
+    FillTagBoxes({}, boxes & ~tbGenre);
+    if (boxes & tbGenre) {
+        SelectGenre(-1);
+        cbGenre->setEditText(QString());
+    }
+    for (QLineEdit* box : {SizeEdit, BitEdit, RateEdit, DurationEdit})
+        box->clear();
+    TagKindLbl->clear();
+    // No file is shown, so none is written to: "Write ID3 Tag" says so.
+    Analyser->ResetData();
+    SelectedID3v2 = {};
+    SelectedHasID3v1 = false;
     FTagEdited = false;
 }
 
@@ -225,18 +248,25 @@ void TForm1::WriteIDClick(QObject*)
         return;
     const bool hasID3v2 = platform::FileExists(path) && ReadID3v2Quietly(path).Version != 0;
     if (!hasID3v2 && !(AlsoWriteID3v2->isChecked() && platform::FileExists(path))) {
-        if (Analyser->WriteTag() != 0) {
-            platform::CurrentDialogs().MessageBox("Warning", "Error writing tag to file: " + path,
-                                                  platform::TMsgDlgType::mtWarning, platform::mbOK);
+        if (const std::int32_t result = Analyser->WriteTag(); result != 0) {
+            // The file and the reason: a folder, a missing file, no permission.
+            std::string reason = FileReason(path, mpegaudio::ResultErrno(result));
+            if (reason.empty())
+                reason = platform::IoErrorText(mpegaudio::ResultErrno(result));
+            platform::CurrentDialogs().MessageBox(
+                "Warning", "Error writing tag to file: " + (path.empty() ? reason : path + ": " + reason),
+                platform::TMsgDlgType::mtWarning, platform::mbOK);
             return;
         }
         keeper.Written(path);
         FTagEdited = false;
+        CountLbl->setText(QStringLiteral("Written"));
         return;
     }
     WriteBothTags(hasID3v2); // raises on a failure
     keeper.Written(path);
     FTagEdited = false;
+    CountLbl->setText(QStringLiteral("Written"));
 }
 
 void TForm1::WriteBothTags(bool hasID3v2)

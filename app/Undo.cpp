@@ -164,6 +164,7 @@ void TForm1::Undo1Click(QObject*)
         Undo->Clear();
         ListBox1->Assign(std::move(before));
         ListBox1->setItemIndex(-1);
+        ShowListCount();
         break;
     }
     case TUndo::TKind::Rename: {

@@ -1,5 +1,6 @@
 #include "app/Unit1.h"
 
+#include "app/ElidedTexts.h"
 #include "app/Selection.h"
 #include "app/Undo.h"
 
@@ -120,7 +121,9 @@ TForm1::~TForm1() = default;
 void TForm1::ScannerSettings(filescan::TFilesScan& scanner)
 {
     scanner.setFileMask("*.mp3");
-    scanner.setAttributes(0);
+    // Regular files only (links to them included): a folder or a device
+    // whose name matches is no MP3 file.
+    scanner.setAttributes(platform::faArchive);
     scanner.setBuildList(true);
     scanner.setSortedList(false);
     scanner.setScanOptions(filescan::soSpecifiedDir);
@@ -190,6 +193,13 @@ void TForm1::BindHandlers()
     // The controls' clicks are bound with the controls, from the layout
     // table (Unit1Layout.cpp); here the other events.
     XJustOne1.AlreadyExist = [this](QObject* sender) { Guarded([&] { XJustOne1AlreadyExist(sender); }); };
+
+    // A text wider than its box is cut with "…" and shown whole as a tool
+    // tip: every text box (the genre box's too) and the tag kind.
+    auto* elided = new TElidedTexts(this);
+    for (QLineEdit* box : findChildren<QLineEdit*>())
+        elided->Watch(box);
+    elided->Watch(TagKindLbl);
 
     connect(VuMeterTimer, &QTimer::timeout, this, [this] { Guarded([this] { VuMeterTimerTimer(VuMeterTimer); }); });
 
@@ -292,6 +302,7 @@ void TForm1::showEvent(QShowEvent* event)
     if (!FCentred && !event->spontaneous()) {
         FCentred = true;
         KeepDesignLayout();
+        FitPopupToEntries(cbGenre); // in the font the auto-size chose
         if (KeptPlacement.Geometry.isValid())
             PlaceKeptGeometry();
         else
@@ -339,6 +350,7 @@ void TForm1::FormCreate(QObject*)
     cbGenre->addItem(QStringLiteral("Unknown"));
     cbGenre->setCurrentIndex(-1);
     cbGenre->setEditText(QStringLiteral("Unknown"));
+    FitPopupToEntries(cbGenre);
     FGenreTyped = false;
     AudioList = std::make_unique<mpegaudio::TMPEGAudioList>();
 }
@@ -350,8 +362,11 @@ void TForm1::AddBtnClick(QObject*)
     OpenDialog1.Filter = "MP3 Files|*.mp3";
     if (!platform::CurrentDialogs().OpenFile(OpenDialog1))
         return;
-    TListChange change(*Undo, *ListBox1, QStringLiteral("Add"));
-    ListBox1->Add(OpenDialog1.FileName);
+    {
+        TListChange change(*Undo, *ListBox1, QStringLiteral("Add"));
+        ListBox1->Add(OpenDialog1.FileName);
+    }
+    ShowListCount();
 }
 
 void TForm1::Openlist1Click(QObject* Sender)
@@ -365,8 +380,11 @@ void TForm1::DeleteBtnClick(QObject*)
     const std::vector<int> rows = ListBox1->SelectedRows();
     if (rows.empty())
         return;
-    TListChange change(*Undo, *ListBox1, QStringLiteral("Delete"));
-    ListBox1->DeleteRows(rows);
+    {
+        TListChange change(*Undo, *ListBox1, QStringLiteral("Delete"));
+        ListBox1->DeleteRows(rows);
+    }
+    ShowListCount();
 }
 
 void TForm1::Delete1Click(QObject* Sender)
@@ -376,8 +394,11 @@ void TForm1::Delete1Click(QObject* Sender)
 
 void TForm1::ClearBtnClick(QObject*)
 {
-    TListChange change(*Undo, *ListBox1, QStringLiteral("Clear"));
-    ListBox1->Clear();
+    {
+        TListChange change(*Undo, *ListBox1, QStringLiteral("Clear"));
+        ListBox1->Clear();
+    }
+    ShowListCount();
 }
 
 void TForm1::Close2Click(QObject*)

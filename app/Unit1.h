@@ -358,6 +358,22 @@ public:
     // attribute, events handled during the scan.
     static void ScannerSettings(filescan::TFilesScan& scanner);
 
+    // ---- What the window says about files (FileReports.cpp) -----------------
+    // Why the file at `path` cannot be read or written: the system's text
+    // for `error` (an errno; 0: look at the file), "Is a directory", "not a
+    // regular file"; "" for a file that can be read.
+    static std::string FileReason(const std::string& path, int error = 0);
+    // "2 files could not be read:" and each failure ("PATH: reason") on a
+    // line of its own, then `consequence`, in one warning; nothing for none.
+    static void ReportLeftOut(const std::vector<std::string>& failures, const std::string& consequence);
+    // The count box shows the number of entries: "13 files". For the changes
+    // of the list that no command reports on.
+    void ShowListCount();
+    QString ListCountText() const;
+    // The tag panel as for no file: the boxes that are not locked and the
+    // stream boxes empty, no tags shown, and the analyser holding no file.
+    void EmptyTagPanel();
+
     // ---- Texts between the boxes and the record ---------------------------
     // A tag text (bytes of the ID3v1 character set) as the box shows it: up
     // to its first zero byte, decoded.

@@ -1,5 +1,6 @@
 #include "id3v2/FrameCodec.h"
 
+#include "id3v2/FrameGuard.h"
 #include "mp3tag/MP3Tag.h"
 
 #include <taglib/commentsframe.h>
@@ -12,7 +13,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <set>
+#include <utility>
 #include <stdexcept>
 #include <vector>
 
@@ -104,13 +108,21 @@ T2::Header TagHeader(int version)
     return T2::Header(ByteVector(bytes, HeaderSize));
 }
 
-std::unique_ptr<T2::Frame> Parse(const std::string& bytes, const T2::Header& header)
+// The frame parsed by TagLib, once it has passed the guard (nullptr when
+// it does not, or TagLib makes nothing of it).
+std::unique_ptr<T2::Frame> Parse(const std::string& bytes, const T2::Header& header, TParseBudget& budget)
 {
+    const std::optional<std::string> plain = ParsableFrame(bytes, static_cast<int>(header.majorVersion()), budget);
+    if (!plain)
+        return nullptr;
     return std::unique_ptr<T2::Frame>(
-        T2::FrameFactory::instance()->createFrame(ByteVector(bytes.data(), static_cast<unsigned>(bytes.size())), &header));
+        T2::FrameFactory::instance()->createFrame(ByteVector(plain->data(), static_cast<unsigned>(plain->size())), &header));
 }
 
 std::string Bytes(const ByteVector& v) { return std::string(v.data(), v.size()); }
+
+// A 2.2 tag is converted frame by frame: past this many it is refused.
+constexpr std::size_t kMaxConvertedFrames = 100000;
 
 String::Type TextEncoding(int version) { return version == 4 ? String::UTF8 : String::UTF16; }
 
@@ -153,7 +165,7 @@ std::string Render(std::unique_ptr<T2::Frame> frame, int version)
         std::memcpy(buffer, bytes.data() + offset, n);
         return n;
     };
-    const TRawTag rendered = ReadRawTag(readAt, bytes.size(), [](std::string_view) { return true; });
+    const TRawTag rendered = ReadRawTag(readAt, bytes.size(), [](const TFrameHead&) { return TFrameUse::Load; });
     if (rendered.Frames.size() != 1)
         throw std::runtime_error("a frame could not be rendered");
     std::string f = rendered.Frames[0].Bytes;
@@ -182,13 +194,14 @@ int ChosenComment(const std::vector<std::unique_ptr<T2::Frame>>& frames)
     return first;
 }
 
-// Every loaded frame of the tag parsed (nullptr where TagLib gives none).
-std::vector<std::unique_ptr<T2::Frame>> ParseAll(const TRawTag& tag)
+// Every loaded frame of the tag parsed (nullptr where TagLib gives none, and
+// for frames only listed).
+std::vector<std::unique_ptr<T2::Frame>> ParseAll(const TRawTag& tag, TParseBudget& budget)
 {
     const T2::Header header = TagHeader(tag.Version);
     std::vector<std::unique_ptr<T2::Frame>> frames;
     for (const auto& raw : tag.Frames)
-        frames.push_back(raw.Bytes.empty() ? nullptr : Parse(raw.Bytes, header));
+        frames.push_back(raw.Bytes.empty() ? nullptr : Parse(raw.Bytes, header, budget));
     return frames;
 }
 
@@ -289,11 +302,45 @@ int GenreNumber(std::string_view name)
     return -1;
 }
 
+FrameUseFn FieldFrames(bool listOthers)
+{
+    // The first frame of each ID; of the comments the first, and then those
+    // that may have an empty description until one surely has (a bounded
+    // number: a tag of a million comments is not read through for it).
+    struct State {
+        std::set<std::string, std::less<>> Seen;
+        bool FirstComment = true, CommentFound = false;
+        int Candidates = 0;
+    };
+    auto state = std::make_shared<State>();
+    return [state, listOthers](const TFrameHead& f) {
+        if (!IsFieldFrame(f.Id))
+            return TFrameUse::Skip;
+        const TFrameUse other = listOthers ? TFrameUse::List : TFrameUse::Skip;
+        if (f.Id == "COMM" || f.Id == "COM") {
+            const TEmptyDescription empty = CommentDescriptionEmpty(f.Version, f.Flags, f.Head);
+            if (std::exchange(state->FirstComment, false)) {
+                state->CommentFound = empty == TEmptyDescription::Surely;
+                return TFrameUse::Load;
+            }
+            if (state->CommentFound || empty == TEmptyDescription::No || state->Candidates >= 64)
+                return other;
+            ++state->Candidates;
+            state->CommentFound = empty == TEmptyDescription::Surely;
+            return TFrameUse::Load;
+        }
+        return state->Seen.emplace(f.Id).second ? TFrameUse::Load : other;
+    };
+}
+
 TID3v2Tag DecodeFields(const TRawTag& tag)
 {
     if (tag.Version == 0)
         return {};
-    return Decode(tag, ParseAll(tag));
+    TParseBudget budget;
+    TID3v2Tag fields = Decode(tag, ParseAll(tag, budget));
+    fields.Damage = !tag.Damage.empty() ? tag.Damage : budget.Damage;
+    return fields;
 }
 
 std::optional<std::string> ComposeTag(const TRawTag& old, const TTagWrite& request)
@@ -316,14 +363,22 @@ std::optional<std::string> ComposeTag(const TRawTag& old, const TTagWrite& reque
         // A tag holds at least one frame: nothing given, nothing made.
         if (request.V2 != TV2Action::Create || frames.empty())
             return std::nullopt;
-        return BuildTag(version, frames, 0, 1024);
+        return BuildTag(version, std::vector<std::string_view>(frames.begin(), frames.end()), 0, 1024);
     }
 
     if (!old.Readable)
         throw std::runtime_error("its ID3v2.2 tag is compressed, which no reader understands");
+    if (!old.Damage.empty())
+        throw std::runtime_error(old.Damage);
+    if (old.Version == 2 && old.Frames.size() > kMaxConvertedFrames)
+        throw std::runtime_error("its ID3v2.2 tag has more than " + std::to_string(kMaxConvertedFrames)
+                                 + " frames, more than a conversion to 2.3 takes");
     // Only fields whose value changes are set: the frames of the others
     // stay as they are stored.
-    auto parsed = ParseAll(old);
+    TParseBudget budget;
+    auto parsed = ParseAll(old, budget);
+    if (!budget.Damage.empty())
+        throw std::runtime_error(budget.Damage);
     const TID3v2Tag current = Decode(old, parsed);
     TTagWrite changed;
     bool changes = false;
@@ -339,35 +394,42 @@ std::optional<std::string> ComposeTag(const TRawTag& old, const TTagWrite& reque
     if (old.Version == 2)
         return ConvertedTag(changed, parsed);
 
-    // 2.3 and 2.4: every frame kept as stored except those of a set field;
-    // the first of them takes the new value, the others go.
+    // 2.3 and 2.4: every byte of the frames kept as stored except the frames
+    // of a set field; the first of them takes the new value, the others go.
+    // Old.Frames lists the field frames only: the runs of bytes between them
+    // are kept whole.
     const int version = old.Version;
     const int chosen = ChosenComment(parsed);
     bool placed[fCount] = {};
-    std::vector<std::string> frames;
+    std::deque<std::string> made; // the new frames, where the pieces point
+    std::vector<std::string_view> pieces;
+    const std::string_view image(old.Image);
+    std::int64_t kept = old.FramesBegin; // the first byte not yet taken
     auto newFrame = [&](Field f, const std::string& value, int i) {
-        auto* oldComment = f == fComment && i >= 0 ? static_cast<T2::CommentsFrame*>(parsed[i].get()) : nullptr;
+        auto* oldComment = f == fComment && i >= 0 ? dynamic_cast<T2::CommentsFrame*>(parsed[i].get()) : nullptr;
         auto frame = f == fComment ? NewComment(version, oldComment, value) : NewTextFrame(version, f, value);
-        frames.push_back(Render(std::move(frame), version));
+        pieces.push_back(made.emplace_back(Render(std::move(frame), version)));
     };
     for (int i = 0; i < static_cast<int>(old.Frames.size()); ++i) {
-        const Field f = FieldOf(old.Frames[i].Id);
+        const TRawFrame& raw = old.Frames[i];
+        const Field f = FieldOf(raw.Id);
         const auto* value = f == fCount ? nullptr : &Requested(changed, f);
         const bool replaced = value && *value && (f != fComment || i == chosen);
-        if (!replaced) {
-            frames.push_back(old.Frames[i].Bytes);
+        if (!replaced)
             continue;
-        }
+        pieces.push_back(image.substr(static_cast<std::size_t>(kept), static_cast<std::size_t>(raw.Offset - kept)));
+        kept = raw.Offset + raw.Size;
         if (!placed[f] && !(*value)->empty())
             newFrame(f, **value, i);
         placed[f] = true;
     }
+    pieces.push_back(image.substr(static_cast<std::size_t>(kept), static_cast<std::size_t>(old.FramesEnd - kept)));
     for (int f = 0; f < fCount; ++f) {
         const auto& value = Requested(changed, static_cast<Field>(f));
         if (value && !value->empty() && !placed[f])
             newFrame(static_cast<Field>(f), *value, -1);
     }
-    return BuildTag(version, frames, old.End, 1024);
+    return BuildTag(version, pieces, old.End, 1024);
 }
 
 } // namespace id3v2

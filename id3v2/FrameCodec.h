@@ -15,12 +15,20 @@ namespace id3v2 {
 // The frames the fields are read from (of any version).
 bool IsFieldFrame(std::string_view id);
 
-// The fields of a tag read with (at least) its field frames loaded.
+// What a read (or, with `listOthers`, a write) takes of the frames: the
+// frames the fields are read from are loaded; with `listOthers` the other
+// frames of the fields are listed, so a write can replace them.
+FrameUseFn FieldFrames(bool listOthers);
+
+// The fields of a tag read with FieldFrames; Damage says what could not be
+// read (the walk's damage, or a bound a frame passed).
 TID3v2Tag DecodeFields(const TRawTag& tag);
 
-// The tag a write leaves at the start of the file, from the old tag with
-// every frame loaded: nullopt when the tag stays as it is, an empty text
-// when it goes. Raises std::runtime_error for a tag that cannot be written.
+// The tag a write leaves at the start of the file, from the old tag read
+// with FieldFrames(true) and its image kept (a 2.2 tag: every frame
+// loaded): nullopt when the tag stays as it is, an empty text
+// when it goes. Raises std::runtime_error for a tag that cannot be written
+// (damaged, or past a bound).
 std::optional<std::string> ComposeTag(const TRawTag& old, const TTagWrite& request);
 
 } // namespace id3v2

@@ -1,11 +1,11 @@
 #include "id3v2/ID3v2Tag.h"
 
 #include "id3v2/FrameCodec.h"
-#include "id3v2/SafeReplace.h"
 #include "id3v2/TagLayout.h"
 #include "mpegaudio/ID3v1.h"
 #include "platform/Errors.h"
 #include "platform/File.h"
+#include "platform/SafeReplace.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,42 +24,28 @@ namespace {
 
 constexpr std::int64_t kV1Size = platform::id3v1::BlockSize;
 
-// The file to read or write, opened through its folder: a symbolic link is
-// followed, so the link stays and its target gets the new content.
-struct TOpenFile {
-    std::string Path; // resolved
-    std::string Name;
-    int DirFd = -1;
+using platform::IoErrorText;
+
+// A file opened for reading: without blocking (a FIFO or device never holds
+// the open), and read only when it is a regular file.
+struct TReadFile {
     int Fd = -1;
     struct stat Facts {};
-    ~TOpenFile()
+    ~TReadFile()
     {
         if (Fd >= 0)
             ::close(Fd);
-        if (DirFd >= 0)
-            ::close(DirFd);
     }
 };
 
 // Opens the file for reading; an error text (without the path) or empty.
-std::string Open(const std::string& path, TOpenFile& file)
+std::string Open(const std::string& path, TReadFile& file)
 {
-    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
-    if (!resolved)
-        return ErrorText(errno);
-    file.Path = resolved.get();
-    const auto slash = file.Path.rfind('/');
-    const std::string dir = slash == 0 ? "/" : file.Path.substr(0, slash);
-    file.Name = file.Path.substr(slash + 1);
-    file.DirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (file.DirFd < 0)
-        return ErrorText(errno);
-    file.Fd = ::openat(file.DirFd, file.Name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    file.Fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (file.Fd < 0)
-        return ErrorText(errno);
-    ::fcntl(file.Fd, F_SETFL, ::fcntl(file.Fd, F_GETFL) & ~O_NONBLOCK);
+        return IoErrorText(errno);
     if (::fstat(file.Fd, &file.Facts) != 0)
-        return ErrorText(errno);
+        return IoErrorText(errno);
     if (!S_ISREG(file.Facts.st_mode))
         return "not a regular file";
     return {};
@@ -74,7 +60,7 @@ ReadAtFn Reader(int fd)
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0)
-                throw platform::EInOutError(errno, ErrorText(errno));
+                throw platform::EInOutError(errno);
             if (n == 0)
                 break;
             done += static_cast<std::size_t>(n);
@@ -91,7 +77,7 @@ void WriteAll(int fd, const void* data, std::size_t count)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            throw platform::EInOutError(errno, ErrorText(errno));
+            throw platform::EInOutError(errno);
         p += n;
         count -= static_cast<std::size_t>(n);
     }
@@ -113,7 +99,7 @@ void CopyRange(int from, std::int64_t offset, std::int64_t length, int to)
         if (errno == EINTR)
             continue;
         if (errno != EXDEV && errno != ENOSYS && errno != EOPNOTSUPP && errno != EINVAL)
-            throw platform::EInOutError(errno, ErrorText(errno));
+            throw platform::EInOutError(errno);
         break;
     }
     constexpr std::size_t kChunk = 1 << 20;
@@ -130,24 +116,40 @@ void CopyRange(int from, std::int64_t offset, std::int64_t length, int to)
 }
 
 // Writes the ID3v1 block in place: the tag block of the end of the file
-// replaced, appended or cut. An error text or empty.
-std::string WriteV1InPlace(const TOpenFile& file, const TTagWrite& request, bool hasV1, const unsigned char* oldV1)
+// replaced, appended or cut. The file is opened again through its folder,
+// never through a link, and must be the one that was read. An error text or
+// empty.
+std::string WriteV1InPlace(const platform::TReplaceTarget& file, const TTagWrite& request, bool hasV1,
+                           const unsigned char* oldV1)
 {
     if (request.V1 == TV1Action::Keep || (request.V1 == TV1Action::Remove && !hasV1)
         || (request.V1 == TV1Action::Set && hasV1 && std::memcmp(oldV1, request.V1Block.data(), kV1Size) == 0))
         return {};
     platform::File f;
-    if (const int e = f.Open(file.Path, platform::File::Mode::ReadWrite); e != 0)
-        return "not written: " + ErrorText(e);
+    f.Attach(::openat(file.DirFd, file.Name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!f.IsOpen())
+        return "not written: " + IoErrorText(errno);
+    struct stat now {};
+    if (::fstat(f.Handle(), &now) != 0 || now.st_dev != file.Facts.st_dev || now.st_ino != file.Facts.st_ino)
+        return "not written: it was replaced while it was written";
     try {
         if (request.V1 == TV1Action::Set)
             mpegaudio::WriteTagBlock(f, request.V1Block.data());
         else
             mpegaudio::RemoveTagBlock(f);
     } catch (const platform::EInOutError& e) {
-        return "not written: " + ErrorText(e.ErrorCode);
+        return std::string("not written: ") + e.what();
     }
     return {};
+}
+
+// What a write reads of the old tag: the field frames (every frame of a 2.2
+// tag, which is converted) and the tag's bytes.
+TRawTag ReadForWrite(const ReadAtFn& read, std::int64_t size)
+{
+    const FrameUseFn fields = FieldFrames(true);
+    return ReadRawTag(
+        read, size, [&](const TFrameHead& f) { return f.Version == 2 ? TFrameUse::Load : fields(f); }, {.KeepImage = true});
 }
 
 } // namespace
@@ -155,11 +157,11 @@ std::string WriteV1InPlace(const TOpenFile& file, const TTagWrite& request, bool
 std::string ReadID3v2(const std::string& path, TID3v2Tag& tag)
 {
     tag = {};
-    TOpenFile file;
+    TReadFile file;
     if (std::string e = Open(path, file); !e.empty())
         return path + ": " + e;
     try {
-        tag = DecodeFields(ReadRawTag(Reader(file.Fd), file.Facts.st_size, IsFieldFrame));
+        tag = DecodeFields(ReadRawTag(Reader(file.Fd), file.Facts.st_size, FieldFrames(false)));
     } catch (const platform::EInOutError& e) {
         return path + ": " + e.what();
     }
@@ -168,8 +170,8 @@ std::string ReadID3v2(const std::string& path, TID3v2Tag& tag)
 
 std::string WriteTags(const std::string& path, const TTagWrite& request)
 {
-    TOpenFile file;
-    if (std::string e = Open(path, file); !e.empty())
+    platform::TReplaceTarget file;
+    if (std::string e = platform::OpenReplaceTarget(path, file, true); !e.empty())
         return path + ": not written: " + e;
     const std::int64_t size = file.Facts.st_size;
     const ReadAtFn read = Reader(file.Fd);
@@ -178,7 +180,9 @@ std::string WriteTags(const std::string& path, const TTagWrite& request)
     bool hasV1 = false;
     std::optional<std::string> newTag;
     try {
-        old = ReadRawTag(read, size, [](std::string_view) { return true; });
+        old = ReadForWrite(read, size);
+        if (!old.Damage.empty())
+            return path + ": not written: " + old.Damage;
         hasV1 = size - kV1Size >= std::max<std::int64_t>(old.End, 1) && read(oldV1, kV1Size, size - kV1Size) == kV1Size
             && platform::id3v1::HasMarker(oldV1);
         newTag = ComposeTag(old, request);
@@ -196,15 +200,16 @@ std::string WriteTags(const std::string& path, const TTagWrite& request)
     }
 
     const std::int64_t audioEnd = hasV1 ? size - kV1Size : size;
-    const TReplaceResult r = ReplaceFile(file.DirFd, file.Name, file.Fd, file.Facts, [&](int fd) {
+    bool replaced = false;
+    const std::string e = platform::ReplaceTarget(file, [&](int fd) {
         WriteAll(fd, newTag->data(), newTag->size());
         CopyRange(file.Fd, old.End, audioEnd - old.End, fd);
         if (request.V1 == TV1Action::Set)
             WriteAll(fd, request.V1Block.data(), kV1Size);
         else if (request.V1 == TV1Action::Keep && hasV1)
             WriteAll(fd, oldV1, kV1Size);
-    });
-    return r.Error.empty() ? std::string() : path + ": " + r.Error;
+    }, &replaced);
+    return e.empty() ? e : path + (replaced ? ": " : ": not written: ") + e;
 }
 
 namespace {
@@ -216,12 +221,13 @@ struct TStoredTags {
     std::int64_t AudioEnd = 0;
 };
 
-TStoredTags ReadStored(const TOpenFile& file, bool withV2 = true)
+TStoredTags ReadStored(int fd, std::int64_t size, bool withV2 = true)
 {
-    const std::int64_t size = file.Facts.st_size;
-    const ReadAtFn read = Reader(file.Fd);
+    const ReadAtFn read = Reader(fd);
     TStoredTags stored;
-    const TRawTag raw = ReadRawTag(read, size, [](std::string_view) { return false; });
+    const TRawTag raw = ReadRawTag(read, size, [](const TFrameHead&) { return TFrameUse::Skip; });
+    if (raw.Claimed > size)
+        throw std::runtime_error(raw.Damage);
     stored.V2End = raw.Version ? std::min(raw.End, size) : 0;
     stored.Bytes.V2.resize(withV2 ? static_cast<std::size_t>(stored.V2End) : 0);
     if (read(stored.Bytes.V2.data(), stored.Bytes.V2.size(), 0) != stored.Bytes.V2.size())
@@ -241,11 +247,11 @@ TStoredTags ReadStored(const TOpenFile& file, bool withV2 = true)
 std::string ReadTagBytes(const std::string& path, TTagBytes& tags)
 {
     tags = {};
-    TOpenFile file;
+    TReadFile file;
     if (std::string e = Open(path, file); !e.empty())
         return path + ": " + e;
     try {
-        tags = ReadStored(file).Bytes;
+        tags = ReadStored(file.Fd, file.Facts.st_size).Bytes;
     } catch (const std::exception& e) {
         return path + ": " + e.what();
     }
@@ -254,11 +260,11 @@ std::string ReadTagBytes(const std::string& path, TTagBytes& tags)
 
 std::int64_t TagBytesSize(const std::string& path)
 {
-    TOpenFile file;
+    TReadFile file;
     if (!Open(path, file).empty())
         return -1;
     try {
-        const TStoredTags stored = ReadStored(file, false);
+        const TStoredTags stored = ReadStored(file.Fd, file.Facts.st_size, false);
         return stored.V2End + static_cast<std::int64_t>(stored.Bytes.V1.size());
     } catch (const std::exception&) {
         return -1;
@@ -269,12 +275,12 @@ std::string RestoreTagBytes(const std::string& path, const TTagBytes& tags)
 {
     if (!tags.V1.empty() && (tags.V1.size() != kV1Size || tags.V1.compare(0, 3, "TAG") != 0))
         return path + ": not written: not an ID3v1 block";
-    TOpenFile file;
-    if (std::string e = Open(path, file); !e.empty())
+    platform::TReplaceTarget file;
+    if (std::string e = platform::OpenReplaceTarget(path, file, true); !e.empty())
         return path + ": not written: " + e;
     TStoredTags now;
     try {
-        now = ReadStored(file);
+        now = ReadStored(file.Fd, file.Facts.st_size);
     } catch (const std::exception& e) {
         return path + ": not written: " + e.what();
     }
@@ -290,12 +296,13 @@ std::string RestoreTagBytes(const std::string& path, const TTagBytes& tags)
         std::string e = WriteV1InPlace(file, request, !now.Bytes.V1.empty(), oldV1);
         return e.empty() ? e : path + ": " + e;
     }
-    const TReplaceResult r = ReplaceFile(file.DirFd, file.Name, file.Fd, file.Facts, [&](int fd) {
+    bool replaced = false;
+    const std::string e = platform::ReplaceTarget(file, [&](int fd) {
         WriteAll(fd, tags.V2.data(), tags.V2.size());
         CopyRange(file.Fd, now.V2End, now.AudioEnd - now.V2End, fd);
         WriteAll(fd, tags.V1.data(), tags.V1.size());
-    });
-    return r.Error.empty() ? std::string() : path + ": " + r.Error;
+    }, &replaced);
+    return e.empty() ? e : path + (replaced ? ": " : ": not written: ") + e;
 }
 
 } // namespace id3v2

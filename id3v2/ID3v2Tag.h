@@ -14,9 +14,16 @@
 // file holds the old tags or the new ones, and its audio bytes never change.
 // The new file keeps the owner, group, mode and extended attributes; a file
 // with more than one hard link, or whose owner cannot be kept, is refused.
-// A write that changes only the ID3v1 block writes it in place. A temporary
-// file left by an interrupted write is removed by the next write to that
-// folder.
+// A write that changes only the ID3v1 block writes it in place. Both go
+// through platform/SafeReplace.h's rules for what may be written (a regular
+// file, links only to one, no hard links, unchanged until the rename), and a
+// temporary file left by an interrupted write is removed by the next write
+// to that folder.
+//
+// A damaged tag is never written: one that claims more bytes than the file
+// holds, whose frames cannot be followed to their end, or whose frames pass
+// a bound (16 MiB inflated per frame, 256 MiB per tag, chapters nested 32
+// deep). Frames a write does not change are kept as bytes, never parsed.
 //
 // No TagLib type appears here; TagLib stays inside this module.
 #pragma once
@@ -41,6 +48,11 @@ struct TID3v2Tag {
     std::string Comment;
     std::string Track;   // as stored: "3" or "3/12"
     std::string Genre;   // names; several joined with " / "
+    // Why the tag could not be read whole, empty when it could: it claims
+    // more bytes than the file has, its frames cannot be followed to their
+    // end, a frame inflates past its bound or chapters nest too deep. The
+    // fields hold what could be read; a write to the file is refused.
+    std::string Damage;
 };
 
 // Reads the ID3v2 tag of the file into `tag` (all fields empty and Version 0
@@ -105,8 +117,5 @@ std::string GenreName(int number);
 // The number of a genre name of the table (letter case ignored), -1 if none.
 int GenreNumber(std::string_view name);
 
-// Hidden temporary files of writes in progress: ".trackmill-" and six
-// characters. Names of this pattern are removed by the next write.
-bool IsTemporaryName(std::string_view fileName);
 
 } // namespace id3v2

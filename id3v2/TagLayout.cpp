@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
 namespace id3v2 {
@@ -11,7 +12,8 @@ namespace {
 constexpr std::uint8_t kUnsynchronised = 0x80;
 constexpr std::uint8_t kExtendedHeader = 0x40; // 2.2: compressed
 constexpr std::uint8_t kFooter = 0x10;         // 2.4 only
-constexpr std::size_t kFirstRead = 64 * 1024;  // most tags are read in one go
+constexpr std::size_t kWindow = 1 << 20;       // the walk reads the tag in pieces of this size
+constexpr std::size_t kHead = 16;              // payload bytes shown to the chooser
 
 bool IsFrameIdChar(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
@@ -23,27 +25,70 @@ std::uint32_t BigEndian(const unsigned char* p, std::size_t n)
     return v;
 }
 
-// Reads bytes of the tag: the first part from one read, the rest on demand.
+// The bytes of the tag's image: all of it in memory (when kept, or when
+// unsynchronisation had to be undone), otherwise a window moved along the
+// file as the walk goes.
 class TagReader {
 public:
-    TagReader(const ReadAtFn& readAt, std::int64_t end) : FReadAt(readAt)
+    TagReader(const ReadAtFn& readAt, std::int64_t end) : FReadAt(readAt), FEnd(end) {}
+    void TakeWhole(std::string image)
     {
-        FHead.resize(static_cast<std::size_t>(std::min<std::int64_t>(end, kFirstRead)));
-        FHead.resize(FReadAt(FHead.data(), FHead.size(), 0));
+        FWindow = std::move(image);
+        FStart = 0;
+        FWhole = true;
+        FEnd = static_cast<std::int64_t>(FWindow.size());
     }
-    std::string Get(std::int64_t offset, std::size_t count) const
+    std::int64_t End() const { return FEnd; }
+    // Up to `count` bytes at `offset` (fewer at the end of the tag).
+    std::string_view Get(std::int64_t offset, std::size_t count)
     {
-        if (offset + static_cast<std::int64_t>(count) <= static_cast<std::int64_t>(FHead.size()))
-            return FHead.substr(static_cast<std::size_t>(offset), count);
-        std::string s(count, '\0');
-        s.resize(FReadAt(s.data(), count, offset));
-        return s;
+        if (offset >= FEnd)
+            return {};
+        count = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(count), FEnd - offset));
+        if (offset < FStart || offset + static_cast<std::int64_t>(count) > FStart + static_cast<std::int64_t>(FWindow.size())) {
+            if (FWhole)
+                return {};
+            FWindow.resize(std::max(count, kWindow));
+            FWindow.resize(FReadAt(FWindow.data(), static_cast<std::size_t>(std::min<std::int64_t>(
+                                                         static_cast<std::int64_t>(FWindow.size()), FEnd - offset)),
+                                   offset));
+            FStart = offset;
+            if (FWindow.size() < count)
+                count = FWindow.size();
+        }
+        return std::string_view(FWindow).substr(static_cast<std::size_t>(offset - FStart), count);
     }
+    std::string Release() { return std::move(FWindow); }
 
 private:
     const ReadAtFn& FReadAt;
-    std::string FHead;
+    std::int64_t FEnd;
+    std::string FWindow;
+    std::int64_t FStart = 0;
+    bool FWhole = false;
 };
+
+struct FrameShape {
+    std::size_t HeaderBytes, IdBytes;
+};
+
+bool ValidId(std::string_view header, std::size_t idBytes)
+{
+    return header.size() >= idBytes && std::all_of(header.begin(), header.begin() + static_cast<std::ptrdiff_t>(idBytes),
+                                                    [](char c) { return IsFrameIdChar(static_cast<unsigned char>(c)); });
+}
+
+// Whether a frame may end at `next`: the end of the tag, padding, too few
+// bytes for another frame, or the header of a frame with a valid ID.
+bool GoodBoundary(TagReader& reader, std::int64_t next, const FrameShape& shape)
+{
+    if (next == reader.End())
+        return true;
+    if (next > reader.End())
+        return false;
+    const std::string_view h = reader.Get(next, shape.HeaderBytes);
+    return h.empty() || h[0] == '\0' || h.size() < shape.HeaderBytes || ValidId(h, shape.IdBytes);
+}
 
 } // namespace
 
@@ -75,8 +120,7 @@ std::string Resynchronise(std::string_view bytes)
     return out;
 }
 
-TRawTag ReadRawTag(const ReadAtFn& readAt, std::int64_t fileSize,
-                   const std::function<bool(std::string_view id)>& wanted)
+TRawTag ReadRawTag(const ReadAtFn& readAt, std::int64_t fileSize, const FrameUseFn& use, TReadOptions options)
 {
     TRawTag tag;
     unsigned char h[HeaderSize];
@@ -87,8 +131,19 @@ TRawTag ReadRawTag(const ReadAtFn& readAt, std::int64_t fileSize,
         return tag;
     tag.Version = h[3];
     tag.Flags = h[5];
-    const std::int64_t bodyEnd = std::min<std::int64_t>(fileSize, HeaderSize + DecodeSynchsafe(h + 6));
-    tag.End = std::min<std::int64_t>(fileSize, bodyEnd + ((tag.Version == 4 && (tag.Flags & kFooter)) ? 10 : 0));
+    const std::int64_t claimedBody = HeaderSize + static_cast<std::int64_t>(DecodeSynchsafe(h + 6));
+    std::int64_t claimed = claimedBody;
+    // A footer counts only where it is: a flag without one would take audio bytes.
+    if (tag.Version == 4 && (tag.Flags & kFooter) && claimedBody + 10 <= fileSize) {
+        char footer[3] = {};
+        if (readAt(footer, 3, claimedBody) == 3 && std::memcmp(footer, "3DI", 3) == 0)
+            claimed += 10;
+    }
+    tag.Claimed = claimed;
+    if (claimed > fileSize)
+        tag.Damage = "its ID3v2 tag claims " + std::to_string(claimed) + " bytes, the file has " + std::to_string(fileSize);
+    const std::int64_t bodyEnd = std::min(fileSize, claimedBody);
+    tag.End = std::min(fileSize, claimed);
     if (tag.Version == 2 && (tag.Flags & kExtendedHeader)) {
         tag.Readable = false;
         return tag;
@@ -96,60 +151,95 @@ TRawTag ReadRawTag(const ReadAtFn& readAt, std::int64_t fileSize,
 
     // A 2.2 or 2.3 tag marked unsynchronised is undone as a whole; in 2.4
     // every frame carries its own flag and is kept as stored.
-    std::string resynchronised;
-    ReadAtFn fromMemory;
-    const ReadAtFn* source = &readAt;
-    std::int64_t end = bodyEnd;
-    if (tag.Version < 4 && (tag.Flags & kUnsynchronised)) {
+    TagReader reader(readAt, bodyEnd);
+    if (options.KeepImage || (tag.Version < 4 && (tag.Flags & kUnsynchronised))) {
         std::string body(static_cast<std::size_t>(bodyEnd), '\0');
         body.resize(readAt(body.data(), body.size(), 0));
-        resynchronised = body.substr(0, HeaderSize) + Resynchronise(std::string_view(body).substr(HeaderSize));
-        end = static_cast<std::int64_t>(resynchronised.size());
-        fromMemory = [&resynchronised](void* buffer, std::size_t count, std::int64_t offset) -> std::size_t {
-            if (offset >= static_cast<std::int64_t>(resynchronised.size()))
-                return 0;
-            const std::size_t n = std::min(count, resynchronised.size() - static_cast<std::size_t>(offset));
-            std::memcpy(buffer, resynchronised.data() + offset, n);
-            return n;
-        };
-        source = &fromMemory;
+        if (tag.Version < 4 && (tag.Flags & kUnsynchronised))
+            body = body.substr(0, HeaderSize) + Resynchronise(std::string_view(body).substr(HeaderSize));
+        reader.TakeWhole(std::move(body));
     }
-    const TagReader reader(*source, end);
+    const std::int64_t end = reader.End();
+    const FrameShape shape{FrameHeaderSize(tag.Version), tag.Version == 2 ? std::size_t(3) : std::size_t(4)};
 
+    // Where the frames begin: after the extended header as its size says;
+    // else (2.3) as a size that counts itself says; else right after the
+    // header, when the flag was set for a header that is not there.
     std::int64_t pos = HeaderSize;
     if (tag.Version >= 3 && (tag.Flags & kExtendedHeader)) {
-        const std::string e = reader.Get(pos, 4);
-        if (e.size() < 4)
-            return tag;
-        const auto* p = reinterpret_cast<const unsigned char*>(e.data());
-        pos += tag.Version == 3 ? 4 + static_cast<std::int64_t>(BigEndian(p, 4)) : DecodeSynchsafe(p);
+        const std::string e(reader.Get(pos, 4)); // a copy: the reader's window moves
+        std::vector<std::int64_t> starts;
+        if (e.size() == 4 && !ValidId(e, 4)) {
+            const auto* p = reinterpret_cast<const unsigned char*>(e.data());
+            if (tag.Version == 3) {
+                starts.push_back(pos + 4 + static_cast<std::int64_t>(BigEndian(p, 4)));
+                starts.push_back(pos + static_cast<std::int64_t>(BigEndian(p, 4)));
+            } else {
+                starts.push_back(pos + static_cast<std::int64_t>(DecodeSynchsafe(p)));
+                starts.push_back(pos + 4 + static_cast<std::int64_t>(DecodeSynchsafe(p)));
+            }
+        }
+        starts.push_back(pos);
+        // A frame where the frames begin is the best sign; padding only the next best.
+        auto good = std::find_if(starts.begin(), starts.end(), [&](std::int64_t s) {
+            return s >= pos && s < end && ValidId(std::string(reader.Get(s, shape.IdBytes)), shape.IdBytes);
+        });
+        if (good == starts.end())
+            good = std::find_if(starts.begin(), starts.end(), [&](std::int64_t s) {
+                return s >= pos && GoodBoundary(reader, s, shape);
+            });
+        pos = good != starts.end() ? *good : starts.front();
     }
+    tag.FramesBegin = pos;
 
-    const std::size_t fhs = FrameHeaderSize(tag.Version);
-    const std::size_t idSize = tag.Version == 2 ? 3 : 4;
-    while (pos + static_cast<std::int64_t>(fhs) <= end) {
-        const std::string header = reader.Get(pos, fhs);
-        if (header.size() < fhs)
-            break;
+    while (pos < end) {
+        const std::string header(reader.Get(pos, shape.HeaderBytes)); // a copy: the window moves
+        if (header.empty() || header[0] == '\0' || header.size() < shape.HeaderBytes)
+            break; // padding, or too few bytes for a frame: the frames end here
         const auto* p = reinterpret_cast<const unsigned char*>(header.data());
-        if (!std::all_of(p, p + idSize, IsFrameIdChar))
-            break; // padding (zero bytes) or garbage
-        const std::uint32_t size = tag.Version == 2 ? BigEndian(p + 3, 3)
-            : tag.Version == 3                     ? BigEndian(p + 4, 4)
-                                                   : DecodeSynchsafe(p + 4);
-        if (pos + static_cast<std::int64_t>(fhs) + size > end)
+        const bool validId = ValidId(header, shape.IdBytes);
+        std::int64_t size = tag.Version == 2 ? BigEndian(p + 3, 3)
+            : tag.Version == 3                ? BigEndian(p + 4, 4)
+                                              : DecodeSynchsafe(p + 4);
+        auto endsWell = [&](std::int64_t s) { return GoodBoundary(reader, pos + static_cast<std::int64_t>(shape.HeaderBytes) + s, shape); };
+        if (tag.Version == 4 && size > 127 && !endsWell(size)) {
+            const std::int64_t plain = BigEndian(p + 4, 4);
+            if (endsWell(plain))
+                size = plain;
+        }
+        const std::int64_t next = pos + static_cast<std::int64_t>(shape.HeaderBytes) + size;
+        if (!validId && (next > end || !endsWell(size))) {
+            if (tag.Damage.empty())
+                tag.Damage = "its ID3v2 tag holds bytes at " + std::to_string(pos) + " that are no frame";
             break;
+        }
+        if (next > end) {
+            if (tag.Damage.empty())
+                tag.Damage = "a frame at byte " + std::to_string(pos) + " of its ID3v2 tag runs past the tag's end";
+            break;
+        }
         TRawFrame frame;
-        frame.Id = header.substr(0, idSize);
-        if (wanted(frame.Id))
-            frame.Bytes = reader.Get(pos, fhs + size);
-        tag.Frames.push_back(std::move(frame));
-        pos += static_cast<std::int64_t>(fhs) + size;
+        frame.Id = header.substr(0, shape.IdBytes);
+        const auto flags = static_cast<std::uint16_t>(tag.Version == 2 ? 0 : BigEndian(p + 8, 2));
+        const TFrameUse u = use({tag.Version, frame.Id, flags,
+                                 reader.Get(pos + static_cast<std::int64_t>(shape.HeaderBytes),
+                                            static_cast<std::size_t>(std::min<std::int64_t>(size, kHead)))});
+        if (u != TFrameUse::Skip) {
+            frame.Offset = pos;
+            frame.Size = static_cast<std::uint32_t>(next - pos);
+            if (u == TFrameUse::Load)
+                frame.Bytes.assign(reader.Get(pos, frame.Size));
+            tag.Frames.push_back(std::move(frame));
+        }
+        pos = next;
     }
+    tag.FramesEnd = pos;
+    if (options.KeepImage)
+        tag.Image = reader.Release();
     return tag;
 }
 
-std::string BuildTag(int version, const std::vector<std::string>& frames, std::int64_t size,
+std::string BuildTag(int version, const std::vector<std::string_view>& frames, std::int64_t size,
                      std::size_t extraPadding)
 {
     std::size_t used = HeaderSize;

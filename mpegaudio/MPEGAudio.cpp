@@ -12,7 +12,10 @@
 #include "platform/Path.h"
 #include "platform/Charset.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 
 namespace mpegaudio {
@@ -184,6 +187,9 @@ std::int32_t TMPEGAudio::ChangeFile(const std::function<void(platform::File&)>& 
     platform::File file;
     if (const int error = file.Open(Info.FileName, platform::File::Mode::ReadWrite)) {
         result = error;
+    } else if (!S_ISREG(file.Stat().st_mode)) {
+        // A device, FIFO or socket (or a link to one) is never written to.
+        result = EINVAL;
     } else {
         try {
             change(file);

@@ -93,6 +93,15 @@ std::string FormatTimeHMS(TDateTime t)
     return buf;
 }
 
+std::string FormatHoursHMS(TDateTime t)
+{
+    const long long ms = t > 0 ? std::llround(t * 86400000.0) : 0;
+    const long long seconds = ms / 1000;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60, seconds % 60);
+    return buf;
+}
+
 TDateTime Now()
 {
     const auto now = std::chrono::system_clock::now();

@@ -24,6 +24,8 @@ TDateTime DosDateTimeToDateTime(std::int32_t dos);
 
 // "hh:nn:ss" of a time of day (hours mod 24 as the platform formats them).
 std::string FormatTimeHMS(TDateTime t);
+// "hh:nn:ss" of a length of time: the hours go past 23 ("105:31:02").
+std::string FormatHoursHMS(TDateTime t);
 
 // The current local time.
 TDateTime Now();

@@ -1,6 +1,7 @@
 #include "platform/Errors.h"
 
 #include <cerrno>
+#include <cstring>
 
 namespace platform {
 
@@ -21,7 +22,11 @@ std::string IoErrorText(int errorCode)
     case EDQUOT: return "Disk full";
     case EISDIR: return "File access denied";
     case EIO: return "Read or write error";
-    default: return "I/O error " + std::to_string(errorCode);
+    default: {
+        // The system's own text for the rest (ELOOP, EXDEV, ...).
+        const char* text = ::strerrordesc_np(errorCode);
+        return text ? text : "I/O error " + std::to_string(errorCode);
+    }
     }
 }
 

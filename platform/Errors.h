@@ -68,7 +68,8 @@ public:
 
 // The platform's text for an I/O error code (errno), as its I/O errors read:
 // "File not found", "Path not found", "File access denied", ..., otherwise
-// "I/O error N".
+// the system's text for it ("I/O error N" when it has none). The one text
+// for an error code: every message of the program that names one uses it.
 std::string IoErrorText(int errorCode);
 
 } // namespace platform

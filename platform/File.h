@@ -36,6 +36,19 @@ public:
     // a failed write only here).
     int CloseChecked() noexcept;
     bool IsOpen() const noexcept { return FFd >= 0; }
+    // Takes an open descriptor (closing any held before); Detach gives it
+    // back without closing it.
+    void Attach(int fd) noexcept
+    {
+        Close();
+        FFd = fd;
+    }
+    int Detach() noexcept
+    {
+        const int fd = FFd;
+        FFd = -1;
+        return fd;
+    }
     int Handle() const noexcept { return FFd; }
 
     // The facts of the open file (fstat); raises EInOutError.

@@ -63,6 +63,8 @@ std::optional<std::string> LocalPathOfFileUri(std::string_view uri)
     std::string path;
     path.reserve(uri.size());
     for (std::size_t i = 0; i < uri.size(); ++i) {
+        if (uri[i] == '\0')
+            return std::nullopt; // no path holds a zero byte
         if (uri[i] != '%') {
             path.push_back(uri[i]);
             continue;

@@ -55,6 +55,29 @@ std::vector<std::string> ReadLines(const std::string& fileName)
     return SplitLines(text);
 }
 
+std::string ReadSmallFile(const std::string& fileName, std::int64_t limit)
+{
+    File file;
+    if (file.Open(fileName, File::Mode::Read) != 0)
+        throw EFOpenError(fileName);
+    const struct stat st = file.Stat();
+    if (!S_ISREG(st.st_mode))
+        throw EFOpenError(fileName, "not a regular file");
+    const std::string larger = limit % (1 << 20) == 0 ? "larger than " + std::to_string(limit >> 20) + " MiB"
+                                                      : "larger than " + std::to_string(limit) + " bytes";
+    if (st.st_size > limit)
+        throw EFOpenError(fileName, larger);
+    std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+    bytes.resize(file.Read(bytes.data(), bytes.size()));
+    char more[kChunk];
+    while (const std::size_t got = file.Read(more, sizeof more)) {
+        bytes.append(more, got);
+        if (bytes.size() > static_cast<std::size_t>(limit))
+            throw EFOpenError(fileName, larger);
+    }
+    return bytes;
+}
+
 void LineWriter::Add(std::string_view line)
 {
     FPending += line;

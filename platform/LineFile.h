@@ -25,6 +25,11 @@ constexpr std::int64_t MaxLineFileSize = 64 * 1024 * 1024;
 // when it cannot be read.
 std::vector<std::string> ReadLines(const std::string& fileName);
 
+// The bytes of a regular file of at most `limit` bytes (links followed),
+// opened without blocking: EFOpenError as ReadLines raises it ("...: larger
+// than N MiB" past a limit of whole MiB, else "... N bytes"), EInOutError when it cannot be read.
+std::string ReadSmallFile(const std::string& fileName, std::int64_t limit);
+
 // Writes lines into an open file at its current position, each followed by
 // CR LF, collected and written in pieces of 64 KiB. Write errors raise
 // EInOutError; what Add has not written yet is written by Flush.

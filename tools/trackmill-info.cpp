@@ -73,7 +73,8 @@ void PrintBlock(const TMPEGAudio& a, const id3v2::TID3v2Tag& v2)
     line("Comment:", Text(i.Comment));
     line("Track:", std::to_string(i.Track));
     line("Genre:", std::to_string(i.Genre) + " (" + a.GenreText() + ")");
-    line("ID3v2:", v2.Version ? "2." + std::to_string(v2.Version) : "none");
+    line("ID3v2:", v2.Version ? "2." + std::to_string(v2.Version) + (v2.Damage.empty() ? "" : " (damaged: " + v2.Damage + ")")
+                              : "none");
     if (v2.Version) {
         line("ID3v2 Title:", v2.Title);
         line("ID3v2 Artist:", v2.Artist);

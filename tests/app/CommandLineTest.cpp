@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -77,6 +78,9 @@ struct Music {
         WriteMp3(Folder + "/CD2/c.mp3", 4000);
         WriteFile(Folder + "/cover.jpg", "jpeg");
         WriteFile(Folder + "/notes.txt", "text");
+        // Only regular files are listed: not a folder or a pipe that matches.
+        std::filesystem::create_directories(Folder + "/Live.mp3");
+        mkfifo((Folder + "/pipe.mp3").c_str(), 0600);
         WriteFile(Playlist, "#EXTM3U\r\n#EXTINF:1,One\r\n../one.mp3\r\n\r\n/elsewhere/x.mp3\r\n");
         WriteFile(Playlist8, "\xEF\xBB\xBFsub/\xC3\xA9.mp3\n");
     }
@@ -105,13 +109,13 @@ void CommandLineTest::windowTakesEachForm()
         std::vector<std::string> Expected;
         QString Count; // CountLbl afterwards
     } cases[] = {
-        {"files in the given order, as they are", {m.File2, m.File1, m.Dir / "missing.mp3", m.Folder + "/notes.txt"},
-         {m.File2, m.File1, m.Dir / "missing.mp3", m.Folder + "/notes.txt"}, ""},
-        {"a folder as Folder loads it", {m.Folder}, m.FolderEntries(), "Found 3 files"},
-        {"a playlist's entries", {m.Playlist}, {m.File1, "/elsewhere/x.mp3"}, ""},
-        {"an .M3U8 playlist", {m.Playlist8}, {m.Dir / "lists/sub/\xC3\xA9.mp3"}, ""},
+        {"files in the given order, as they are", {m.File2, m.File1, m.Folder + "/notes.txt"},
+         {m.File2, m.File1, m.Folder + "/notes.txt"}, "3 files"},
+        {"a folder as Folder loads it", {m.Folder}, m.FolderEntries(), "3 files"},
+        {"a playlist's entries", {m.Playlist}, {m.File1, "/elsewhere/x.mp3"}, "2 files"},
+        {"an .M3U8 playlist", {m.Playlist8}, {m.Dir / "lists/sub/\xC3\xA9.mp3"}, "1 file"},
         {"all forms mixed, in order", {m.File1, m.Folder, m.Playlist, m.File2},
-         Join({{m.File1}, m.FolderEntries(), {m.File1, "/elsewhere/x.mp3"}, {m.File2}}), "Found 3 files"},
+         Join({{m.File1}, m.FolderEntries(), {m.File1, "/elsewhere/x.mp3"}, {m.File2}}), "7 files"},
         {"nothing", {}, {}, ""},
     };
     for (const Case& c : cases) {
@@ -121,7 +125,7 @@ void CommandLineTest::windowTakesEachForm()
         // The paths go in once the event loop runs.
         QTRY_VERIFY2(!w->Inserting(), c.Name);
         QVERIFY2(w.Entries() == c.Expected, c.Name);
-        QVERIFY2(w->CountLbl->text() == c.Count, c.Name);
+        QVERIFY2(w->CountLbl->text() == c.Count, qPrintable(QString(c.Name) + ": " + w->CountLbl->text()));
         QVERIFY2(w->ListBox1->ItemIndex() == -1, c.Name);
         QVERIFY2(w.Errors().empty(), c.Name);
     }
@@ -134,13 +138,17 @@ void CommandLineTest::pathsThatCannotBeReadAreReported()
     const std::string fifo = m.Dir / "pipe.m3u";
     QCOMPARE(mkfifo(fifo.c_str(), 0600), 0);
     TLaunch launch;
-    launch.Paths = {m.File1, missing, fifo, m.File2};
+    launch.Paths = {m.File1, missing, fifo, m.Dir / "missing.mp3", m.Folder + "/pipe.mp3", m.File2};
     WindowHarness w(std::move(launch));
     QTRY_VERIFY(!w->Inserting());
-    // Each playlist that cannot be read has its box; the other paths go in.
+    // Each playlist that cannot be read has its box, and so has each path
+    // that is no regular file; the other paths go in.
     QCOMPARE(w.Entries(), (std::vector<std::string>{m.File1, m.File2}));
     QCOMPARE(w.Errors(), (std::vector<std::string>{"Cannot open file " + missing,
-                                                   "Cannot open file " + fifo + ": not a regular file"}));
+                                                   "Cannot open file " + fifo + ": not a regular file",
+                                                   "Cannot open file " + (m.Dir / "missing.mp3") +
+                                                       ": No such file or directory",
+                                                   "Cannot open file " + m.Folder + "/pipe.mp3: not a regular file"}));
 }
 
 void CommandLineTest::helpAndVersionWithoutADisplay()

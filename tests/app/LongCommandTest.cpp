@@ -356,7 +356,8 @@ void LongCommandTest::waitingCallsRunAfterTheCommand()
     QTRY_VERIFY(!w->Inserting());
     QCOMPARE(w.Entries(), (std::vector<std::string>{dir / "music/a.mp3", dir / "music/b.mp3", "/handed/one.mp3",
                                                     "/handed/two.mp3", dir / "other/c.mp3"}));
-    QCOMPARE(w->CountLbl->text(), QString("Found 1 files"));
+    // The count box gives the list's count, not the last folder's.
+    QCOMPARE(w->CountLbl->text(), QString("5 files"));
 }
 
 QTEST_MAIN(LongCommandTest)

@@ -17,10 +17,13 @@
 #include <QPushButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -60,6 +63,7 @@ private slots:
     void buildWithDriveLetters();
     void buildWithoutDriveLetters();
     void buildOnAnEmptyList();
+    void buildLeavesOutWhatCannotBeRead();
     void buildThroughASymbolicLink();
     void failedSavesLeaveTheOldFile();
     void openPlaylist();
@@ -75,8 +79,13 @@ void PlaylistTest::folderLoad()
     WriteMp3(dir / "music/A.MP3", Tag{"A", "", "", "", "", 0, 0});
     WriteMp3(dir / "music/sub/c.mp3", Tag{"C", "", "", "", "", 0, 0});
     WriteFile(dir / "music/notes.txt", "x");
-    w->ListBox1->Assign({"old"});
-    w->ListBox1->setItemIndex(0);
+    WriteMp3(dir / "shown.mp3", Tag{"Shown", "Artist", "Album", "1999", "Note", 17, 0});
+    w->ListBox1->Assign({dir / "shown.mp3"});
+    w.ClickEntry(0);
+    w->LockAlbum->setChecked(true);
+    // Neither a folder nor a pipe whose name matches is listed.
+    fs::create_directories(dir / "music/folder.mp3");
+    QCOMPARE(mkfifo((dir / "music/pipe.mp3").c_str(), 0600), 0);
 
     // CountLbl shows each folder as the scan enters it.
     std::vector<QString> shown;
@@ -93,6 +102,20 @@ void PlaylistTest::folderLoad()
     QCOMPARE(w->ListBox1->ItemIndex(), -1);
     QVERIFY(std::find(shown.begin(), shown.end(), QString::fromStdString(dir / "music")) != shown.end());
     QVERIFY(std::find(shown.begin(), shown.end(), QString::fromStdString(dir / "music/sub")) != shown.end());
+    // Nothing is selected: the panel shows no file, but a locked box keeps
+    // its text; a write has no file to go to.
+    for (QLineEdit* box : {w->TitleEdit, w->ArtistEdit, w->YearEdit, w->CommentEdit, w->SizeEdit, w->BitEdit,
+                           w->RateEdit, w->DurationEdit})
+        QVERIFY2(box->text().isEmpty(), qPrintable(box->objectName() + ": " + box->text()));
+    QCOMPARE(w->AlbumEdit->text(), QString("Album"));
+    QCOMPARE(w->cbGenre->currentText(), QString());
+    QCOMPARE(w->TagKindLbl->text(), QString());
+    const std::string shownBytes = ReadFile(dir / "shown.mp3");
+    w.Dialogs.Replies = {platform::mrYes};
+    QTest::mouseClick(w->WriteID, Qt::LeftButton);
+    QCOMPARE(ReadFile(dir / "shown.mp3"), shownBytes);
+    QCOMPARE(w.Warnings().back(), std::string("Error writing tag to file: no file is selected"));
+    w->LockAlbum->setChecked(false);
 
     // One file: the word stays plural. A missing folder: Found 0 files.
     w.Dialogs.Folders = {dir / "music/sub", dir / "nowhere"};
@@ -193,7 +216,8 @@ void PlaylistTest::calculateTotals()
     QCOMPARE(w->CountLbl->text(), QString("Size: 1 MB - Duration: 00:02:10"));
 
     // Two files of 12 h 30 min at 32 kbit/s (sparse, 180,000,000 bytes each):
-    // 25 hours show 01:00:00; the size sum passes 2^31 - 1 only in 64 bits.
+    // the hours of the total go past 24; the size sum passes 2^31 - 1 only
+    // in 64 bits.
     std::vector<std::string> list;
     for (const char* name : {"long1.mp3", "long2.mp3"}) {
         const std::string path = dir / name;
@@ -203,12 +227,12 @@ void PlaylistTest::calculateTotals()
     }
     w->ListBox1->Assign(list);
     QTest::mouseClick(w->CalculateBtn, Qt::LeftButton);
-    QCOMPARE(w->CountLbl->text(), QString("Size: 343 MB - Duration: 01:00:00"));
+    QCOMPARE(w->CountLbl->text(), QString("Size: 343 MB - Duration: 25:00:00"));
     // 13 of them: 2,340,000,000 bytes, past the 32-bit limit.
     list.resize(13, list[0]);
     w->ListBox1->Assign(list);
     QTest::mouseClick(w->CalculateBtn, Qt::LeftButton);
-    QVERIFY2(w->CountLbl->text().startsWith("Size: 2231 MB - "), qPrintable(w->CountLbl->text()));
+    QCOMPARE(w->CountLbl->text(), QString("Size: 2231 MB - Duration: 162:30:00"));
 }
 
 void PlaylistTest::calculateErrorsAndTheAnalyserKeepsTheSelection()
@@ -217,12 +241,24 @@ void PlaylistTest::calculateErrorsAndTheAnalyserKeepsTheSelection()
     WindowHarness w;
     WriteMp3(dir / "a.mp3", Tag{"A", "", "", "", "", 0, 0});
     WriteMp3(dir / "b.mp3", Tag{"B", "", "", "", "", 0, 0});
-    w->ListBox1->Assign({dir / "a.mp3", dir / "b.mp3", dir / "missing.mp3"});
+    fs::create_directory(dir / "folder.mp3");
+    w->ListBox1->Assign({dir / "a.mp3", dir / "missing.mp3", dir / "b.mp3", dir / "folder.mp3"});
     w.ClickEntry(0);
     w->CountLbl->setText("before");
     QTest::mouseClick(w->CalculateBtn, Qt::LeftButton);
-    QCOMPARE(w.Errors(), (std::vector<std::string>{"File not found"}));
-    QCOMPARE(w->CountLbl->text(), QString("before"));
+    // The files that cannot be read are named with the reason in one
+    // warning; the others are totalled.
+    QCOMPARE(w.Errors(), std::vector<std::string>{});
+    QCOMPARE(w.Warnings(), std::vector<std::string>{"2 files could not be read:\n" + (dir / "missing.mp3") +
+                                                    ": No such file or directory\n" + (dir / "folder.mp3") +
+                                                    ": Is a directory\nThey are left out of the totals."});
+    QCOMPARE(w->CountLbl->text(), QString("Size: 0 MB - Duration: 00:00:00"));
+    w->ListBox1->Assign({dir / "missing.mp3", dir / "big.mp3"});
+    appfixtures::WriteMp3(dir / "big.mp3", 2 * 1048576);
+    QTest::mouseClick(w->CalculateBtn, Qt::LeftButton);
+    QCOMPARE(w->CountLbl->text(), QString("Size: 2 MB - Duration: 00:02:11"));
+    QCOMPARE(w.Warnings().back(), "1 file could not be read:\n" + (dir / "missing.mp3") +
+                                      ": No such file or directory\nThey are left out of the totals.");
     // The program runs on, and "Write ID3 Tag" still writes to the file the
     // panel shows.
     QCOMPARE(w->Analyser->FileName(), dir / "a.mp3");
@@ -275,10 +311,11 @@ void PlaylistTest::buildWithoutDriveLetters()
     w.Dialogs.SaveFiles = {dir / "list.m3u"};
     QTest::mouseClick(w->RxSpeedButton3, Qt::LeftButton);
     platform::SetMountsHook(previous);
-    // Every entry, valid or not, without the mount point, in the list and in
-    // the file, byte for byte.
-    QCOMPARE(w.Entries(), (std::vector<std::string>{"/Music/a.mp3", "/Music/bad.mp3"}));
-    QCOMPARE(ReadFile(dir / "list.m3u"), std::string("/Music/a.mp3\r\n/Music/bad.mp3\r\n"));
+    // The valid entries without the mount point in the file, byte for byte;
+    // the list keeps its paths, which still name the files.
+    QCOMPARE(w.Entries(), (std::vector<std::string>{dir / "Music/a.mp3", dir / "Music/bad.mp3"}));
+    QCOMPARE(ReadFile(dir / "list.m3u"), std::string("/Music/a.mp3\r\n"));
+    QCOMPARE(w.Warnings().size(), std::size_t(1));
     QVERIFY(!w->ExportList->isEnabled());
     QCOMPARE(w->LastPlaylist, dir / "list.m3u");
 
@@ -292,7 +329,7 @@ void PlaylistTest::buildWithoutDriveLetters()
     QCOMPARE(ReadFile(dir / "root.m3u"), (dir / "Music/a.mp3") + "\r\n");
 
     // A target that cannot be created: "Cannot create file" with the reason,
-    // the list already rebuilt.
+    // the list as it was.
     w.Dialogs.SaveFiles = {dir / "no/such/folder.m3u"};
     w->Build1->trigger();
     QCOMPARE(w.Errors().back(), "Cannot create file " + (dir / "no/such/folder.m3u") + ": Path not found");
@@ -315,6 +352,57 @@ void PlaylistTest::buildOnAnEmptyList()
     QVERIFY(!fs::exists(dir / "with.m3u"));
     QVERIFY(!w->ExportList->isEnabled());
     QVERIFY(w.Errors().empty());
+}
+
+void PlaylistTest::buildLeavesOutWhatCannotBeRead()
+{
+    TempDir dir;
+    WindowHarness w;
+    WriteMp3(dir / "a.mp3", Tag{"A", "", "", "", "", 0, 0});
+    WriteFile(dir / "bad.mp3", std::string(2000, 'x'));
+    fs::create_directory(dir / "folder.mp3");
+    const std::string leftOut = (dir / "bad.mp3") + ": no MPEG audio frame found\n" + (dir / "missing.mp3") +
+                                ": No such file or directory\n" + (dir / "folder.mp3") + ": Is a directory\n";
+    const std::vector<std::string> invalid = {dir / "bad.mp3", dir / "missing.mp3", dir / "folder.mp3"};
+    std::vector<std::string> mixed = invalid;
+    mixed.insert(mixed.begin() + 1, dir / "a.mp3");
+    struct Case {
+        const char* Name;
+        bool Drive;
+        std::vector<std::string> List;
+        const char* Written; // nullptr: no file
+        std::string Warning;
+    } cases[] = {
+        {"with drive letters, one valid", true, mixed, "a", "3 files could not be read:\n" + leftOut +
+                                                               "They are left out of the playlist."},
+        {"without, one valid", false, mixed, "a", "3 files could not be read:\n" + leftOut +
+                                                      "They are left out of the playlist."},
+        {"with drive letters, none valid", true, invalid, nullptr,
+         "3 files could not be read:\n" + leftOut + "No playlist was written."},
+        {"without, none valid", false, invalid, nullptr,
+         "3 files could not be read:\n" + leftOut + "No playlist was written."},
+    };
+    // One file system: the paths without drive letters are the full paths.
+    auto previous = platform::SetMountsHook([] { return std::vector<platform::MountEntry>{{"/", "ext4", "/dev/sda1", 0}}; });
+    struct Restore {
+        std::function<std::vector<platform::MountEntry>()> Previous;
+        ~Restore() { platform::SetMountsHook(std::move(Previous)); }
+    } restore{std::move(previous)};
+    for (const Case& c : cases) {
+        const std::string playlist = dir / (std::string(c.Name) + ".m3u");
+        w.Dialogs.Boxes.clear();
+        w->ckDrive->setChecked(c.Drive);
+        w->ListBox1->Assign(c.List);
+        w.Dialogs.SaveFiles = {playlist};
+        w->Build1->trigger();
+        QVERIFY2(w.Entries() == c.List, c.Name);
+        QVERIFY2(w.Warnings() == std::vector<std::string>{c.Warning}, c.Name);
+        QVERIFY2(w.Errors().empty(), c.Name);
+        if (c.Written)
+            QVERIFY2(ReadFile(playlist) == (dir / "a.mp3") + "\r\n", c.Name);
+        else
+            QVERIFY2(!fs::exists(playlist), c.Name);
+    }
 }
 
 void PlaylistTest::buildThroughASymbolicLink()
@@ -440,9 +528,12 @@ void PlaylistTest::openPlaylist()
         w->ListBox1->Assign({"old"});
         w->ListBox1->setItemIndex(0);
         w.Dialogs.OpenFiles = {path};
+        w->CountLbl->setText("Found 7 files");
         w->N2->trigger();
         QVERIFY2(w.Entries() == c.Entries, c.Name);
         QVERIFY2(w->ListBox1->ItemIndex() == -1, c.Name);
+        // The count box follows the list.
+        QVERIFY2(w->CountLbl->text() == QString("%1 files").arg(c.Entries.size()), c.Name);
     }
     QCOMPARE(w.Dialogs.FileRequests.back().Filter, std::string("MP3 Playlists|*.m3u;*.m3u8"));
     w.Dialogs.OpenFiles = {""};

@@ -232,6 +232,7 @@ void SelectionTest::batchWriteSetsOnlyTheEditedFields()
     w.Dialogs.Replies.push_back(platform::mrYes);
     w->WriteID->click();
     QCOMPARE(w.Dialogs.Boxes.size(), std::size_t(2)); // asked once, no warning
+    QCOMPARE(w->CountLbl->text(), QString("Written to 3 files"));
     const std::string album = "Gr\xF6\xDF" "te";           // Windows-1252
     QCOMPARE(ReadFile(a), WithField(beforeA, 63, 30, album));
     QCOMPARE(ReadFile(b), WithField(beforeB, 63, 30, album)); // the track byte stays
@@ -317,7 +318,8 @@ void SelectionTest::batchWriteFailuresReportedTogether()
              text.c_str());
     QVERIFY2(text.find("\n" + (dir / "folder.mp3") + ": ") != std::string::npos, text.c_str());
     QCOMPARE(std::count(text.begin(), text.end(), '\n'), 2L);
-    // The others are done.
+    // The others are done, and counted.
+    QCOMPARE(w->CountLbl->text(), QString("Written to 2 files"));
     QCOMPARE(ReadFile(b), WithField(beforeB, 33, 30, "New"));
     QCOMPARE(ReadFile(a).substr(ReadFile(a).size() - 95, 3), std::string("New"));
     QVERIFY(w.Errors().empty());
@@ -394,8 +396,17 @@ void SelectionTest::bigSelectionKeepsTheWindowAnswering()
     QCOMPARE(w->TitleEdit->text(), QString("Song 3"));
 
     // Read to its end: the shared values and the totals, CountLbl as before.
+    // While it reads, no box shows the entry selected before (its genre
+    // neither).
+    QCOMPARE(w->cbGenre->currentText(), QString("Rock"));
+    QString genreThen = "not seen";
+    QMetaObject::invokeMethod(
+        w.Form.get(), [&] { genreThen = w->cbGenre->currentText(); }, Qt::QueuedConnection);
     QTest::keyClick(w->ListBox1, Qt::Key_A, Qt::ControlModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(genreThen != "not seen", 20000);
+    QCOMPARE(genreThen, QString());
     QTRY_VERIFY_WITH_TIMEOUT(!w->Selection->Reading(), 60000);
+    QCOMPARE(w->cbGenre->currentText(), QString("Rock"));
     QCOMPARE(w->TitleEdit->text(), QString());
     QCOMPARE(w->TitleEdit->placeholderText(), QString("(different)"));
     QCOMPARE(w->ArtistEdit->text(), QString("Band"));

@@ -20,6 +20,9 @@
 #include <QTabWidget>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <filesystem>
 
 using testsupport::ReadFile;
@@ -57,8 +60,10 @@ class SettingsTest : public QObject {
 private slots:
     void writtenAndReadBackByANewWindow();
     void defaultsForAMissingUnreadableOrMalformedFile();
+    void malformedFileKeptOnceAndReplacedSilently();
     void unwritableInPlaceOfAFolderReportedOnce();
     void readOnlyMountReportedOnce();
+    void linkToADeviceOrAFifoNeitherReadNorWritten();
     void keptGeometryFitsTheMinimumAndTheScreen();
     void fitToScreens();
     void userFileInTheConfigurationFolder();
@@ -167,6 +172,40 @@ void SettingsTest::defaultsForAMissingUnreadableOrMalformedFile()
     }
 }
 
+void SettingsTest::malformedFileKeptOnceAndReplacedSilently()
+{
+    struct Case {
+        const char* Name;
+        std::string Content;
+    } cases[] = {
+        {"random bytes", std::string("\x8f\x00\xc3[\x1b]=\xff\n\x07[[\x00", 12)},
+        {"a section never closed", "[Rename\nMode=Title\n"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string conf = dir / "Trackmill.conf";
+        WriteFile(conf, c.Content);
+        WriteFile(conf + ".bad", "an older one");
+        {
+            WindowHarness w(FileAt(conf));
+            // The defaults, and the file kept beside under one name.
+            QVERIFY2(w->TitArtRb->isChecked(), c.Name);
+            QVERIFY2(ReadFile(conf + ".bad") == c.Content, c.Name);
+            // The first change writes a new file without a word, and so
+            // does the close.
+            QTest::mouseClick(w->TitleRb, Qt::LeftButton);
+            QVERIFY2(ReadFile(conf).find("Mode=Title") != std::string::npos, c.Name);
+            w->close();
+            QVERIFY2(w.Dialogs.Boxes.empty(), c.Name);
+            QVERIFY2(!w->Settings()->FailureReported(), c.Name);
+        }
+        WindowHarness again(FileAt(conf));
+        QVERIFY2(again->TitleRb->isChecked(), c.Name);
+        QVERIFY2(ReadFile(conf + ".bad") == c.Content, c.Name);
+        QVERIFY2(std::distance(std::filesystem::directory_iterator(dir.Path()), {}) == 2, c.Name);
+    }
+}
+
 namespace {
 
 // Two changes and a close: one warning naming the file; the window goes on.
@@ -212,6 +251,32 @@ void SettingsTest::readOnlyMountReportedOnce()
     QCOMPARE(w->Separator->text(), QString("_x_")); // read as usual
     ExpectOneReport(w, conf);
     QCOMPARE(ReadFile(conf), stored);
+}
+
+// A settings file that is a link to a device node (a scratch one, made here)
+// is never written through, and one that is a FIFO never holds the window.
+void SettingsTest::linkToADeviceOrAFifoNeitherReadNorWritten()
+{
+    TempDir dir;
+    const std::string fifo = dir / "fifo.conf";
+    QCOMPARE(::mkfifo(fifo.c_str(), 0644), 0);
+    {
+        WindowHarness w(FileAt(fifo)); // opens at once with the defaults
+        QCOMPARE(w->Separator->text(), QString(" - "));
+        ExpectOneReport(w, fifo);
+        QVERIFY(std::filesystem::is_fifo(fifo));
+    }
+    if (::geteuid() != 0)
+        QSKIP("needs root to make a device node");
+    const std::string device = dir / "zero", conf = dir / "Trackmill.conf";
+    QCOMPARE(::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 5)), 0);
+    std::filesystem::create_symlink("zero", conf);
+    WindowHarness w(FileAt(conf));
+    ExpectOneReport(w, conf);
+    struct stat st {};
+    QCOMPARE(::lstat(device.c_str(), &st), 0);
+    QVERIFY(S_ISCHR(st.st_mode));
+    QVERIFY(std::filesystem::is_symlink(conf));
 }
 
 void SettingsTest::keptGeometryFitsTheMinimumAndTheScreen()

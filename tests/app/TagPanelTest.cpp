@@ -20,6 +20,11 @@
 #include <QTabWidget>
 #include <QtTest>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+
 using appfixtures::Tag;
 using appfixtures::WriteMp3;
 using testsupport::ReadFile;
@@ -213,9 +218,11 @@ void TagPanelTest::writeTagConfirmedAndRefused()
     QCOMPARE(w.Dialogs.Boxes.back().Text, std::string("Are you sure you want to write TAG to this file?"));
     QCOMPARE(w.Dialogs.Boxes.back().Buttons, unsigned(platform::mbYes | platform::mbNo));
     QCOMPARE(ReadFile(path), before); // No: the file's bytes are unchanged
+    QCOMPARE(w->CountLbl->text(), QString());
 
     w.Dialogs.Replies = {platform::mrYes};
     w->WriteID3Tag1->trigger();
+    QCOMPARE(w->CountLbl->text(), QString("Written")); // a word after the write
     const std::string after = ReadFile(path);
     QCOMPARE(after.size(), before.size());
     const std::string tag = after.substr(after.size() - 128);
@@ -227,25 +234,82 @@ void TagPanelTest::writeTagConfirmedAndRefused()
     QCOMPARE(w->TitleEdit->text(), QString(35, 'T'));
 }
 
+namespace {
+
+// Runs `call` as an ordinary user (uid 65534) when the test runs as root,
+// so that file permissions count; as any other user it just runs it.
+void AsOrdinaryUser(const std::function<void()>& call)
+{
+    const bool root = geteuid() == 0;
+    if (root)
+        QVERIFY(setegid(65534) == 0 && seteuid(65534) == 0);
+    call();
+    if (root)
+        QVERIFY(seteuid(0) == 0 && setegid(0) == 0);
+}
+
+} // namespace
+
 void TagPanelTest::writeTagFailureWarns()
 {
     TempDir dir;
+    // An ordinary user must reach the files.
+    std::filesystem::permissions(dir.Path(), std::filesystem::perms(0755));
     WindowHarness w;
-    // No file ever selected: the path is empty.
+    // No file ever selected.
     w.Dialogs.Replies = {platform::mrYes};
     QTest::mouseClick(w->WriteID, Qt::LeftButton);
     QCOMPARE(w.Dialogs.Boxes.back().Caption, std::string("Warning"));
-    QCOMPARE(w.Dialogs.Boxes.back().Text, std::string("Error writing tag to file: "));
+    QCOMPARE(w.Dialogs.Boxes.back().Text, std::string("Error writing tag to file: no file is selected"));
     QCOMPARE(w.Dialogs.Boxes.back().Buttons, unsigned(platform::mbOK));
 
-    const std::string path = dir / "gone.mp3";
-    WriteMp3(path, Tag{"T", "A", "", "", "", 0, 0});
-    w->ListBox1->Assign({path});
-    w.ClickEntry(0);
-    std::filesystem::remove(path);
-    w.Dialogs.Replies = {platform::mrYes};
-    QTest::mouseClick(w->WriteID, Qt::LeftButton);
-    QCOMPARE(w.Dialogs.Boxes.back().Text, "Error writing tag to file: " + path);
+    // Each file that cannot be written: its tag kind says why when it is
+    // selected, and the warning names the file and the reason. Nothing of
+    // it changes.
+    const std::string gone = dir / "gone.mp3", folder = dir / "folder.mp3", locked = dir / "locked.mp3";
+    WriteMp3(gone, Tag{"T", "A", "", "", "", 0, 0});
+    std::filesystem::create_directory(folder);
+    WriteMp3(locked, Tag{"T", "A", "", "", "", 0, 0});
+    std::filesystem::permissions(locked, std::filesystem::perms::none);
+    const std::string lockedBytes = ReadFile(locked);
+    struct Case {
+        const char* Name;
+        std::string Path;
+        bool AsUser;
+        const char* Kind;      // the tag kind shown on selection
+        std::function<void()> BeforeWrite;
+        const char* Reason;
+    } cases[] = {
+        {"removed after the selection", gone, false, "Tags: ID3v1", [&] { std::filesystem::remove(gone); },
+         "No such file or directory"},
+        {"a folder named .mp3", folder, false, "Tags: cannot be read (Is a directory)", {}, "Is a directory"},
+        {"no read permission", locked, true, "Tags: cannot be read (Permission denied)", {}, "Permission denied"},
+        {"missing", dir / "missing.mp3", false, "Tags: cannot be read (No such file or directory)", {},
+         "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        w->ListBox1->Assign({c.Path});
+        w->CountLbl->setText("before");
+        auto run = [&] {
+            w.ClickEntry(0);
+            QVERIFY2(w->TagKindLbl->text() == QString(c.Kind), qPrintable(w->TagKindLbl->text()));
+            if (c.BeforeWrite)
+                c.BeforeWrite();
+            w->TitleEdit->setText("New");
+            w.Dialogs.Replies = {platform::mrYes};
+            QTest::mouseClick(w->WriteID, Qt::LeftButton);
+        };
+        if (c.AsUser)
+            AsOrdinaryUser(run);
+        else
+            run();
+        QVERIFY2(w.Dialogs.Boxes.back().Text == "Error writing tag to file: " + c.Path + ": " + c.Reason,
+                 w.Dialogs.Boxes.back().Text.c_str());
+        QVERIFY2(w->CountLbl->text() == QString("before"), c.Name); // no "Written"
+    }
+    QVERIFY(!std::filesystem::exists(gone));
+    QVERIFY(std::filesystem::is_directory(folder) && std::filesystem::is_empty(folder));
+    QCOMPARE(ReadFile(locked), lockedBytes);
     QVERIFY(w.Errors().empty());
 }
 

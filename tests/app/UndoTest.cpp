@@ -73,6 +73,7 @@ void UndoTest::listChanges()
         start.push_back(dir / ("e" + std::to_string(i) + ".mp3"));
     appfixtures::WriteMp3(dir / "folder/f1.mp3", 4000);
     WriteFile(dir / "list.m3u", "one.mp3\ntwo.mp3\n");
+    appfixtures::WriteMp3(dir / "y.mp3", 4000);
 
     struct Case {
         const char* Name;

@@ -12,7 +12,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QRadioButton>
+#include <QRawFont>
 #include <QtTest>
 
 #include <string>
@@ -50,6 +52,9 @@ private slots:
     void addressLabelFitsItsText();
     void noCaptionClipsAtAnyScale();
     void longEntriesArePaintedElided();
+    void longTextsAreCutWithTheirToolTip();
+    void genrePopupShowsWholeNames();
+    void runPackagesCoverChineseJapaneseKorean();
 };
 
 void WindowLookTest::rowsFollowTheListsFont()
@@ -183,6 +188,133 @@ void WindowLookTest::longEntriesArePaintedElided()
         QCOMPARE(again.value(0), QString("/music/new.mp3"));
         QVERIFY(again.value(3).startsWith(QString::fromStdString(path.substr(0, 30))));
         QCOMPARE(list->ItemIndex(), 0);
+    }
+}
+
+namespace {
+
+// Where each control of the window stands, and how big it is (the
+// controls of the layout, which have names; not Qt's inner parts).
+std::vector<std::pair<QString, QRect>> Geometries(QWidget* window)
+{
+    std::vector<std::pair<QString, QRect>> places;
+    for (QWidget* child : window->findChildren<QWidget*>())
+        if (!child->objectName().isEmpty() && !child->objectName().startsWith("qt_"))
+            places.emplace_back(child->objectName(), child->geometry());
+    return places;
+}
+
+} // namespace
+
+void WindowLookTest::longTextsAreCutWithTheirToolTip()
+{
+    const QString title = QString::fromUtf8("A title far too long for its box, \xE6\x97\xA5\xE6\x9C\xAC and more");
+    const QString folder = "/home/user/Music/A folder with a long name/And another one below it";
+    const QString kind = "Tags: cannot be read (No such file or directory)";
+    for (const Scale& s : kScales) {
+        WindowHarness w(s.Screen);
+        const auto before = Geometries(w.Form.get());
+        w->ListBox1->setFocus();
+        w->TitleEdit->setText(title);
+        w->ArtistEdit->setText("Short");
+        w->cbGenre->setCurrentIndex(w->cbGenre->findText("Classic Rock"));
+        w->YearEdit->clear();
+        w->YearEdit->setPlaceholderText("(different)");
+        w->CountLbl->setText(folder);
+        w->TagKindLbl->setText(kind);
+        QCoreApplication::processEvents();
+        struct Case {
+            const char* Name;
+            QWidget* Box;
+            QString Whole; // the whole text; empty when it fits
+            QString Painted;
+        } cases[] = {
+            {"title", w->TitleEdit, title, {}},
+            {"genre", w->cbGenre->lineEdit(), "Classic Rock", {}},
+            {"year placeholder", w->YearEdit, "(different)", {}},
+            {"count box", w->CountLbl, folder, {}},
+            {"tag kind", w->TagKindLbl, kind, {}},
+            {"a text that fits", w->ArtistEdit, {}, "Short"},
+        };
+        for (const Case& c : cases) {
+            const QString name = QString("%1, %2").arg(s.Name, c.Name);
+            // One text, painted in runs of one script each.
+            const QString text = painted::TextsOf(c.Box).join(QString());
+            if (c.Whole.isEmpty()) {
+                QVERIFY2(text == c.Painted, qPrintable(name + ": " + text));
+                QVERIFY2(c.Box->toolTip().isEmpty(), qPrintable(name));
+                continue;
+            }
+            // Cut at the right, within the box, the whole text as its tip.
+            QVERIFY2(text.endsWith(kEllipsis) && c.Whole.startsWith(text.chopped(1)) && text.size() > 2,
+                     qPrintable(name + ": " + text));
+            QVERIFY2(c.Box->fontMetrics().horizontalAdvance(text) < c.Box->width(), qPrintable(name + ": " + text));
+            QVERIFY2(c.Box->toolTip() == c.Whole, qPrintable(name + ": " + c.Box->toolTip()));
+        }
+        // The box being edited shows its text as it is.
+        w->TitleEdit->setFocus();
+        QTRY_VERIFY(w->TitleEdit->hasFocus());
+        QCOMPARE(painted::TextsOf(w->TitleEdit).join(QString()), title);
+        QCOMPARE(w->TitleEdit->text(), title);
+        // No control moved or grew.
+        QVERIFY2(Geometries(w.Form.get()) == before, s.Name);
+    }
+}
+
+void WindowLookTest::genrePopupShowsWholeNames()
+{
+    for (const Scale& s : kScales) {
+        WindowHarness w(s.Screen);
+        const QRect box = w->cbGenre->geometry();
+        w->cbGenre->showPopup();
+        QAbstractItemView* view = w->cbGenre->view();
+        QTRY_VERIFY(view->isVisible());
+        const QFontMetrics metrics(view->font());
+        int widest = 0;
+        for (int i = 0; i < w->cbGenre->count(); ++i)
+            widest = std::max(widest, metrics.horizontalAdvance(w->cbGenre->itemText(i)));
+        QVERIFY2(view->viewport()->width() >= widest + 4, s.Name);
+        const QStringList painted = painted::TextsOf(view->viewport());
+        QVERIFY2(!painted.isEmpty(), s.Name);
+        for (const QString& text : painted)
+            QVERIFY2(!text.contains(kEllipsis), qPrintable(QString("%1: %2").arg(s.Name, text)));
+        w->cbGenre->hidePopup();
+        QCOMPARE(w->cbGenre->geometry(), box);
+    }
+}
+
+void WindowLookTest::runPackagesCoverChineseJapaneseKorean()
+{
+    // The fonts the run packages install, as dpkg lists their files.
+    QProcess shell;
+    shell.start("bash", {"-c", ". '" TRACKMILL_SOURCE_DIR "/tools/packages.sh' && for p in $TRACKMILL_RUN_PACKAGES; "
+                               "do dpkg -L \"$p\" 2>/dev/null; done"});
+    QVERIFY(shell.waitForFinished(30000));
+    QStringList fonts;
+    for (const QString& line : QString::fromUtf8(shell.readAllStandardOutput()).split('\n'))
+        if (line.endsWith(".ttf") || line.endsWith(".ttc") || line.endsWith(".otf"))
+            fonts << line;
+    QVERIFY(!fonts.isEmpty());
+    const struct {
+        const char* Name;
+        const char* Text;
+    } scripts[] = {
+        {"Japanese kana and kanji", "\xE3\x81\x82\xE3\x82\xA2\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"}, // あア日本語
+        {"simplified Chinese", "\xE4\xB8\xAD\xE6\x96\x87\xE6\xAD\x8C\xE6\x9B\xB2"},                 // 中文歌曲
+        {"traditional Chinese", "\xE9\x9F\xB3\xE6\xA8\x82"},                                                // 音樂
+        {"Korean Hangul", "\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4"},                                       // 한국어
+    };
+    for (const auto& script : scripts) {
+        const QString text = QString::fromUtf8(script.Text);
+        bool covered = false;
+        for (const QString& file : fonts) {
+            const QRawFont font(file, 12);
+            bool all = font.isValid();
+            for (QChar c : text)
+                all = all && font.supportsCharacter(c);
+            covered = covered || all;
+        }
+        QVERIFY2(covered, qPrintable(QString("%1 in none of: %2").arg(script.Name, fonts.join(", "))));
     }
 }
 

@@ -238,9 +238,10 @@ void WindowTest::menuKeysWorkOutsideTextBoxes()
         QTest::keyClick(w->ListBox1, key, Qt::ControlModifier);
     QCOMPARE(w.Entries(), (std::vector<std::string>{"/music/a.mp3"}));
     QCOMPARE(w->ListBox1->ItemIndex(), 0);
-    // Ctrl+C runs Calculate (the file is missing: the error box).
+    // Ctrl+C runs Calculate (the file is missing: a warning names it).
     QTest::keyClick(w->ListBox1, Qt::Key_C, Qt::ControlModifier);
-    QCOMPARE(w.Errors(), (std::vector<std::string>{"File not found"}));
+    QCOMPARE(w.Warnings(), (std::vector<std::string>{"1 file could not be read:\n/music/a.mp3: No such file or "
+                                                     "directory\nThey are left out of the totals."}));
     w->ListBox1->Clear();
     QTest::keyClick(w->ListBox1, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(w->CountLbl->text(), QString("Size: 0 MB - Duration: 00:00:00"));
@@ -287,6 +288,7 @@ void WindowTest::addDeleteClear()
     w->Openlist1->trigger();
     QCOMPARE(w.Entries(), (std::vector<std::string>{"/music/a.mp3", "/music/a.mp3"}));
     QCOMPARE(w->ListBox1->ItemIndex(), -1);
+    QCOMPARE(w->CountLbl->text(), QString("2 files"));
     QTest::mouseClick(w->AddBtn, Qt::LeftButton); // cancelled
     QCOMPARE(w->ListBox1->Count(), 2);
     QCOMPARE(w.Dialogs.FileRequests.back().Filter, std::string("MP3 Files|*.mp3"));
@@ -303,12 +305,14 @@ void WindowTest::addDeleteClear()
     QCOMPARE(w->ListBox1->ItemIndex(), -1);
     QCOMPARE(w->TitleEdit->text(), title);
 
-    w->CountLbl->setText("kept");
+    // The count box follows the list.
+    QCOMPARE(w->CountLbl->text(), QString("1 file"));
+    w->CountLbl->setText("stale");
     QTest::mouseClick(w->ClearBtn, Qt::LeftButton);
     QCOMPARE(w->ListBox1->Count(), 0);
+    QCOMPARE(w->CountLbl->text(), QString("0 files"));
     QTest::mouseClick(w->ClearBtn, Qt::LeftButton);
     QCOMPARE(w->ListBox1->Count(), 0);
-    QCOMPARE(w->CountLbl->text(), QString("kept"));
     QCOMPARE(w->TitleEdit->text(), title);
     QVERIFY(w.Errors().empty());
 }

@@ -3,6 +3,7 @@
 // audio and ID3v1 block identical and its picture kept; the temporary file
 // a kill leaves is gone after the next write to the folder.
 #include "id3v2/ID3v2Tag.h"
+#include "platform/SafeReplace.h"
 
 #include "TagBytes.h"
 #include "TempDir.h"
@@ -46,7 +47,7 @@ bool IsWrittenTitle(const std::string& title)
 bool Leftover(const TempDir& dir)
 {
     for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
-        if (id3v2::IsTemporaryName(e.path().filename().string()))
+        if (platform::IsTemporaryName(e.path().filename().string()))
             return true;
     return false;
 }

@@ -75,8 +75,8 @@ TEST(ID3v2Mounts, ReadOnlyFileSystem)
         std::string message;
     };
     const Case cases[] = {
-        {"a new ID3v2 tag: no new file", true, "not written: no new file can be made in its folder: Read-only file system"},
-        {"only the ID3v1 block, in place", false, "not written: Read-only file system"},
+        {"a new ID3v2 tag: no new file", true, "not written: File access denied"},
+        {"only the ID3v1 block, in place", false, "not written: File access denied"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -100,7 +100,7 @@ TEST(ID3v2Mounts, FullFileSystem)
         while (filler.write(block.data(), block.size()))
             filler.flush();
     }
-    EXPECT_EQ(id3v2::WriteTags(path, Request(true)), path + ": not written: No space left on device");
+    EXPECT_EQ(id3v2::WriteTags(path, Request(true)), path + ": not written: Disk full");
     EXPECT_EQ(ReadFile(path), kFile);
     EXPECT_EQ(FolderNames(m / ""), (std::vector<std::string>{"f.mp3", "filler"}));
 }

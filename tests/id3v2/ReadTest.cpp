@@ -96,7 +96,7 @@ TEST(ID3v2Read, MissingFileNamesItAndTheReason)
     TempDir dir;
     TID3v2Tag tag;
     tag.Title = "old";
-    EXPECT_EQ(id3v2::ReadID3v2(dir / "none.mp3", tag), dir / "none.mp3" + ": No such file or directory");
+    EXPECT_EQ(id3v2::ReadID3v2(dir / "none.mp3", tag), dir / "none.mp3" + ": File not found");
     EXPECT_EQ(tag.Title, "");
 }
 

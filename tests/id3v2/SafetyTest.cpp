@@ -102,7 +102,7 @@ TEST(ID3v2Safety, RefusalsLeaveTheFileAsItWas)
              return d / "f.mp3";
          },
          "not written: it has 2 hard links, which a new file in its place would break"},
-        {"missing", [](const TempDir& d) { return d / "none.mp3"; }, "not written: No such file or directory"},
+        {"missing", [](const TempDir& d) { return d / "none.mp3"; }, "not written: File not found"},
         {"a folder", [](const TempDir& d) { std::filesystem::create_directory(d / "dir.mp3"); return d / "dir.mp3"; },
          "not written: not a regular file"},
     };
@@ -135,7 +135,7 @@ TEST(ID3v2Safety, OwnerThatCannotBeKeptIsRefused)
         if (::setgid(65534) != 0 || ::setuid(65534) != 0)
             ::_exit(3);
         const std::string e = id3v2::WriteTags(path, NewTitle());
-        ::_exit(e == path + ": not written: its owner and group (0:0) cannot be kept: Operation not permitted" ? 0 : 1);
+        ::_exit(e == path + ": not written: its owner and group (0:0) cannot be kept: File access denied" ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);

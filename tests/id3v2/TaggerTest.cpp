@@ -96,7 +96,7 @@ TEST(Tagger, FailuresAreNamedAndTheOthersDone)
     WriteFile(good, kV2 + tb::Audio());
     const RunResult r = RunProgram({TRACKMILL_TAG, "--title", "New", missing, linked, good}, dir / "out");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.output, "trackmill-tag: " + missing + ": No such file or directory\n"
+    EXPECT_EQ(r.output, "trackmill-tag: " + missing + ": File not found\n"
                         "trackmill-tag: " + linked + ": not written: it has 2 hard links, which a new file in its place would break\n");
     EXPECT_EQ(ReadFile(linked), kV2 + tb::Audio());
     EXPECT_EQ(V2Fields(good), "3|New|V2 artist||||3/10|Jazz");

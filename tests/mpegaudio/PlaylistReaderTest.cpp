@@ -35,6 +35,10 @@ TEST(ReadPlaylist, EntriesAsAPlayerShowsThem)
         {"relative entries resolve against the playlist's folder", "a.mp3\r\nsub/b.mp3\r\n./c.mp3\r\n../d.mp3\r\n",
          {folder + "a.mp3", folder + "sub/b.mp3", folder + "c.mp3", dir / "d.mp3"}},
         {"blanks around a name belong to it", " a.mp3\r\n", {folder + " a.mp3"}},
+        {"file URIs are decoded as drops decode them", "file:///m/a%20b.mp3\r\nfile://localhost/m/c.mp3\r\nfile:/m/d.mp3\r\n",
+         {"/m/a b.mp3", "/m/c.mp3", "/m/d.mp3"}},
+        {"a file URI of another host or with an escaped zero byte is skipped",
+         "file://elsewhere.example/m/a.mp3\r\nfile:/%00\r\n/m/b.mp3\r\n", {"/m/b.mp3"}},
         {"an empty file", "", {}},
         {"only a byte-order mark", "\xEF\xBB\xBF", {}},
     };
@@ -84,4 +88,31 @@ TEST(ReadPlaylist, OnlyRegularFilesOfAtMost64MiB)
     }
     close(writer);
     EXPECT_EQ(ReadPlaylist(limit), std::vector<std::string>{dir / "a.mp3"});
+}
+
+TEST(ReadPlaylist, RefusedWithTheReason)
+{
+    TempDir dir;
+    const std::string list = dir / "list.m3u";
+    std::string many;
+    many.reserve(2 * (mpegaudio::MaxPlaylistEntries + 1));
+    for (std::size_t i = 0; i < mpegaudio::MaxPlaylistEntries; ++i)
+        many += "/\n";
+    struct Case { const char* name; std::string bytes; std::string message; };
+    const Case cases[] = {
+        {"a zero byte in a path", std::string("/m/a.mp3\r\n/m/b") + '\0' + "c.mp3\r\n", ": line 2 holds a zero byte, which no path can"},
+        {"one entry past the most", many + "/\n", ": more than 4000000 entries"},
+    };
+    for (const Case& c : cases) {
+        WriteFile(list, c.bytes);
+        try {
+            ReadPlaylist(list);
+            ADD_FAILURE() << c.name << ": read";
+        } catch (const platform::EFOpenError& e) {
+            EXPECT_EQ(std::string(e.what()), "Cannot open file " + list + c.message) << c.name;
+        }
+    }
+    // The most, and a file of line breaks only, are read.
+    WriteFile(list, many + std::string(1 << 20, '\n'));
+    EXPECT_EQ(ReadPlaylist(list).size(), mpegaudio::MaxPlaylistEntries);
 }

@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <csignal>
+#include <filesystem>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -129,6 +133,24 @@ TEST(WriteTag, MissingFileChangesNothing)
     EXPECT_EQ(a.RemoveTag(), -1);
     EXPECT_EQ(a.Info.Artist.str(), "X");
     EXPECT_FALSE(std::filesystem::exists(dir / "gone.mp3"));
+}
+
+// A FIFO (or a link to one) opens without blocking and is never written to.
+TEST(WriteTag, NoRegularFileIsNotWritten)
+{
+    TempDir dir;
+    const std::string fifo = dir / "fifo.mp3", link = dir / "link.mp3";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    std::filesystem::create_symlink("fifo.mp3", link);
+    for (const std::string& path : {fifo, link}) {
+        SCOPED_TRACE(path);
+        TMPEGAudio a;
+        a.setFileName(path);
+        a.SetArtist("X");
+        EXPECT_EQ(a.WriteTag(), EINVAL);
+        EXPECT_EQ(a.RemoveTag(), EINVAL);
+        EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    }
 }
 
 TEST(WriteTag, RefusedOpenReturnsItsCodeAndLeavesTheFile)

@@ -107,16 +107,18 @@ TEST(SaveWhole, WritesThroughSymbolicLinks)
     SaveWhole(dir / "links/first.m3u", Writes("next\r\n"), true);
     EXPECT_EQ(ReadFile(dir / "real/list.m3u"), "new\r\nnext\r\n");
 
-    // A dangling link creates the file it names.
-    SaveWhole(dir / "links/dangling.m3u", Writes("made\r\n"));
+    // A dangling link is refused: nothing is made where it points.
+    EXPECT_EQ(FailureOf([&] { SaveWhole(dir / "links/dangling.m3u", Writes("made\r\n")); }),
+              "Cannot create file " + (dir / "links/dangling.m3u") + ": it is a symbolic link to nothing ("
+                  + (dir / "links/../real/new.m3u") + ")");
     EXPECT_TRUE(fs::is_symlink(dir / "links/dangling.m3u"));
-    EXPECT_EQ(ReadFile(dir / "real/new.m3u"), "made\r\n");
-    EXPECT_EQ(Names(dir / "real"), (std::vector<std::string>{"list.m3u", "new.m3u"}));
+    EXPECT_EQ(Names(dir / "real"), (std::vector<std::string>{"list.m3u"}));
 
     // A loop of links is an error, not a hang.
     fs::create_symlink("loop-b", dir / "links/loop-a");
     fs::create_symlink("loop-a", dir / "links/loop-b");
-    EXPECT_NE(FailureOf([&] { SaveWhole(dir / "links/loop-a", Writes("x")); }), "");
+    EXPECT_EQ(FailureOf([&] { SaveWhole(dir / "links/loop-a", Writes("x")); }),
+              "Cannot create file " + (dir / "links/loop-a") + ": it is a loop of symbolic links");
 }
 
 TEST(SaveWhole, FailuresLeaveTheOldFileAndNoNewOne)

@@ -23,6 +23,11 @@ Dialogs* gCurrent = nullptr;
 std::string gTitle = "Trackmill";
 } // namespace
 
+bool Dialogs::ConfirmPreview(const PreviewRequest&)
+{
+    return false;
+}
+
 Dialogs& CurrentDialogs()
 {
     return gCurrent ? *gCurrent : static_cast<Dialogs&>(gSilent);

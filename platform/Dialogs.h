@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -36,6 +37,19 @@ struct FileDialogRequest {
     std::string InitialDir;
 };
 
+// A table the user checks before a change is made (the preview of a
+// rename): every row with its texts; a marked row is left out, with the
+// reason in its last column.
+struct PreviewRequest {
+    std::string Title;                          // of the window: "Rename All"
+    std::string Text;                           // above the table
+    std::vector<std::string> Columns;           // the column titles
+    std::vector<std::vector<std::string>> Rows; // one text per column
+    std::vector<bool> Marked;                   // per row: left out
+    std::string ConfirmText;                    // the button that goes ahead: "Rename"
+    bool CanConfirm = true;                     // false: nothing would change, only Close
+};
+
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
@@ -49,6 +63,9 @@ public:
     // True with folder set when the user chose a folder; the dialog starts
     // in the folder given when that is an existing folder.
     virtual bool ChooseFolder(std::string_view prompt, std::string& folder) = 0;
+    // Shows the table; true when the user goes ahead. Without a table of
+    // its own, a seam answers no: nothing changes.
+    virtual bool ConfirmPreview(const PreviewRequest& request);
 };
 
 // The installed seam (never null: a silent default when none is installed).

@@ -1,5 +1,7 @@
 #include "widgets/QtDialogs.h"
 
+#include "widgets/PreviewDialog.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -140,6 +142,12 @@ bool QtDialogs::ChooseFolder(std::string_view prompt, std::string& folder)
         return false;
     folder = chosen.toStdString();
     return true;
+}
+
+bool QtDialogs::ConfirmPreview(const platform::PreviewRequest& request)
+{
+    TPreviewDialog dialog(request, Owner());
+    return dialog.exec() == QDialog::Accepted && request.CanConfirm;
 }
 
 } // namespace widgets

@@ -30,6 +30,8 @@ public:
     std::vector<platform::FileDialogRequest> FileRequests;
     std::vector<std::string> FolderPrompts;
     std::vector<std::string> FolderStarts;           // the folder each chooser started in
+    std::vector<platform::PreviewRequest> Previews;  // every preview table shown
+    std::deque<bool> PreviewReplies;                 // default: go ahead (when it can)
 
     platform::TModalResult MessageBox(std::string_view caption, std::string_view text,
                                       platform::TMsgDlgType type, unsigned buttons) override
@@ -57,6 +59,17 @@ public:
         folder = Folders.front();
         Folders.pop_front();
         return true;
+    }
+
+    bool ConfirmPreview(const platform::PreviewRequest& request) override
+    {
+        Previews.push_back(request);
+        bool reply = request.CanConfirm;
+        if (!PreviewReplies.empty()) {
+            reply = PreviewReplies.front() && request.CanConfirm;
+            PreviewReplies.pop_front();
+        }
+        return reply;
     }
 
 private:

@@ -1,0 +1,61 @@
+// The preview table of the dialog seam: every row shown, the rows left out
+// marked, the button that goes ahead only when something would change.
+#include "widgets/PreviewDialog.h"
+
+#include "QtApp.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+
+namespace {
+
+platform::PreviewRequest Request(int rows, bool canConfirm)
+{
+    platform::PreviewRequest r;
+    r.Title = "Rename All";
+    r.Text = "Renamed: 1. Left out: 1.";
+    r.Columns = {"Name", "New name", "Left out because"};
+    for (int i = 0; i < rows; ++i) {
+        r.Rows.push_back({"/m/f" + std::to_string(i) + ".mp3", i % 2 ? "" : "/m/Song é.mp3", i % 2 ? "no title" : ""});
+        r.Marked.push_back(i % 2 == 1);
+    }
+    r.ConfirmText = "Rename";
+    r.CanConfirm = canConfirm;
+    return r;
+}
+
+TEST(PreviewDialog, RowsMarksAndTheButton)
+{
+    testsupport::App();
+    const auto request = Request(10000, true);
+    widgets::TPreviewDialog dialog(request);
+    auto* model = dialog.Table()->model();
+    ASSERT_EQ(model->rowCount(), 10000);
+    ASSERT_EQ(model->columnCount(), 3);
+    EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), "New name");
+    EXPECT_EQ(model->index(0, 1).data().toString(), QString::fromUtf8("/m/Song é.mp3"));
+    EXPECT_EQ(model->index(1, 2).data().toString(), "no title");
+    EXPECT_FALSE(model->index(0, 0).data(Qt::ForegroundRole).isValid());
+    EXPECT_EQ(model->index(1, 0).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::darkRed));
+    EXPECT_EQ(dialog.windowTitle(), "Rename All");
+    EXPECT_EQ(dialog.TextLabel()->text(), "Renamed: 1. Left out: 1.");
+    EXPECT_EQ(dialog.ConfirmButton()->text(), "Rename");
+    EXPECT_TRUE(dialog.ConfirmButton()->isEnabled());
+
+    // The button goes ahead; closing does not.
+    QTimer::singleShot(0, dialog.ConfirmButton(), &QPushButton::click);
+    EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+    QTimer::singleShot(0, &dialog, &QDialog::reject);
+    EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+
+    const auto nothing = Request(2, false);
+    widgets::TPreviewDialog closeOnly(nothing);
+    EXPECT_FALSE(closeOnly.ConfirmButton()->isEnabled());
+}
+
+} // namespace

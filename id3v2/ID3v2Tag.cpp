@@ -156,12 +156,25 @@ TRawTag ReadForWrite(const ReadAtFn& read, std::int64_t size)
 
 std::string ReadID3v2(const std::string& path, TID3v2Tag& tag)
 {
+    return ReadID3v2(path, tag, nullptr);
+}
+
+std::string ReadID3v2(const std::string& path, TID3v2Tag& tag, std::optional<platform::id3v1::TBlock>* v1)
+{
     tag = {};
+    if (v1)
+        v1->reset();
     TReadFile file;
     if (std::string e = Open(path, file); !e.empty())
         return path + ": " + e;
     try {
-        tag = DecodeFields(ReadRawTag(Reader(file.Fd), file.Facts.st_size, FieldFrames(false)));
+        const ReadAtFn read = Reader(file.Fd);
+        tag = DecodeFields(ReadRawTag(read, file.Facts.st_size, FieldFrames(false)));
+        platform::id3v1::TBlock block;
+        if (v1 && file.Facts.st_size > kV1Size &&
+            read(block.data(), block.size(), file.Facts.st_size - kV1Size) == block.size() &&
+            platform::id3v1::HasMarker(block.data()))
+            *v1 = block;
     } catch (const platform::EInOutError& e) {
         return path + ": " + e.what();
     }

@@ -7,8 +7,6 @@
 #include "platform/Errors.h"
 #include "platform/ID3v1Block.h"
 
-#include <cerrno>
-#include <sys/stat.h>
 
 namespace session {
 
@@ -148,21 +146,13 @@ TReadValues FileValuesReader(const TPattern& pattern)
         for (const TPatternPiece& piece : part)
             stream |= piece.IsItem && !IsTagKeyword(piece.Item.Keyword);
     return [stream](const std::string& path, std::string& error) -> std::unique_ptr<TNameValues> {
-        struct stat st;
-        if (::stat(path.c_str(), &st) != 0) {
-            error = platform::IoErrorText(errno);
-            return nullptr;
-        }
-        if (!S_ISREG(st.st_mode)) {
-            error = "not a regular file";
-            return nullptr;
-        }
         auto values = std::make_unique<TFileValues>();
-        if (std::string e = id3v2::ReadID3v2(path, values->Tags.V2); !e.empty()) {
-            error = e;
+        if (std::string e = id3v2::ReadID3v2(path, values->Tags.V2, &values->Tags.V1); !e.empty()) {
+            // The row names the file already.
+            const std::string prefix = path + ": ";
+            error = e.compare(0, prefix.size(), prefix) == 0 ? e.substr(prefix.size()) : e;
             return nullptr;
         }
-        values->Tags.V1 = v1::ReadBlockAtEnd(path);
         if (stream) {
             values->Audio = std::make_unique<mpegaudio::TMPEGAudio>();
             try {

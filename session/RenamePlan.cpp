@@ -32,9 +32,17 @@ bool SameLetters(std::string_view a, std::string_view b)
     return true;
 }
 
-// Why a folder on the way to `path` cannot be used ("" when every one is a
-// folder or missing); `folders` counts the last parts that are folders.
-std::string FolderProblem(const std::string& path, std::size_t folders)
+// What the folders on the way to a new path are: all there, one missing
+// (the rename makes it, and everything after it: no file of the new name
+// can exist), or one that cannot be used.
+struct TFolders {
+    bool Missing = false;
+    std::string Problem;
+};
+
+// The folders of `path`'s last `folders` parts; `seen` keeps what each
+// innermost folder gave, for the next rows.
+TFolders FoldersOnTheWay(const std::string& path, std::size_t folders, std::unordered_map<std::string, TFolders>& seen)
 {
     std::vector<std::size_t> ends; // the ends of the folder parts, last first
     std::size_t end = path.rfind('/');
@@ -42,17 +50,25 @@ std::string FolderProblem(const std::string& path, std::size_t folders)
         ends.push_back(end);
         end = path.rfind('/', end - 1);
     }
-    for (auto it = ends.rbegin(); it != ends.rend(); ++it) {
+    if (ends.empty())
+        return {};
+    if (auto it = seen.find(path.substr(0, ends.front())); it != seen.end())
+        return it->second;
+    TFolders result;
+    for (auto it = ends.rbegin(); it != ends.rend() && result.Problem.empty(); ++it) {
         const std::string folder = path.substr(0, *it);
         struct stat st;
-        if (::lstat(folder.c_str(), &st) != 0)
-            return {}; // made by the rename, with everything after it
+        if (::lstat(folder.c_str(), &st) != 0) {
+            result.Missing = true;
+            break;
+        }
         if (S_ISLNK(st.st_mode))
-            return "the folder \"" + folder + "\" is a symbolic link";
-        if (!S_ISDIR(st.st_mode))
-            return "\"" + folder + "\" exists and is not a folder";
+            result.Problem = "the folder \"" + folder + "\" is a symbolic link";
+        else if (!S_ISDIR(st.st_mode))
+            result.Problem = "\"" + folder + "\" exists and is not a folder";
     }
-    return {};
+    seen.emplace(path.substr(0, ends.front()), result);
+    return result;
 }
 
 } // namespace
@@ -89,6 +105,7 @@ void MarkConflicts(std::vector<TPlanRow>& rows)
         }
     }
     std::unordered_map<std::string_view, std::string_view> byNew;
+    std::unordered_map<std::string, TFolders> seen;
     for (std::size_t i = 0; i < rows.size(); ++i)
         if (shared[i])
             byNew.emplace(rows[i].New, rows[i].Old);
@@ -105,13 +122,14 @@ void MarkConflicts(std::vector<TPlanRow>& rows)
         }
         if (row.State != TPlanState::psRename)
             continue;
-        if (std::string problem = FolderProblem(row.New, row.Folders); !problem.empty()) {
+        const TFolders folders = FoldersOnTheWay(row.New, row.Folders, seen);
+        if (!folders.Problem.empty()) {
             row.State = TPlanState::psRefused;
-            row.Reason = std::move(problem);
+            row.Reason = folders.Problem;
             continue;
         }
         struct stat target, source;
-        if (::lstat(row.New.c_str(), &target) != 0)
+        if (folders.Missing || ::lstat(row.New.c_str(), &target) != 0)
             continue;
         // A change of letter case alone, on a file system that ignores it:
         // the new name finds the file itself.

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <unordered_set>
 
 namespace session {
 
@@ -42,9 +43,16 @@ bool FoundItself(const std::string& from, const std::string& to)
 }
 
 // The folders on the way to a new path that do not exist yet are made,
-// outermost first, and added to `made`. "" or why not.
-std::string MakeFolders(const std::string& path, std::size_t folders, std::vector<std::string>& made)
+// outermost first, and added to `made`. "" or why not. `known` (when given)
+// holds folders found or made before in this run; they are not looked at
+// again.
+std::string MakeFolders(const std::string& path, std::size_t folders, std::vector<std::string>& made,
+                        std::unordered_set<std::string>* known = nullptr)
 {
+    if (folders == 0)
+        return {};
+    if (known && known->count(path.substr(0, path.rfind('/'))))
+        return {};
     std::vector<std::size_t> ends;
     std::size_t end = path.rfind('/');
     for (std::size_t i = 0; i < folders && end != std::string::npos && end > 0; ++i) {
@@ -53,15 +61,22 @@ std::string MakeFolders(const std::string& path, std::size_t folders, std::vecto
     }
     for (auto it = ends.rbegin(); it != ends.rend(); ++it) {
         const std::string folder = path.substr(0, *it);
+        if (known && known->count(folder))
+            continue;
         if (::mkdir(folder.c_str(), 0777) == 0) {
             made.push_back(folder);
+            if (known)
+                known->insert(folder);
             continue;
         }
         const int error = errno;
         struct stat st;
         if (error == EEXIST && ::lstat(folder.c_str(), &st) == 0) {
-            if (S_ISDIR(st.st_mode))
+            if (S_ISDIR(st.st_mode)) {
+                if (known)
+                    known->insert(folder);
                 continue;
+            }
             return "\"" + folder + "\" exists and is not a folder";
         }
         return "the folder \"" + folder + "\" cannot be made: " + platform::IoErrorText(error);
@@ -121,6 +136,7 @@ int MoveNoReplace(const std::string& from, const std::string& to, const TMoveFil
 TRenameRecord RunPlan(const TPlan& plan, const TProgress& progress, const TMoveFile& move)
 {
     TRenameRecord record;
+    std::unordered_set<std::string> known;
     const auto total = static_cast<std::int64_t>(plan.Rows.size());
     for (std::size_t i = 0; i < plan.Rows.size(); ++i) {
         if (progress && !progress(static_cast<std::int64_t>(i), total)) {
@@ -131,13 +147,19 @@ TRenameRecord RunPlan(const TPlan& plan, const TProgress& progress, const TMoveF
         if (row.State != TPlanState::psRename)
             continue;
         const std::size_t madeBefore = record.Folders.size();
-        if (std::string problem = MakeFolders(row.New, row.Folders, record.Folders); !problem.empty()) {
+        // Folders made for a file that then stays are removed again.
+        auto removeMade = [&] {
+            for (std::size_t f = madeBefore; f < record.Folders.size(); ++f)
+                known.erase(record.Folders[f]);
             RemoveEmpty(record.Folders, madeBefore);
+        };
+        if (std::string problem = MakeFolders(row.New, row.Folders, record.Folders, &known); !problem.empty()) {
+            removeMade();
             record.Failures.push_back(row.Old + ": " + problem);
             continue;
         }
         if (const int error = MoveNoReplace(row.Old, row.New, move); error != 0) {
-            RemoveEmpty(record.Folders, madeBefore);
+            removeMade();
             record.Failures.push_back(row.Old + ": " + MoveErrorText(error, row.New));
             continue;
         }

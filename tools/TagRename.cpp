@@ -11,7 +11,8 @@ namespace {
 // A path as it may be printed on `fd`.
 std::string Shown(std::string_view text, int fd)
 {
-    return isatty(fd) ? platform::EscapeForTerminal(text) : std::string(text);
+    static const bool terminal[3] = {false, isatty(STDOUT_FILENO) != 0, isatty(STDERR_FILENO) != 0};
+    return terminal[fd] ? platform::EscapeForTerminal(text) : std::string(text);
 }
 
 } // namespace

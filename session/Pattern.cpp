@@ -210,7 +210,35 @@ std::string Escaped(std::string_view text)
     return out;
 }
 
+const TPatternMenuItem kMenuItems[] = {
+    {"Title", "%T%"},
+    {"Artist", "%A%"},
+    {"Album", "%ALB%"},
+    {"Album artist", "%AA%"},
+    {"Composer", "%CMP%"},
+    {"Year", "%Y%"},
+    {"Track number", "%TR%"},
+    {"Track number, two digits", "%TR,R,2,0%"},
+    {"Track total", "%TT%"},
+    {"Disc number", "%DN%"},
+    {"Disc total", "%DT%"},
+    {"Genre", "%G%"},
+    {"Comment", "%CMNT%"},
+    {"Bit rate", "%BR%"},
+    {"Sample rate", "%SR%"},
+    {"Folder separator", "/"},
+};
+
 } // namespace
+
+std::vector<TPatternMenuItem> PatternMenuItems()
+{
+    std::vector<TPatternMenuItem> items;
+    for (const TPatternMenuItem& item : kMenuItems)
+        if (ParsePattern(item.Item) || item.Item == "/")
+            items.push_back(item);
+    return items;
+}
 
 TPatternParse ParsePattern(std::string_view text)
 {

@@ -51,6 +51,15 @@ struct TPatternParse {
 // control characters. "%%" is a percent sign.
 TPatternParse ParsePattern(std::string_view text);
 
+// An item offered by the window's menu that inserts items.
+struct TPatternMenuItem {
+    std::string_view Caption; // "Track number, two digits"
+    std::string_view Item;    // "%TR,R,2,0%"
+};
+
+// The items of that menu that this build's engine knows, in menu order.
+std::vector<TPatternMenuItem> PatternMenuItems();
+
 // The patterns of the two simple modes: the title, or artist, separator and
 // title.
 std::string TitlePattern();

@@ -119,3 +119,19 @@ TEST(PatternParse, TheTwoModesAsPatterns)
 }
 
 } // namespace
+
+namespace {
+
+// Every item the menu offers parses, alone and inside a pattern.
+TEST(PatternParse, TheMenuOffersOnlyItemsThatParse)
+{
+    const auto items = session::PatternMenuItems();
+    ASSERT_GE(items.size(), 10u);
+    EXPECT_EQ(items.front().Item, "%T%");
+    for (const auto& item : items) {
+        const std::string pattern = "x" + std::string(item.Item) + "y";
+        EXPECT_TRUE(ParsePattern(pattern)) << item.Caption << ": " << ParsePattern(pattern).Error;
+    }
+}
+
+} // namespace

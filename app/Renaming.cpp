@@ -56,6 +56,16 @@ static std::string NameByBoxes(const TForm1& form)
 
 std::string TForm1::RenameByBoxes(const std::string& path, std::vector<std::string>& failures)
 {
+    // A name is made of values only: a box with a placeholder (or nothing)
+    // gives none.
+    if (TitleEdit->text().isEmpty()) {
+        failures.push_back(path + ": no title in its tags");
+        return {};
+    }
+    if (!TitleRb->isChecked() && ArtistEdit->text().isEmpty()) {
+        failures.push_back(path + ": no artist in its tags");
+        return {};
+    }
     const std::string name = NameByBoxes(*this);
     if (platform::ExtractFileName(path) == name)
         return {}; // already so named

@@ -99,6 +99,7 @@ bool TSelectionView::Reading() const
 void TSelectionView::BoxEdited(TForm1::TTagBox box)
 {
     FEdited |= box;
+    FForm.PlaceholderBoxes &= ~box;
     // An edited box shows what was typed, even nothing.
     const std::pair<TForm1::TTagBox, QLineEdit*> edits[] = {
         {TForm1::tbTitle, FForm.TitleEdit},     {TForm1::tbArtist, FForm.ArtistEdit},
@@ -126,9 +127,15 @@ bool TSelectionView::Show()
 {
     Cancel();
     FEdited = 0;
-    for (QLineEdit* edit : {FForm.TitleEdit, FForm.ArtistEdit, FForm.AlbumEdit, FForm.YearEdit, FForm.CommentEdit,
-                            FForm.cbGenre->lineEdit()})
-        edit->setPlaceholderText(QString());
+    // A locked box keeps what it shows, its placeholder too.
+    const TForm1::TTagBoxes unlocked = FForm.UnlockedTagBoxes();
+    for (auto [box, edit] : {std::pair{TForm1::tbTitle, FForm.TitleEdit}, {TForm1::tbArtist, FForm.ArtistEdit},
+                             {TForm1::tbAlbum, FForm.AlbumEdit}, {TForm1::tbYear, FForm.YearEdit},
+                             {TForm1::tbComment, FForm.CommentEdit}, {TForm1::tbGenre, FForm.cbGenre->lineEdit()}})
+        if (unlocked & box) {
+            edit->setPlaceholderText(QString());
+            FForm.PlaceholderBoxes &= ~box;
+        }
     const std::vector<int> rows = FForm.ListBox1->SelectedRows();
     if (rows.size() < 2)
         return false;
@@ -171,17 +178,17 @@ void TSelectionView::Step(const std::shared_ptr<TRead>& read)
         if (read->Cancelled)
             return;
         const mpegaudio::TMPEGInfo& info = read->Audio.Info;
-        // What the boxes would show for this file alone: ID3v2 first.
+        // What the boxes would show for this file alone: ID3v2 first; a
+        // placeholder is no text.
         id3v2::TID3v2Tag tag;
         if (!id3v2::ReadID3v2(read->Audio.FileName(), tag).empty())
             tag = {};
-        const TForm1::TTagFields fields = TForm1::WithID3v2(
-            {TForm1::TagText(info.Title), TForm1::TagText(info.Artist), TForm1::TagText(info.Album),
-             TForm1::TagText(info.Year), TForm1::TagText(info.Comment), info.Genre, {}},
-            tag);
+        const TForm1::TTagFields fields = TForm1::FieldsOf(session::ShownTags(info, tag));
         const QString* texts[] = {&fields.Title, &fields.Artist, &fields.Album, &fields.Year, &fields.Comment};
+        const TForm1::TTagBox boxes[] = {TForm1::tbTitle, TForm1::tbArtist, TForm1::tbAlbum, TForm1::tbYear,
+                                         TForm1::tbComment};
         for (std::size_t i = 0; i < read->Texts.size(); ++i)
-            read->Texts[i].Add(*texts[i]);
+            read->Texts[i].Add((fields.Placeholders & boxes[i]) ? QString() : *texts[i]);
         read->Genre.Add(GenreShown(fields, *FForm.cbGenre));
         read->BitRate.Add(info.BitRate);
         read->SampleRate.Add(info.SampleRate);
@@ -218,24 +225,42 @@ void TSelectionView::Finish(const TRead& read)
 {
     // The boxes a selection fills, but none the user has edited meanwhile.
     const TForm1::TTagBoxes boxes = FForm.UnlockedTagBoxes() & ~FEdited;
-    const std::pair<TForm1::TTagBox, QLineEdit*> edits[] = {
-        {TForm1::tbTitle, FForm.TitleEdit}, {TForm1::tbArtist, FForm.ArtistEdit}, {TForm1::tbAlbum, FForm.AlbumEdit},
-        {TForm1::tbYear, FForm.YearEdit},   {TForm1::tbComment, FForm.CommentEdit},
+    const std::pair<TForm1::TTagBox, std::pair<QLineEdit*, QString*>> edits[] = {
+        {TForm1::tbTitle, {FForm.TitleEdit, &FForm.FileFields.Title}},
+        {TForm1::tbArtist, {FForm.ArtistEdit, &FForm.FileFields.Artist}},
+        {TForm1::tbAlbum, {FForm.AlbumEdit, &FForm.FileFields.Album}},
+        {TForm1::tbYear, {FForm.YearEdit, &FForm.FileFields.Year}},
+        {TForm1::tbComment, {FForm.CommentEdit, &FForm.FileFields.Comment}},
     };
+    // What the files hold, for the locked boxes.
+    FForm.FileFields = {};
+    FForm.FileFieldsDiffer = read.Genre.Differs ? TForm1::TTagBoxes(TForm1::tbGenre) : 0;
+    if (!read.Genre.Differs) {
+        FForm.FileFields.Genre = read.Genre.Value->Position;
+        FForm.FileFields.GenreName = read.Genre.Value->Name;
+    }
     for (std::size_t i = 0; i < read.Texts.size(); ++i) {
-        const auto& [box, edit] = edits[i];
+        const auto& [box, to] = edits[i];
+        const TShared<QString>& text = read.Texts[i];
+        if (text.Differs)
+            FForm.FileFieldsDiffer |= box;
+        else
+            *to.second = *text.Value;
         if (!(boxes & box))
             continue;
-        const TShared<QString>& text = read.Texts[i];
+        QLineEdit* edit = to.first;
         edit->setText(text.Differs ? QString() : *text.Value);
         edit->setPlaceholderText(text.Differs ? Different : QString());
         edit->setCursorPosition(0);
+        // "(different)" is no text of the box's own.
+        FForm.PlaceholderBoxes = text.Differs ? FForm.PlaceholderBoxes | box : FForm.PlaceholderBoxes & ~box;
     }
     if (boxes & TForm1::tbGenre) {
         if (read.Genre.Differs) {
             FForm.SelectGenre(-1);
             FForm.cbGenre->setEditText(QString());
             FForm.cbGenre->lineEdit()->setPlaceholderText(Different);
+            FForm.PlaceholderBoxes |= TForm1::tbGenre;
         } else {
             TForm1::TTagFields genre;
             genre.Genre = read.Genre.Value->Position;

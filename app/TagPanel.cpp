@@ -5,7 +5,8 @@
 
 #include "app/Selection.h"
 
-#include "mpegaudio/ID3v1.h"
+#include "id3v1/Block.h"
+
 #include "platform/Charset.h"
 #include "platform/DateTime.h"
 #include "platform/Errors.h"
@@ -41,7 +42,7 @@ QString KiloHertz(std::int32_t rate)
 // with "TAG".
 bool HasID3v1Block(const std::string& path)
 {
-    return platform::id3v1::ReadBlockAtEnd(path).has_value();
+    return id3v1::ReadBlockAtEnd(path).has_value();
 }
 
 // The ID3v2 tag of the file; none when it cannot be read (the ID3v1 rules
@@ -63,45 +64,33 @@ QString TForm1::SampleRateText(std::int32_t rate)
 
 void TForm1::SelectGenre(int position)
 {
-    FGenreTyped = false;
     cbGenre->setCurrentIndex(position >= 0 && position < cbGenre->count() ? position : -1);
 }
 
-int TForm1::GenrePosition() const
-{
-    return FGenreTyped ? -1 : cbGenre->currentIndex();
-}
 
-TForm1::TTagFields TForm1::WithID3v2(TTagFields fields, const id3v2::TID3v2Tag& tag)
+TForm1::TTagFields TForm1::FieldsOf(const session::TShownTags& shown)
 {
-    if (!tag.Version)
-        return fields;
-    auto take = [](QString& box, const std::string& frame) {
-        if (!frame.empty())
-            box = ScreenText(frame);
-    };
-    take(fields.Title, tag.Title);
-    take(fields.Artist, tag.Artist);
-    take(fields.Album, tag.Album);
-    take(fields.Year, tag.Year);
-    take(fields.Comment, tag.Comment);
-    take(fields.GenreName, tag.Genre);
+    TTagFields fields;
+    QString* texts[] = {&fields.Title, &fields.Artist, &fields.Album, &fields.Year, &fields.Comment};
+    const TTagBox boxes[] = {tbTitle, tbArtist, tbAlbum, tbYear, tbComment};
+    for (std::size_t i = 0; i < shown.Texts.size(); ++i) {
+        *texts[i] = ScreenText(shown.Texts[i].Text);
+        if (shown.Texts[i].Placeholder)
+            fields.Placeholders |= boxes[i];
+    }
+    fields.Genre = shown.Genre;
+    fields.GenreName = ScreenText(shown.GenreName);
     return fields;
 }
 
 TForm1::TTagFields TForm1::AnalyserFields() const
 {
-    const mpegaudio::TMPEGInfo& info = Analyser->Info;
-    return WithID3v2({TagText(info.Title), TagText(info.Artist), TagText(info.Album), TagText(info.Year),
-                      TagText(info.Comment), info.Genre, {}},
-                     SelectedID3v2);
+    return FieldsOf(session::ShownTags(Analyser->Info, SelectedID3v2));
 }
 
 TForm1::TTagFields TForm1::TagComponentFields() const
 {
-    return WithID3v2({TagText(MP3Tag1.Title()), TagText(MP3Tag1.Artist()), TagText(MP3Tag1.Album()),
-                      TagText(MP3Tag1.Year()), TagText(MP3Tag1.Comment()), Analyser->Info.Genre, {}},
-                     ReadID3v2Quietly(MP3Tag1.Filename()));
+    return FieldsOf(session::ShownTags(MP3Tag1, Analyser->Info.Genre, ReadID3v2Quietly(MP3Tag1.Filename())));
 }
 
 QString TForm1::TagKindText() const
@@ -129,13 +118,24 @@ TForm1::TTagBoxes TForm1::UnlockedTagBoxes() const
 
 void TForm1::FillTagBoxes(const TTagFields& fields, TTagBoxes boxes)
 {
-    if (boxes & tbTitle) TitleEdit->setText(fields.Title);
-    if (boxes & tbArtist) ArtistEdit->setText(fields.Artist);
-    if (boxes & tbAlbum) AlbumEdit->setText(fields.Album);
-    if (boxes & tbYear) YearEdit->setText(fields.Year);
-    if (boxes & tbComment) CommentEdit->setText(fields.Comment);
+    const std::pair<TTagBox, std::pair<QLineEdit*, const QString*>> texts[] = {
+        {tbTitle, {TitleEdit, &fields.Title}}, {tbArtist, {ArtistEdit, &fields.Artist}},
+        {tbAlbum, {AlbumEdit, &fields.Album}}, {tbYear, {YearEdit, &fields.Year}},
+        {tbComment, {CommentEdit, &fields.Comment}},
+    };
+    for (const auto& [box, to] : texts) {
+        if (!(boxes & box))
+            continue;
+        // A placeholder stands grey in an empty box.
+        const bool placeholder = fields.Placeholders & box;
+        to.first->setText(placeholder ? QString() : *to.second);
+        to.first->setPlaceholderText(placeholder ? *to.second : QString());
+        PlaceholderBoxes = placeholder ? PlaceholderBoxes | box : PlaceholderBoxes & ~box;
+    }
     if (!(boxes & tbGenre))
         return;
+    PlaceholderBoxes &= ~tbGenre;
+    cbGenre->lineEdit()->setPlaceholderText(QString());
     if (fields.GenreName.isEmpty()) {
         SelectGenre(fields.Genre);
         return;
@@ -148,7 +148,6 @@ void TForm1::FillTagBoxes(const TTagFields& fields, TTagBoxes boxes)
     } else {
         cbGenre->setCurrentIndex(-1);
         cbGenre->setEditText(fields.GenreName);
-        FGenreTyped = true;
     }
 }
 
@@ -190,7 +189,9 @@ void TForm1::ShowSelectedFile()
         FTagEdited = false;
         return; // several entries: Selection.cpp
     }
-    FillTagBoxes(AnalyserFields(), UnlockedTagBoxes());
+    FileFields = AnalyserFields();
+    FileFieldsDiffer = 0;
+    FillTagBoxes(FileFields, UnlockedTagBoxes());
     const mpegaudio::TMPEGInfo& info = Analyser->Info;
     BitEdit->setText(QStringLiteral("%1 kbps").arg(info.BitRate));
     RateEdit->setText(KiloHertz(info.SampleRate) + QStringLiteral(" khz"));
@@ -199,6 +200,68 @@ void TForm1::ShowSelectedFile()
     for (QLineEdit* box : {TitleEdit, ArtistEdit, AlbumEdit, YearEdit, CommentEdit})
         box->setCursorPosition(0);
     FTagEdited = false;
+}
+
+namespace {
+
+// The genre box's text for the fields: the ID3v2 genre's name, else the
+// entry at the position, else nothing.
+QString GenreTextOf(const TForm1::TTagFields& fields, const QComboBox& box)
+{
+    if (!fields.GenreName.isEmpty())
+        return fields.GenreName;
+    return fields.Genre >= 0 && fields.Genre < box.count() ? box.itemText(fields.Genre) : QString();
+}
+
+} // namespace
+
+TForm1::TTagBoxes TForm1::EditedTagBoxes() const
+{
+    const TTagBoxes changed = Selection->Edited();
+    const TTagBoxes locked = ~UnlockedTagBoxes();
+    const std::pair<TTagBox, std::pair<QString, QString>> boxes[] = {
+        {tbTitle, {TitleEdit->text(), FileFields.Title}},
+        {tbArtist, {ArtistEdit->text(), FileFields.Artist}},
+        {tbAlbum, {AlbumEdit->text(), FileFields.Album}},
+        {tbYear, {YearEdit->text(), FileFields.Year}},
+        {tbComment, {CommentEdit->text(), FileFields.Comment}},
+        {tbGenre, {cbGenre->currentText(), GenreTextOf(FileFields, *cbGenre)}},
+    };
+    TTagBoxes edited = 0;
+    for (const auto& [box, texts] : boxes) {
+        const session::TBoxState state{texts.first.toStdString(), (changed & box) != 0, (locked & box) != 0,
+                                       (PlaceholderBoxes & box) != 0};
+        std::optional<std::string> file;
+        if (!(FileFieldsDiffer & box))
+            file = (FileFields.Placeholders & box) ? std::string() : texts.second.toStdString();
+        if (session::EditOfBox(state, file).Changed())
+            edited |= box;
+    }
+    return edited;
+}
+
+session::TTagEdits TForm1::TagEdits(TTagBoxes boxes) const
+{
+    session::TTagEdits edits;
+    const std::pair<TTagBox, std::pair<const QLineEdit*, session::TFieldEdit*>> texts[] = {
+        {tbTitle, {TitleEdit, &edits.Title}},   {tbArtist, {ArtistEdit, &edits.Artist}},
+        {tbAlbum, {AlbumEdit, &edits.Album}},   {tbYear, {YearEdit, &edits.Year}},
+        {tbComment, {CommentEdit, &edits.Comment}},
+    };
+    for (const auto& [box, at] : texts)
+        if (boxes & box)
+            *at.second = session::TFieldEdit::Set(at.first->text().toStdString());
+    if (boxes & tbGenre)
+        edits.Genre = session::TFieldEdit::Set(cbGenre->currentText().toStdString());
+    return edits;
+}
+
+session::TEditOptions TForm1::TagEditOptions() const
+{
+    session::TEditOptions options;
+    options.V2 = AlsoWriteID3v2->isChecked() ? id3v2::TV2Action::Create : id3v2::TV2Action::Update;
+    options.NewVersion = ID3v24->isChecked() ? 4 : 3;
+    return options;
 }
 
 void TForm1::EmptyTagPanel()
@@ -216,6 +279,8 @@ void TForm1::EmptyTagPanel()
     Analyser->ResetData();
     SelectedID3v2 = {};
     SelectedHasID3v1 = false;
+    FileFields = {};
+    FileFieldsDiffer = 0;
     FTagEdited = false;
 }
 
@@ -225,18 +290,12 @@ void TForm1::WriteIDClick(QObject*)
         WriteSelectedTags();
         return;
     }
-    Analyser->SetArtist(TagBytes(ArtistEdit->text(), mpegaudio::String30::MaxLength));
-    Analyser->Info.Title = TagBytes(TitleEdit->text(), mpegaudio::String30::MaxLength);
-    Analyser->SetAlbum(TagBytes(AlbumEdit->text(), mpegaudio::String30::MaxLength));
-    Analyser->SetYear(TagBytes(YearEdit->text(), mpegaudio::String04::MaxLength));
-    if (cbGenre->currentText() == QLatin1String("Unknown"))
-        Analyser->SetGenre(255);
-    else
-        Analyser->SetGenre(static_cast<std::uint8_t>(GenrePosition())); // -1 is stored as 255
-    // The track number takes the comment's last byte: no character of more
-    // than one byte may reach it.
-    Analyser->SetComment(platform::Utf8ToTagComment(CommentEdit->text().toStdString()));
-
+    const TTagBoxes edited = EditedTagBoxes();
+    if (!edited) {
+        CountLbl->setText(QStringLiteral("Nothing to write"));
+        return;
+    }
+    const session::TTagEdits edits = TagEdits(edited);
     if (platform::CurrentDialogs().MessageBox("Confirm", "Are you sure you want to write TAG to this file?",
                                              platform::TMsgDlgType::mtConfirmation,
                                              platform::mbYes | platform::mbNo) != platform::mrYes)
@@ -246,63 +305,28 @@ void TForm1::WriteIDClick(QObject*)
     TTagKeeper keeper(*Undo, QStringLiteral("Write ID3 Tag"));
     if (!keeper.Keep({path}))
         return;
-    const bool hasID3v2 = platform::FileExists(path) && ReadID3v2Quietly(path).Version != 0;
-    if (!hasID3v2 && !(AlsoWriteID3v2->isChecked() && platform::FileExists(path))) {
-        if (const std::int32_t result = Analyser->WriteTag(); result != 0) {
-            // The file and the reason: a folder, a missing file, no permission.
-            std::string reason = FileReason(path, mpegaudio::ResultErrno(result));
-            if (reason.empty())
-                reason = platform::IoErrorText(mpegaudio::ResultErrno(result));
-            platform::CurrentDialogs().MessageBox(
-                "Warning", "Error writing tag to file: " + (path.empty() ? reason : path + ": " + reason),
-                platform::TMsgDlgType::mtWarning, platform::mbOK);
-            return;
-        }
-        keeper.Written(path);
-        FTagEdited = false;
-        CountLbl->setText(QStringLiteral("Written"));
+    const session::TEditOptions options = TagEditOptions();
+    // A write of the ID3v1 block alone reports as the analyser's write does:
+    // the file and the reason (a folder, a missing file, no permission).
+    const bool v1Alone = !platform::FileExists(path) ||
+                         (ReadID3v2Quietly(path).Version == 0 && options.V2 != id3v2::TV2Action::Create);
+    const std::string error = session::WriteTagEdit(path, edits, options);
+    if (!path.empty())
+        Analyser->ReadData(); // the record follows the file, as after every write
+    if (!error.empty()) {
+        if (!v1Alone)
+            throw platform::Exception(error);
+        std::string reason = FileReason(path);
+        if (reason.empty())
+            reason = error.compare(0, path.size() + 2, path + ": ") == 0 ? error.substr(path.size() + 2) : error;
+        platform::CurrentDialogs().MessageBox(
+            "Warning", "Error writing tag to file: " + (path.empty() ? reason : path + ": " + reason),
+            platform::TMsgDlgType::mtWarning, platform::mbOK);
         return;
     }
-    WriteBothTags(hasID3v2); // raises on a failure
     keeper.Written(path);
     FTagEdited = false;
     CountLbl->setText(QStringLiteral("Written"));
-}
-
-void TForm1::WriteBothTags(bool hasID3v2)
-{
-    const mpegaudio::TMPEGInfo& info = Analyser->Info;
-    id3v2::TTagWrite request;
-    request.V2 = hasID3v2 ? id3v2::TV2Action::Update : id3v2::TV2Action::Create;
-    request.NewVersion = ID3v24->isChecked() ? 4 : 3;
-    // A box's text as its frame. What the analyser shows for a field of a
-    // missing ID3v1 tag ("[notag]", a year of blanks) is no value: the frame
-    // stays as it is. An empty box removes the frame.
-    auto frame = [](const QLineEdit* box) -> std::optional<std::string> {
-        const QString text = box->text();
-        if (text == QLatin1String("[notag]") || (!text.isEmpty() && text.trimmed().isEmpty()))
-            return std::nullopt;
-        return text.toStdString();
-    };
-    request.Title = frame(TitleEdit);
-    request.Artist = frame(ArtistEdit);
-    request.Album = frame(AlbumEdit);
-    request.Year = frame(YearEdit);
-    request.Comment = frame(CommentEdit);
-    // The genre box's text; "Unknown" and an empty box mean no genre.
-    const QString genre = cbGenre->currentText();
-    request.Genre = genre == QLatin1String("Unknown") ? std::string() : genre.toStdString();
-    // A new tag takes the track number of an ID3v1.1 block (a comment that
-    // leaves byte 125 zero).
-    if (!hasID3v2 && info.Track != 0 && info.Comment.size() < platform::id3v1::CommentSize - 1)
-        request.Track = std::to_string(info.Track);
-    request.V1 = id3v2::TV1Action::Set;
-    mpegaudio::EncodeTagBlock(info, request.V1Block.data());
-
-    const std::string error = id3v2::WriteTags(Analyser->FileName(), request);
-    Analyser->ReadData(); // the record follows the file, as after every write
-    if (!error.empty())
-        throw platform::Exception(error);
 }
 
 void TForm1::ID3v1CharsetClick(QObject* Sender)
@@ -318,6 +342,8 @@ void TForm1::ID3v1CharsetClick(QObject* Sender)
 void TForm1::MP3Tag1Change(mp3tag::TMP3Tag*)
 {
     MP3Tag1.setFilename(ListBox1->Get(ListBox1->ItemIndex()));
-    FillTagBoxes(TagComponentFields(), tbAllTagBoxes); // the locks do not count here
+    FileFields = TagComponentFields();
+    FileFieldsDiffer = 0;
+    FillTagBoxes(FileFields, tbAllTagBoxes); // the locks do not count here
     FTagEdited = false;
 }

@@ -233,14 +233,11 @@ void TForm1::BindHandlers()
     };
     MP3Tag1.onChange = [this](mp3tag::TMP3Tag* sender) { MP3Tag1Change(sender); };
 
-    // Typing over the genre box leaves no entry selected.
-    connect(cbGenre->lineEdit(), &QLineEdit::textEdited, this, [this] { FGenreTyped = true; });
     // What the user changes in the tag boxes holds Follow back until the
     // boxes are filled or written.
     for (QLineEdit* box : {TitleEdit, ArtistEdit, AlbumEdit, YearEdit, CommentEdit, cbGenre->lineEdit()})
         connect(box, &QLineEdit::textEdited, this, [this] { FTagEdited = true; });
     connect(cbGenre, qOverload<int>(&QComboBox::activated), this, [this] { FTagEdited = true; });
-    connect(cbGenre, qOverload<int>(&QComboBox::activated), this, [this] { FGenreTyped = false; });
 
     // Which of a text box's own keys it keeps and which go to the menu.
     for (QWidget* child : findChildren<QWidget*>())
@@ -328,11 +325,6 @@ QString TForm1::TagText(std::string_view bytes)
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
-std::string TForm1::TagBytes(const QString& text, std::size_t limit)
-{
-    return platform::Utf8ToTag(text.toStdString(), limit);
-}
-
 QString TForm1::ScreenText(std::string_view utf8)
 {
     const std::string_view text = platform::UpToFirstZero(utf8);
@@ -347,11 +339,11 @@ void TForm1::FormCreate(QObject*)
     cbGenre->clear();
     for (std::string_view name : mpegaudio::GenreNames)
         cbGenre->addItem(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
-    cbGenre->addItem(QStringLiteral("Unknown"));
+    const QString none = QString::fromUtf8(id3v1::NoGenreName.data(), id3v1::NoGenreName.size());
+    cbGenre->addItem(none);
     cbGenre->setCurrentIndex(-1);
-    cbGenre->setEditText(QStringLiteral("Unknown"));
+    cbGenre->setEditText(none);
     FitPopupToEntries(cbGenre);
-    FGenreTyped = false;
     AudioList = std::make_unique<mpegaudio::TMPEGAudioList>();
 }
 

@@ -32,6 +32,8 @@
 #include "filescan/DirChooser.h"
 #include "filescan/FilesScn.h"
 #include "id3v2/ID3v2Tag.h"
+#include "session/ShownTags.h"
+#include "session/TagEdit.h"
 #include "mp3tag/MP3Tag.h"
 #include "mpegaudio/MPEGAudio.h"
 #include "mpegaudio/MPEGAudioList.h"
@@ -378,16 +380,12 @@ public:
     // A tag text (bytes of the ID3v1 character set) as the box shows it: up
     // to its first zero byte, decoded.
     static QString TagText(std::string_view bytes);
-    // A box's text as tag bytes of the ID3v1 character set ('?' for what it
-    // cannot hold), at most `limit` bytes, never half a character.
-    static std::string TagBytes(const QString& text, std::size_t limit = std::string::npos);
     // A UTF-8 text (a path) as a box shows it: up to its first zero byte.
     static QString ScreenText(std::string_view utf8);
 
-    // The genre box: selects the entry at `position` (none for 81 and more),
-    // and the position of the selected entry (-1 after typing).
+    // The genre box: selects the entry at `position` (none for 81 and more).
+    // A write takes the box's text (session/TagEdit.h), typed or chosen.
     void SelectGenre(int position);
-    int GenrePosition() const;
 
     // ---- Filling the tag boxes (TagPanel.cpp) -------------------------------
     // The five tag boxes and the genre box, as bits of a set.
@@ -403,12 +401,16 @@ public:
     static constexpr TTagBoxes tbAllTagBoxes = tbTitle | tbArtist | tbAlbum | tbYear | tbComment | tbGenre;
     // What the boxes are filled from: the texts as the boxes show them, the
     // position to select in the genre box and, from an ID3v2 tag, a genre
-    // name shown in its place.
+    // name shown in its place. A text of `Placeholders` is what the reader
+    // shows for a missing tag: its box shows it grey, as no value.
     struct TTagFields {
         QString Title, Artist, Album, Year, Comment;
         int Genre = -1;
         QString GenreName;
+        TTagBoxes Placeholders = 0;
     };
+    // The fields as the tag edit's merged view gives them (session/ShownTags.h).
+    static TTagFields FieldsOf(const session::TShownTags& shown);
     // The fields of the selected file: its ID3v2 tag's, each one it lacks
     // from the ID3v1 fields the analyser read.
     TTagFields AnalyserFields() const;
@@ -416,8 +418,6 @@ public:
     // lacks from the component's ID3v1 fields, the genre from the analyser
     // (the component's own genre number is not shown).
     TTagFields TagComponentFields() const;
-    // `fields` with every field that the ID3v2 tag holds taken from it.
-    static TTagFields WithID3v2(TTagFields fields, const id3v2::TID3v2Tag& tag);
     // The selected file's ID3v2 tag, read with the selection (Version 0:
     // none), and whether the file ends with an ID3v1 block.
     id3v2::TID3v2Tag SelectedID3v2;
@@ -430,6 +430,21 @@ public:
     TTagBoxes UnlockedTagBoxes() const;
     // Sets each box of `boxes` from `fields`; the other boxes keep their text.
     void FillTagBoxes(const TTagFields& fields, TTagBoxes boxes);
+    // What the selected file(s) hold, box by box, for the lock rule below:
+    // set with each selection (FileFieldsDiffer: the boxes where the files
+    // of a selection differ).
+    TTagFields FileFields;
+    TTagBoxes FileFieldsDiffer = 0;
+    // The boxes that show a placeholder (grey, no text of their own).
+    TTagBoxes PlaceholderBoxes = 0;
+    // The boxes a write sets: those the user changed since the selection,
+    // and each locked box that keeps a text of its own differing from the
+    // file's. None: "Write ID3 Tag" writes nothing ("Nothing to write").
+    TTagBoxes EditedTagBoxes() const;
+    // The edit the boxes of `boxes` make, and how it is written (the Edit
+    // menu's ID3v2 options).
+    session::TTagEdits TagEdits(TTagBoxes boxes) const;
+    session::TEditOptions TagEditOptions() const;
     // The sample-rate box's text for a rate in hertz: "44.1 khz".
     static QString SampleRateText(std::int32_t rate);
 
@@ -462,10 +477,6 @@ private:
     void BindHandlers();  // the events that are not clicks of a control
     void SetUpLongCommand(); // its progress box, Cancel button, Esc and the commands it locks
     void ShowSelectedFile(); // the steps of ListBox1Click
-    // WriteIDClick's write of a file that has an ID3v2 tag (or is to get
-    // one): the ID3v1 block from the record and the boxes' frames in one
-    // step of the ID3v2 module; its refusal goes to the error box.
-    void WriteBothTags(bool hasID3v2);
     // Renaming.cpp: moves the file at `path` to the name the boxes give and
     // returns its new path; a file not renamed goes to `failures`, named with
     // the reason, and gives "". ReportNotRenamed shows them all in one warning.
@@ -494,8 +505,6 @@ private:
     // ListBox1Click while a load runs: run it again when that load ends.
     bool FSelecting = false;
     bool FReselect = false;
-    // The genre box's text was typed over (no entry is then selected).
-    bool FGenreTyped = false;
     std::vector<int> FMenuKeys;
     // Placed in the centre of the screen at the first showing, once the
     // auto-size has given the window its size.

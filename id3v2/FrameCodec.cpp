@@ -1,7 +1,7 @@
 #include "id3v2/FrameCodec.h"
 
+#include "id3v1/Genres.h"
 #include "id3v2/FrameGuard.h"
-#include "mp3tag/MP3Tag.h"
 
 #include <taglib/commentsframe.h>
 #include <taglib/id3v1genres.h>
@@ -280,8 +280,8 @@ bool IsFieldFrame(std::string_view id)
 
 std::string GenreName(int number)
 {
-    if (number >= 0 && number < static_cast<int>(mp3tag::TagGenreNames.size()))
-        return std::string(mp3tag::TagGenreNames[static_cast<std::size_t>(number)]);
+    if (number >= 0 && number < static_cast<int>(id3v1::GenreNames.size()))
+        return std::string(id3v1::GenreNames[static_cast<std::size_t>(number)]);
     if (number < 0 || number > 254)
         return {};
     return Utf8(TagLib::ID3v1::genre(number));
@@ -296,8 +296,8 @@ int GenreNumber(std::string_view name)
         return out;
     };
     const std::string wanted = lower(name);
-    for (std::size_t i = 0; i < mp3tag::TagGenreNames.size(); ++i)
-        if (lower(mp3tag::TagGenreNames[i]) == wanted)
+    for (std::size_t i = 0; i < id3v1::GenreNames.size(); ++i)
+        if (lower(id3v1::GenreNames[i]) == wanted)
             return static_cast<int>(i);
     return -1;
 }

@@ -2,7 +2,6 @@
 
 #include "id3v2/FrameCodec.h"
 #include "id3v2/TagLayout.h"
-#include "mpegaudio/ID3v1.h"
 #include "platform/Errors.h"
 #include "platform/File.h"
 #include "platform/SafeReplace.h"
@@ -22,7 +21,7 @@ namespace id3v2 {
 
 namespace {
 
-constexpr std::int64_t kV1Size = platform::id3v1::BlockSize;
+constexpr std::int64_t kV1Size = id3v1::BlockSize;
 
 using platform::IoErrorText;
 
@@ -134,9 +133,9 @@ std::string WriteV1InPlace(const platform::TReplaceTarget& file, const TTagWrite
         return "not written: it was replaced while it was written";
     try {
         if (request.V1 == TV1Action::Set)
-            mpegaudio::WriteTagBlock(f, request.V1Block.data());
+            id3v1::WriteBlockAtEnd(f, request.V1Block.data());
         else
-            mpegaudio::RemoveTagBlock(f);
+            id3v1::RemoveBlockAtEnd(f);
     } catch (const platform::EInOutError& e) {
         return std::string("not written: ") + e.what();
     }
@@ -159,7 +158,7 @@ std::string ReadID3v2(const std::string& path, TID3v2Tag& tag)
     return ReadID3v2(path, tag, nullptr);
 }
 
-std::string ReadID3v2(const std::string& path, TID3v2Tag& tag, std::optional<platform::id3v1::TBlock>* v1)
+std::string ReadID3v2(const std::string& path, TID3v2Tag& tag, std::optional<id3v1::TBlock>* v1)
 {
     tag = {};
     if (v1)
@@ -170,10 +169,10 @@ std::string ReadID3v2(const std::string& path, TID3v2Tag& tag, std::optional<pla
     try {
         const ReadAtFn read = Reader(file.Fd);
         tag = DecodeFields(ReadRawTag(read, file.Facts.st_size, FieldFrames(false)));
-        platform::id3v1::TBlock block;
+        id3v1::TBlock block;
         if (v1 && file.Facts.st_size > kV1Size &&
             read(block.data(), block.size(), file.Facts.st_size - kV1Size) == block.size() &&
-            platform::id3v1::HasMarker(block.data()))
+            id3v1::HasMarker(block.data()))
             *v1 = block;
     } catch (const platform::EInOutError& e) {
         return path + ": " + e.what();
@@ -197,7 +196,7 @@ std::string WriteTags(const std::string& path, const TTagWrite& request)
         if (!old.Damage.empty())
             return path + ": not written: " + old.Damage;
         hasV1 = size - kV1Size >= std::max<std::int64_t>(old.End, 1) && read(oldV1, kV1Size, size - kV1Size) == kV1Size
-            && platform::id3v1::HasMarker(oldV1);
+            && id3v1::HasMarker(oldV1);
         newTag = ComposeTag(old, request);
     } catch (const platform::EInOutError& e) {
         return path + ": not written: " + e.what();
@@ -248,7 +247,7 @@ TStoredTags ReadStored(int fd, std::int64_t size, bool withV2 = true)
     unsigned char v1[kV1Size] = {};
     stored.AudioEnd = size;
     if (size - kV1Size >= std::max<std::int64_t>(stored.V2End, 1) && read(v1, kV1Size, size - kV1Size) == kV1Size &&
-        platform::id3v1::HasMarker(v1)) {
+        id3v1::HasMarker(v1)) {
         stored.Bytes.V1.assign(reinterpret_cast<const char*>(v1), kV1Size);
         stored.AudioEnd = size - kV1Size;
     }

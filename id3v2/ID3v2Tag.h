@@ -28,7 +28,7 @@
 // No TagLib type appears here; TagLib stays inside this module.
 #pragma once
 
-#include "platform/ID3v1Block.h"
+#include "id3v1/Block.h"
 
 #include <array>
 #include <cstdint>
@@ -62,7 +62,7 @@ std::string ReadID3v2(const std::string& path, TID3v2Tag& tag);
 // The same, and (when `v1` is given) the file's ID3v1 block, read through
 // the same opening: none when the file is not longer than a block or its
 // last 128 bytes do not begin with "TAG".
-std::string ReadID3v2(const std::string& path, TID3v2Tag& tag, std::optional<platform::id3v1::TBlock>* v1);
+std::string ReadID3v2(const std::string& path, TID3v2Tag& tag, std::optional<id3v1::TBlock>* v1);
 
 enum class TV2Action {
     Keep,   // leave the ID3v2 tag as it is
@@ -84,7 +84,7 @@ struct TTagWrite {
     // text removes the frame.
     std::optional<std::string> Title, Artist, Album, Year, Comment, Track, Genre;
     TV1Action V1 = TV1Action::Keep;
-    std::array<unsigned char, platform::id3v1::BlockSize> V1Block{}; // for Set: a block beginning with "TAG"
+    std::array<unsigned char, id3v1::BlockSize> V1Block{}; // for Set: a block beginning with "TAG"
 };
 
 // Writes the file's tags as asked. A tag whose given fields already hold

@@ -1,7 +1,6 @@
 #include "mp3tag/MP3Tag.h"
 
 #include "platform/Errors.h"
-#include "platform/ID3v1Block.h"
 #include "platform/Path.h"
 #include "platform/Charset.h"
 
@@ -15,7 +14,7 @@ namespace mp3tag {
 
 namespace {
 
-using namespace platform::id3v1;
+using namespace id3v1;
 
 // The genre a read that found no tag leaves ("Other").
 constexpr std::uint8_t NoTagGenre = 12;

@@ -13,7 +13,8 @@
 #pragma once
 
 #include "platform/FixedString.h"
-#include "platform/ID3v1Block.h"
+#include "id3v1/Block.h"
+#include "id3v1/Genres.h"
 
 #include <array>
 #include <cstdint>
@@ -26,9 +27,9 @@ namespace mp3tag {
 using platform::String04;
 using platform::String30;
 
-// 115 genre names, numbered 0 to 114; the first 80 are those of the
-// analyser's GenreNames.
-extern const std::array<std::string_view, 115> TagGenreNames;
+// 115 genre names, numbered 0 to 114: the ID3v1 table, whose first 80 are
+// the analyser's GenreNames.
+inline constexpr const std::array<std::string_view, 115>& TagGenreNames = id3v1::GenreNames;
 
 // The error texts of a failed read.
 inline constexpr std::string_view ErrFileDoesNotExist = "File does not exist!";
@@ -120,6 +121,6 @@ struct TagBlock {
     String30 Comment;
     std::uint8_t GenreID = 0;
 };
-TagBlock DecodeTagBlock(const std::array<unsigned char, platform::id3v1::BlockSize>& block);
+TagBlock DecodeTagBlock(const std::array<unsigned char, id3v1::BlockSize>& block);
 
 } // namespace mp3tag

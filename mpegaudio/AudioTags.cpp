@@ -1,6 +1,6 @@
 #include "mpegaudio/AudioTags.h"
 
-#include "platform/ID3v1Block.h"
+#include "id3v1/Block.h"
 
 #include <cstring>
 
@@ -94,9 +94,9 @@ std::int64_t AudioEnd(ScanBuffer& in, std::int64_t audioFloor, bool id3v1)
 {
     std::int64_t end = in.End();
     if (id3v1) {
-        if (end - static_cast<std::int64_t>(platform::id3v1::BlockSize) < audioFloor)
+        if (end - static_cast<std::int64_t>(id3v1::BlockSize) < audioFloor)
             return end;
-        end -= static_cast<std::int64_t>(platform::id3v1::BlockSize);
+        end -= static_cast<std::int64_t>(id3v1::BlockSize);
     }
     for (;;) {
         unsigned char b[APEFooterSize];

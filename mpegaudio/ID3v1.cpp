@@ -1,30 +1,12 @@
 #include "mpegaudio/ID3v1.h"
 
-#include "mpegaudio/MPEGAudio.h"
+#include "id3v1/Codec.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace mpegaudio {
 
-namespace {
-
-using namespace platform::id3v1;
-
-void Put(unsigned char* block, std::size_t offset, std::string_view text, std::size_t size)
-{
-    std::memcpy(block + offset, text.data(), std::min(text.size(), size));
-}
-
-// The last 128 bytes, when the file is longer than that and they are a tag.
-bool ReadTrailingTag(platform::File& file, std::int64_t size, unsigned char* block)
-{
-    if (size <= static_cast<std::int64_t>(TagSize))
-        return false;
-    return file.ReadAt(block, TagSize, size - static_cast<std::int64_t>(TagSize)) == TagSize && IsTagBlock(block);
-}
-
-} // namespace
+using namespace id3v1;
 
 bool IsTagBlock(const unsigned char* block)
 {
@@ -54,51 +36,12 @@ void DecodeTagBlock(const unsigned char* block, TMPEGInfo& info)
 
 void EncodeTagBlock(const TMPEGInfo& info, unsigned char* block)
 {
-    std::memset(block, 0, TagSize);
-    Put(block, MarkerOffset, "TAG", MarkerSize);
-    Put(block, TitleOffset, info.Title, TextSize);
-    Put(block, ArtistOffset, info.Artist, TextSize);
-    Put(block, AlbumOffset, info.Album, TextSize);
-    Put(block, YearOffset, info.Year, YearSize);
-    Put(block, CommentOffset, info.Comment, CommentSize);
-    block[GenreOffset] = info.Genre;
-    block[TrackOffset] = info.Track;
-}
-
-void WriteTagBlock(platform::File& file, const unsigned char* block)
-{
-    const std::int64_t size = file.Size();
-    unsigned char old[TagSize];
-    const bool replace = ReadTrailingTag(file, size, old);
-    const std::int64_t at = replace ? size - static_cast<std::int64_t>(TagSize) : size;
-    try {
-        file.WriteAt(block, TagSize, at);
-    } catch (...) {
-        try {
-            if (replace)
-                file.WriteAt(old, TagSize, at);
-            else
-                file.Truncate(size);
-        } catch (...) {
-            // The old block could not be put back: cut what is left of it,
-            // so the file ends with its audio.
-            try {
-                file.Truncate(at);
-            } catch (...) {
-            }
-        }
-        throw;
-    }
-}
-
-bool RemoveTagBlock(platform::File& file)
-{
-    const std::int64_t size = file.Size();
-    unsigned char block[TagSize];
-    if (!ReadTrailingTag(file, size, block))
-        return false;
-    file.Truncate(size - static_cast<std::int64_t>(TagSize));
-    return true;
+    const bool wholeComment = info.Comment.size() == CommentSize &&
+                              static_cast<unsigned char>(info.Comment[CommentSize - 1]) == info.Track;
+    const TBlock built = Encode({info.Title.str(), info.Artist.str(), info.Album.str(), info.Year.str(),
+                                 info.Comment.str(), wholeComment ? std::uint8_t(0) : info.Track, info.Genre});
+    std::memcpy(block, built.data(), BlockSize);
+    block[TrackOffset] = info.Track; // over the 30th comment byte
 }
 
 } // namespace mpegaudio

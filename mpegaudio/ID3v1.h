@@ -1,11 +1,9 @@
-// Reading, building, writing and removing the ID3v1 block of an audio file
-// (its layout: platform/ID3v1Block.h).
+// The analyser's reading and building of the ID3v1 block (its layout and
+// the writing at the end of a file: id3v1/Block.h).
 #pragma once
 
 #include "mpegaudio/MPEGInfo.h"
-#include "platform/File.h"
 
-#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -23,18 +21,10 @@ std::string TrimTagText(std::string_view field);
 void DecodeTagBlock(const unsigned char* block, TMPEGInfo& info);
 
 // Builds the block from the record: "TAG", the bytes of each text, the rest
-// zero; Genre at 127, then Track at 126 (over a 30th comment byte).
+// zero, Genre at 127 and Track at 126. With a track the comment keeps 28
+// bytes and byte 125 is zero (ID3v1.1); without one it keeps 29. A comment
+// read whole from an ID3v1.0 block (30 bytes, its last one the record's
+// track) is written back as it was.
 void EncodeTagBlock(const TMPEGInfo& info, unsigned char* block);
-
-// Writes the block over the file's last 128 bytes when they are a tag (the
-// file is longer than 128 bytes), otherwise appends it. Nothing before those
-// bytes is touched. When the write fails the file is put back as it was (or,
-// when the old block cannot be restored, left without it) and the error is
-// raised (platform::EInOutError).
-void WriteTagBlock(platform::File& file, const unsigned char* block);
-
-// Cuts the last 128 bytes when the file is longer than 128 bytes and they
-// are a tag; returns whether it did.
-bool RemoveTagBlock(platform::File& file);
 
 } // namespace mpegaudio

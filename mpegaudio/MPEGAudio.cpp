@@ -2,6 +2,7 @@
 
 #include "mpegaudio/AudioTags.h"
 #include "mpegaudio/FrameSearch.h"
+#include "id3v1/Block.h"
 #include "mpegaudio/ID3v1.h"
 #include "mpegaudio/PlayingTime.h"
 #include "mpegaudio/ScanBuffer.h"
@@ -19,19 +20,6 @@
 #include <limits>
 
 namespace mpegaudio {
-
-const std::array<std::string_view, 80> GenreNames = {
-    "Blues", "Classic Rock", "Country", "Dance", "Disco", "Funk", "Grunge", "Hip-Hop",
-    "Jazz", "Metal", "New Age", "Oldies", "Other", "Pop", "R&B", "Rap",
-    "Reggae", "Rock", "Techno", "Industrial", "Alternative", "Ska", "Death Metal", "Pranks",
-    "Soundtrack", "Euro-Techno", "Ambient", "Trip-Hop", "Vocal", "Jazz+Funk", "Fusion", "Trance",
-    "Classical", "Instrumental", "Acid", "House", "Game", "Sound Clip", "Gospel", "Noise",
-    "AlternRock", "Bass", "Soul", "Punk", "Space", "Meditative", "Instrumental Pop", "Instrumental Rock",
-    "Ethnic", "Gothic", "Darkwave", "Techno-Industrial", "Electronic", "Pop-Folk", "Eurodance", "Dream",
-    "Southern Rock", "Comedy", "Cult", "Gangsta", "Top 40", "Christian Rap", "Pop/Funk", "Jungle",
-    "Native American", "Cabaret", "New Wave", "Psychadelic", "Rave", "Showtunes", "Trailer", "Lo-Fi",
-    "Tribal", "Acid Punk", "Acid Jazz", "Polka", "Retro", "Musical", "Rock & Roll", "Hard Rock",
-};
 
 namespace {
 
@@ -168,7 +156,7 @@ std::int32_t TMPEGAudio::WriteTag()
         return ENoSuchFile;
     unsigned char block[TagSize];
     EncodeTagBlock(Info, block);
-    return ChangeFile([&block](platform::File& file) { WriteTagBlock(file, block); });
+    return ChangeFile([&block](platform::File& file) { id3v1::WriteBlockAtEnd(file, block); });
 }
 
 std::int32_t TMPEGAudio::RemoveTag()
@@ -177,7 +165,7 @@ std::int32_t TMPEGAudio::RemoveTag()
         return ELoadInProgress;
     if (!platform::FileExists(Info.FileName))
         return ENoSuchFile;
-    return ChangeFile([](platform::File& file) { RemoveTagBlock(file); });
+    return ChangeFile([](platform::File& file) { id3v1::RemoveBlockAtEnd(file); });
 }
 
 std::int32_t TMPEGAudio::ChangeFile(const std::function<void(platform::File&)>& change)
@@ -242,7 +230,7 @@ std::string TMPEGAudio::GenreText() const
 {
     if (Info.Genre < GenreNames.size())
         return std::string(GenreNames[Info.Genre]);
-    return "Unknown";
+    return std::string(id3v1::NoGenreName);
 }
 
 platform::TDateTime TMPEGAudio::DurationTime() const

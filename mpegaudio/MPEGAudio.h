@@ -14,12 +14,14 @@
 #include "mpegaudio/MPEGHeader.h"
 #include "mpegaudio/MPEGInfo.h"
 #include "platform/DateTime.h"
-#include "platform/ID3v1Block.h"
+#include "id3v1/Block.h"
+#include "id3v1/Genres.h"
 
 #include <array>
 #include <cerrno>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -29,8 +31,10 @@ class File;
 
 namespace mpegaudio {
 
-// 80 genre names, numbered 0 to 79 ("Blues" .. "Hard Rock").
-extern const std::array<std::string_view, 80> GenreNames;
+// 80 genre names, numbered 0 to 79 ("Blues" .. "Hard Rock"): the first of
+// the ID3v1 table.
+inline constexpr std::span<const std::string_view, id3v1::AnalyserGenres> GenreNames{
+    id3v1::GenreNames.data(), id3v1::AnalyserGenres};
 
 // Results of ReadData, WriteTag and RemoveTag besides 0 and the errno of a
 // refused open: the file does not exist, or the object is already loading.
@@ -42,7 +46,7 @@ constexpr std::int32_t ELoadInProgress = EBUSY;
 constexpr int ResultErrno(std::int32_t result) { return result == ENoSuchFile ? ENOENT : result; }
 
 // The ID3v1 block: the last 128 bytes of a file, beginning with "TAG".
-constexpr std::size_t TagSize = platform::id3v1::BlockSize;
+constexpr std::size_t TagSize = id3v1::BlockSize;
 
 class TMPEGAudio {
 public:

@@ -1,7 +1,6 @@
 #include "platform/Charset.h"
 
 #include "platform/Errors.h"
-#include "platform/ID3v1Block.h"
 
 #include <iconv.h>
 
@@ -186,7 +185,7 @@ std::uint32_t UndefinedC1(std::size_t set)
     return *c.Undefined;
 }
 
-std::string Encode(std::string_view utf8, std::size_t set, std::size_t limit, std::size_t singleFrom)
+std::string Encode(std::string_view utf8, std::size_t set, std::size_t limit)
 {
     std::string out;
     std::string one;
@@ -210,8 +209,6 @@ std::string Encode(std::string_view utf8, std::size_t set, std::size_t limit, st
             }
         }
         if (out.size() + one.size() > limit)
-            break;
-        if (one.size() > 1 && out.size() + one.size() > singleFrom)
             break;
         out += one;
         i += len;
@@ -283,7 +280,7 @@ std::string TagToUtf8(std::string_view bytes)
 
 std::string Utf8ToTag(std::string_view utf8, int charset, std::size_t limit)
 {
-    return Encode(utf8, Checked(charset), limit, std::string::npos);
+    return Encode(utf8, Checked(charset), limit);
 }
 
 std::string Utf8ToTag(std::string_view utf8, std::size_t limit)
@@ -291,15 +288,6 @@ std::string Utf8ToTag(std::string_view utf8, std::size_t limit)
     return Utf8ToTag(utf8, TagCharset(), limit);
 }
 
-std::string Utf8ToTagComment(std::string_view utf8, int charset)
-{
-    return Encode(utf8, Checked(charset), id3v1::CommentSize, id3v1::TrackOffset - id3v1::CommentOffset);
-}
-
-std::string Utf8ToTagComment(std::string_view utf8)
-{
-    return Utf8ToTagComment(utf8, TagCharset());
-}
 
 std::size_t Utf8Length(std::string_view utf8)
 {

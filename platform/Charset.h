@@ -52,12 +52,6 @@ std::string TagToUtf8(std::string_view bytes);
 std::string Utf8ToTag(std::string_view utf8, int charset, std::size_t limit = std::string::npos);
 std::string Utf8ToTag(std::string_view utf8, std::size_t limit = std::string::npos);
 
-// The comment field of an ID3v1 block: 30 bytes whose last one the track
-// number takes over, so a character reaching that byte must be a single
-// byte (the block keeps no half character).
-std::string Utf8ToTagComment(std::string_view utf8, int charset);
-std::string Utf8ToTagComment(std::string_view utf8);
-
 // Number of characters (code points) of a UTF-8 text; an invalid byte counts
 // as one character.
 std::size_t Utf8Length(std::string_view utf8);

@@ -5,14 +5,14 @@
 #include "mpegaudio/TemplateEngine.h"
 #include "platform/Charset.h"
 #include "platform/Errors.h"
-#include "platform/ID3v1Block.h"
+#include "id3v1/Block.h"
 
 
 namespace session {
 
 namespace {
 
-namespace v1 = platform::id3v1;
+namespace v1 = id3v1;
 
 struct TTagTexts {
     id3v2::TID3v2Tag V2;
@@ -49,9 +49,8 @@ std::string TrackOf(const TTagTexts& tags)
 {
     if (std::string track = NumberPart(tags.V2.Track, false); !track.empty())
         return track;
-    // ID3v1.1: a zero byte before the track byte.
-    if (tags.V1 && (*tags.V1)[v1::TrackOffset - 1] == 0 && (*tags.V1)[v1::TrackOffset] != 0)
-        return std::to_string((*tags.V1)[v1::TrackOffset]);
+    if (tags.V1 && v1::TrackOf(*tags.V1) != 0)
+        return std::to_string(v1::TrackOf(*tags.V1));
     return {};
 }
 

@@ -5,12 +5,9 @@
 // block alone is written in place. Exit status 1 names each file that could
 // not be written (the others are done), 2 a wrong command line.
 #include "id3v2/ID3v2Tag.h"
-#include "mpegaudio/ID3v1.h"
-#include "mpegaudio/MPEGInfo.h"
-#include "platform/File.h"
-#include "platform/ID3v1Block.h"
 #include "platform/Charset.h"
 #include "TagRename.h"
+#include "session/TagEdit.h"
 
 #include <getopt.h>
 
@@ -20,8 +17,6 @@
 #include <string>
 
 namespace {
-
-using platform::id3v1::TBlock;
 
 void Usage(std::ostream& out)
 {
@@ -52,10 +47,8 @@ void Usage(std::ostream& out)
 }
 
 struct Options {
-    std::optional<std::string> title, artist, album, year, comment, track, genre;
-    id3v2::TV2Action v2 = id3v2::TV2Action::Update;
-    int version = 3;
-    bool removeV1 = false;
+    session::TTagEdits edits;
+    session::TEditOptions write;
 };
 
 bool Digits(const std::string& s)
@@ -63,126 +56,22 @@ bool Digits(const std::string& s)
     return !s.empty() && s.size() <= 9 && s.find_first_not_of("0123456789") == std::string::npos;
 }
 
-// "3" or "3/12": the number before the slash.
-std::optional<int> TrackNumber(const std::string& track)
+// --genre: a name, or a number of the ID3v1 table (the frame takes its
+// name; 255 is none; a number without a name sets the ID3v1 byte alone).
+void SetGenre(session::TTagEdits& edits, const std::string& genre)
 {
-    const std::string number = track.substr(0, track.find('/'));
-    if (!Digits(number))
-        return std::nullopt;
-    return std::stoi(number);
-}
-
-// A text for a v1 field: bytes of the ID3v1 character set, cut to the field
-// before a character that does not fit whole.
-std::string V1Text(const std::string& utf8, std::size_t size) { return platform::Utf8ToTag(utf8, size); }
-std::string V1Comment(const std::string& utf8) { return platform::Utf8ToTagComment(utf8); }
-
-std::string FromV1(std::string_view bytes) { return platform::TagToUtf8(platform::UpToFirstZero(bytes)); }
-
-// The ID3v1 record the file gets: its own block's fields, else those of its
-// ID3v2 tag, then the fields given.
-TBlock NewV1(const Options& o, const std::optional<TBlock>& old,
-                                     const id3v2::TID3v2Tag& v2)
-{
-    mpegaudio::TMPEGInfo info;
-    info.Genre = 255;
-    if (old) {
-        mpegaudio::DecodeTagBlock(old->data(), info);
-    } else if (v2.Version) {
-        info.Title = V1Text(v2.Title, 30);
-        info.Artist = V1Text(v2.Artist, 30);
-        info.Album = V1Text(v2.Album, 30);
-        info.Year = V1Text(v2.Year, 4);
-        info.Comment = V1Comment(v2.Comment);
-        if (auto n = TrackNumber(v2.Track); n && *n <= 255)
-            info.Track = static_cast<std::uint8_t>(*n);
-        if (int g = id3v2::GenreNumber(v2.Genre); g >= 0)
-            info.Genre = static_cast<std::uint8_t>(g);
+    if (!Digits(genre)) {
+        edits.Genre = session::TFieldEdit::Set(genre);
+        return;
     }
-    if (o.title)
-        info.Title = V1Text(*o.title, 30);
-    if (o.artist)
-        info.Artist = V1Text(*o.artist, 30);
-    if (o.album)
-        info.Album = V1Text(*o.album, 30);
-    if (o.year)
-        info.Year = V1Text(*o.year, 4);
-    if (o.comment)
-        info.Comment = V1Comment(*o.comment);
-    if (o.track) {
-        const auto n = TrackNumber(*o.track);
-        info.Track = n && *n <= 255 ? static_cast<std::uint8_t>(*n) : 0;
-    }
-    if (o.genre) {
-        if (Digits(*o.genre))
-            info.Genre = static_cast<std::uint8_t>(std::stoi(*o.genre));
-        else {
-            const int g = id3v2::GenreNumber(*o.genre);
-            info.Genre = g >= 0 ? static_cast<std::uint8_t>(g) : 255;
-        }
-    }
-    TBlock block{};
-    mpegaudio::EncodeTagBlock(info, block.data());
-    return block;
-}
-
-// The ID3v2 value of --genre: a number becomes its name; 255 (none)
-// removes the frame; a number without a name leaves the frame alone.
-std::optional<std::string> V2Genre(const std::string& genre)
-{
-    if (!Digits(genre))
-        return genre;
     const int n = std::stoi(genre);
-    if (n == 255)
-        return std::string();
-    const std::string name = id3v2::GenreName(n);
-    return name.empty() ? std::nullopt : std::optional<std::string>(name);
-}
-
-std::string TagFile(const std::string& path, const Options& o)
-{
-    id3v2::TID3v2Tag v2;
-    if (std::string e = id3v2::ReadID3v2(path, v2); !e.empty())
-        return e;
-    const auto oldV1 = platform::id3v1::ReadBlockAtEnd(path);
-
-    id3v2::TTagWrite w;
-    w.V2 = o.v2;
-    w.NewVersion = o.version;
-    w.Title = o.title;
-    w.Artist = o.artist;
-    w.Album = o.album;
-    w.Year = o.year;
-    w.Comment = o.comment;
-    w.Track = o.track;
-    if (o.genre)
-        w.Genre = V2Genre(*o.genre);
-    // A new ID3v2 tag starts from what the ID3v1 block holds.
-    if (o.v2 == id3v2::TV2Action::Create && !v2.Version && oldV1) {
-        mpegaudio::TMPEGInfo info;
-        mpegaudio::DecodeTagBlock(oldV1->data(), info);
-        auto fill = [](std::optional<std::string>& field, std::string value) {
-            if (!field && !value.empty())
-                field = std::move(value);
-        };
-        fill(w.Title, FromV1(info.Title));
-        fill(w.Artist, FromV1(info.Artist));
-        fill(w.Album, FromV1(info.Album));
-        fill(w.Year, FromV1(info.Year));
-        fill(w.Comment, FromV1(info.Comment));
-        // ID3v1.1: a track number stands after a zero byte ending the comment.
-        constexpr std::size_t track = platform::id3v1::TrackOffset;
-        if ((*oldV1)[track - 1] == 0 && (*oldV1)[track] != 0)
-            fill(w.Track, std::to_string((*oldV1)[track]));
-        fill(w.Genre, id3v2::GenreName(info.Genre));
+    if (n == 255) {
+        edits.Genre = session::TFieldEdit::Clear();
+        return;
     }
-    if (o.removeV1) {
-        w.V1 = id3v2::TV1Action::Remove;
-    } else {
-        w.V1 = id3v2::TV1Action::Set;
-        w.V1Block = NewV1(o, oldV1, v2);
-    }
-    return id3v2::WriteTags(path, w);
+    if (const std::string name = id3v2::GenreName(n); !name.empty())
+        edits.Genre = session::TFieldEdit::Set(name);
+    edits.GenreByte = static_cast<unsigned char>(n);
 }
 
 } // namespace
@@ -223,41 +112,41 @@ int main(int argc, char** argv)
         case oDryRun: rename.DryRun = true; break;
         case oFatSafe: rename.FatSafe = true; break;
         case oReplaceWith: rename.ReplaceWith = arg; break;
-        case oTitle: o.title = arg; break;
-        case oArtist: o.artist = arg; break;
-        case oAlbum: o.album = arg; break;
-        case oYear: o.year = arg; break;
-        case oComment: o.comment = arg; break;
+        case oTitle: o.edits.Title = session::TFieldEdit::Set(arg); break;
+        case oArtist: o.edits.Artist = session::TFieldEdit::Set(arg); break;
+        case oAlbum: o.edits.Album = session::TFieldEdit::Set(arg); break;
+        case oYear: o.edits.Year = session::TFieldEdit::Set(arg); break;
+        case oComment: o.edits.Comment = session::TFieldEdit::Set(arg); break;
         case oTrack:
-            if (!arg.empty() && !TrackNumber(arg))
-                return fail("--track: not a track number: " + arg);
-            o.track = arg;
+            o.edits.Track = session::TFieldEdit::Set(arg);
+            if (!session::ValidTrack(o.edits.Track))
+                return fail("--track: not a track number (N or N/TOTAL): " + arg);
             break;
         case oGenre:
             if (Digits(arg) && std::stoi(arg) > 255)
                 return fail("--genre: a genre number is 0 to 255: " + arg);
-            o.genre = arg;
+            SetGenre(o.edits, arg);
             break;
         case oV2:
             v2Given = true;
             if (arg == "update")
-                o.v2 = id3v2::TV2Action::Update;
+                o.write.V2 = id3v2::TV2Action::Update;
             else if (arg == "create")
-                o.v2 = id3v2::TV2Action::Create;
+                o.write.V2 = id3v2::TV2Action::Create;
             else if (arg == "none")
-                o.v2 = id3v2::TV2Action::Keep;
+                o.write.V2 = id3v2::TV2Action::Keep;
             else
                 return fail("--v2: update, create or none, not " + arg);
             break;
         case oV2Version:
             if (arg == "2.3")
-                o.version = 3;
+                o.write.NewVersion = 3;
             else if (arg == "2.4")
-                o.version = 4;
+                o.write.NewVersion = 4;
             else
                 return fail("--v2-version: 2.3 or 2.4, not " + arg);
             break;
-        case oRemoveV1: o.removeV1 = true; break;
+        case oRemoveV1: o.write.V1 = session::TV1Rule::Remove; break;
         case oRemoveV2: removeV2 = true; break;
         case oCharset:
             if (const int set = platform::FindTagCharset(arg); set >= 0)
@@ -289,7 +178,7 @@ int main(int argc, char** argv)
     if (removeV2) {
         if (v2Given)
             return fail("--remove-v2 and --v2 cannot be combined");
-        o.v2 = id3v2::TV2Action::Remove;
+        o.write.V2 = id3v2::TV2Action::Remove;
     }
     if (optind >= argc) {
         Usage(std::cerr);
@@ -297,7 +186,7 @@ int main(int argc, char** argv)
     }
     int status = 0;
     for (int k = optind; k < argc; ++k) {
-        if (std::string e = TagFile(argv[k], o); !e.empty()) {
+        if (std::string e = session::WriteTagEdit(argv[k], o.edits, o.write); !e.empty()) {
             std::cerr << "trackmill-tag: " << e << '\n';
             status = 1;
         }

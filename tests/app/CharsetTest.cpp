@@ -125,7 +125,7 @@ void CharsetTest::everySetThroughTheWindowAndBothTools()
         appfixtures::WriteMp3(byWindow, Tag{"old", "", "", "", "", 0, 0});
         w->ListBox1->Assign({byWindow});
         w.ClickEntry(0);
-        w->TitleEdit->setText(QString::fromStdString(c.Title));
+        TypeInto(w->TitleEdit, QString::fromStdString(c.Title));
         w.Dialogs.Replies = {platform::mrYes};
         QTest::mouseClick(w->WriteID, Qt::LeftButton);
         QVERIFY2(Block(byWindow).substr(3, 30) == field, c.Set);
@@ -177,7 +177,7 @@ void CharsetTest::fileNameTitlesInTheChosenSet()
         items[c.Set]->trigger();
         w->ListBox1->Assign({dir / name});
         w.ClickEntry(0);
-        QCOMPARE(w->TitleEdit->text(), QString::fromStdString(c.Title));
+        QCOMPARE(Shown(w->TitleEdit), QString::fromStdString(c.Title));
         w.Dialogs.SaveFiles = {dir / "list.txt"};
         w->Saveastext1->trigger();
         QCOMPARE(ReadFile(dir / "list.txt"), " - " + c.Title + "\r\n");
@@ -187,7 +187,7 @@ void CharsetTest::fileNameTitlesInTheChosenSet()
         items[c.Set]->trigger();
         w->ListBox1->Assign({dir / name});
         w.ClickEntry(0);
-        QCOMPARE(w->TitleEdit->text(), QString::fromStdString(c.NotFound));
+        QCOMPARE(Shown(w->TitleEdit), QString::fromStdString(c.NotFound));
     }
     items[0]->trigger();
 }

@@ -61,7 +61,7 @@ void DragTest::dropPositions()
         // No entry selected afterwards; the panel keeps what the press on the
         // dragged entry showed (these entries name no files).
         QVERIFY2(w->ListBox1->ItemIndex() == -1, c.Name);
-        QVERIFY2(w->TitleEdit->text() == QString("[not found: %1]").arg(kABCD[c.From].c_str()), c.Name);
+        QVERIFY2(Shown(w->TitleEdit) == QString("[not found: %1]").arg(kABCD[c.From].c_str()), c.Name);
         QVERIFY2(!w->ListBox1->Dragging(), c.Name);
     }
     QVERIFY(w.Errors().empty());
@@ -124,7 +124,7 @@ void DragTest::blockOfSelectedEntries()
     QCOMPARE(w->ListBox1->SelCount(), 3);
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, w.EntryPoint(2));
     QCOMPARE(w->ListBox1->SelectedRows(), std::vector<int>{2});
-    QCOMPARE(w->TitleEdit->text(), QString("[not found: C]"));
+    QCOMPARE(Shown(w->TitleEdit), QString("[not found: C]"));
     QVERIFY(w.Errors().empty());
 }
 

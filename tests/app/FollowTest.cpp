@@ -151,7 +151,7 @@ void FollowTest::aFollowSelectionIsAnOrdinarySelection()
     QCOMPARE(w.Selected(), 0);
 
     // Writing the tag of the followed file goes to that file.
-    w->CommentEdit->setText(QStringLiteral("heard"));
+    TypeInto(w->CommentEdit, QStringLiteral("heard"));
     w.Dialogs.Replies.push_back(platform::mrYes);
     QTest::mouseClick(w->WriteID, Qt::LeftButton);
     QCOMPARE(w.Warnings().size(), std::size_t(0));

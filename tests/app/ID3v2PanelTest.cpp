@@ -147,11 +147,11 @@ void ID3v2PanelTest::boxesAndTagKindOfEachKind()
         const Case& c = cases[row];
         w.ClickEntry(row);
         QVERIFY2(w->TagKindLbl->text() == QString(c.Kind), c.Name);
-        QVERIFY2(w->TitleEdit->text() == Q(c.Title), c.Name);
-        QVERIFY2(w->ArtistEdit->text() == Q(c.Artist), c.Name);
-        QVERIFY2(w->AlbumEdit->text() == Q(c.Album), c.Name);
-        QVERIFY2(w->YearEdit->text() == Q(c.Year), c.Name);
-        QVERIFY2(w->CommentEdit->text() == Q(c.Comment), c.Name);
+        QVERIFY2(Shown(w->TitleEdit) == Q(c.Title), c.Name);
+        QVERIFY2(Shown(w->ArtistEdit) == Q(c.Artist), c.Name);
+        QVERIFY2(Shown(w->AlbumEdit) == Q(c.Album), c.Name);
+        QVERIFY2(Shown(w->YearEdit) == Q(c.Year), c.Name);
+        QVERIFY2(Shown(w->CommentEdit) == Q(c.Comment), c.Name);
         QVERIFY2(w->cbGenre->currentIndex() == c.GenreEntry, c.Name);
         QVERIFY2(w->cbGenre->currentText() == QString(c.Genre), c.Name);
         QVERIFY2(w->BitEdit->text() == QString("128 kbps"), c.Name);
@@ -216,8 +216,8 @@ void ID3v2PanelTest::writeOnEachKindReadBackWithMutagen()
     } cases[] = {
         {"ID3v2 only: its frames set, the other frames kept, an ID3v1 block added", V24Tag() + Audio(), false, false,
          {"2.4", kTitle60, artist, "V2 Album", "2001-05-03", "V2 Comment", "Indie", "1"}},
-        {"both: the 2.3 tag keeps its version", V23Tag() + Audio() + appfixtures::TagBlock(kV1), false, true,
-         {"2.3", kTitle60, artist, "V1 Album", "1999", "V1 Comment", "Rock", "0"}},
+        {"both: the 2.3 tag keeps its version; the boxes not edited make no frames", V23Tag() + Audio() + appfixtures::TagBlock(kV1), false, true,
+         {"2.3", kTitle60, artist, "", "", "", "Rock", "0"}},
         {"ID3v1 only: no ID3v2 tag", Audio() + appfixtures::TagBlock(kV1), false, false, {"none"}},
         {"no tag: no ID3v2 tag", Audio(), false, false, {"none"}},
         {"ID3v1 only, also ID3v2: a new 2.3 tag from the boxes", Audio() + appfixtures::TagBlock(kV1), true, false,
@@ -236,8 +236,8 @@ void ID3v2PanelTest::writeOnEachKindReadBackWithMutagen()
         (c.Version24 ? w->ID3v24 : w->ID3v23)->setChecked(true);
         w->ListBox1->Assign({path});
         w.ClickEntry(0);
-        w->TitleEdit->setText(Q(kTitle60));
-        w->ArtistEdit->setText(Q(artist));
+        TypeInto(w->TitleEdit, Q(kTitle60));
+        TypeInto(w->ArtistEdit, Q(artist));
         w.Dialogs.Replies = {platform::mrYes};
         QTest::mouseClick(w->WriteID, Qt::LeftButton);
         QVERIFY2(w.Errors().empty(), c.Name);
@@ -267,7 +267,7 @@ void ID3v2PanelTest::refusedWriteReachesTheErrorBox()
     const std::string before = ReadFile(path);
     w->ListBox1->Assign({path});
     w.ClickEntry(0);
-    w->TitleEdit->setText("New");
+    TypeInto(w->TitleEdit, "New");
     w.Dialogs.Replies = {platform::mrYes};
     QTest::mouseClick(w->WriteID, Qt::LeftButton);
     const std::vector<std::string> errors = w.Errors();

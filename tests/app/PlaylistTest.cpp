@@ -262,7 +262,7 @@ void PlaylistTest::calculateErrorsAndTheAnalyserKeepsTheSelection()
     // The program runs on, and "Write ID3 Tag" still writes to the file the
     // panel shows.
     QCOMPARE(w->Analyser->FileName(), dir / "a.mp3");
-    w->TitleEdit->setText("Written");
+    TypeInto(w->TitleEdit, "Written");
     w.Dialogs.Replies = {platform::mrYes};
     QTest::mouseClick(w->WriteID, Qt::LeftButton);
     QCOMPARE(ReadFile(dir / "a.mp3").substr(ReadFile(dir / "a.mp3").size() - 125, 7), std::string("Written"));

@@ -16,6 +16,8 @@
 #include <QRadioButton>
 #include <QtTest>
 
+#include <optional>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -119,7 +121,7 @@ void RenameTest::renameOne()
     // Artist and title with the separator; locked boxes are overwritten too.
     w.ClickEntry(0);
     w->LockAlbum->setChecked(true);
-    w->AlbumEdit->setText("locked");
+    TypeInto(w->AlbumEdit, "locked");
     QTest::mouseClick(w->RenameOneBtn, Qt::LeftButton);
     QCOMPARE(NamesIn(dir), (std::set<std::string>{"A - T.mp3", "song.mp3"}));
     QCOMPARE(ReadFile(dir / "A - T.mp3"), bytes);
@@ -136,29 +138,32 @@ void RenameTest::renameOne()
     QCOMPARE(NamesIn(dir), (std::set<std::string>{"A - T.mp3", "song.mp3"}));
     QVERIFY(w.Warnings().empty());
 
-    // Untagged song.mp3: title mode gives song.mp3.mp3; artist-and-title mode
-    // the separator then song.mp3.mp3; an empty separator joins directly.
+    // A name needs values: the placeholders of an untagged file (its name
+    // as title) and empty fields give none, and the file keeps its name.
     struct Case {
         const char* Name;
         bool TitleMode;
-        const char* Separator;
-        const char* Expected;
+        std::optional<Tag> TagOf; // none: untagged
+        const char* Reason;
     } cases[] = {
-        {"title mode", true, " - ", "song.mp3.mp3"},
-        {"artist + title, empty artist", false, " - ", " - song.mp3.mp3"},
-        {"empty separator", false, "", "song.mp3.mp3"},
+        {"untagged, title mode", true, std::nullopt, "no title in its tags"},
+        {"untagged, artist + title", false, std::nullopt, "no title in its tags"},
+        {"empty artist in artist + title mode", false, Tag{"T", "", "", "", "", 0, 0}, "no artist in its tags"},
     };
     for (const Case& c : cases) {
         fs::remove_all(dir / "u");
-        appfixtures::WriteMp3(dir / "u/song.mp3", 4000);
+        if (c.TagOf)
+            WriteMp3(dir / "u/song.mp3", *c.TagOf);
+        else
+            appfixtures::WriteMp3(dir / "u/song.mp3", 4000);
         w->ListBox1->Assign({dir / "u/song.mp3"});
         w->ListBox1->setItemIndex(0);
         w->TitleRb->setChecked(c.TitleMode);
         w->TitArtRb->setChecked(!c.TitleMode);
-        w->Separator->setText(c.Separator);
         QTest::mouseClick(w->RenameOneBtn, Qt::LeftButton);
-        QVERIFY2(fs::exists(dir / (std::string("u/") + c.Expected)), c.Name);
-        QVERIFY2(!fs::exists(dir / "u/song.mp3"), c.Name);
+        QVERIFY2(fs::exists(dir / "u/song.mp3") && std::distance(fs::directory_iterator(dir / "u"), {}) == 1, c.Name);
+        QVERIFY2(w.Warnings().back() == "This file was not renamed:\n" + (dir / "u/song.mp3") + ": " + c.Reason,
+                 c.Name);
     }
 }
 
@@ -174,9 +179,9 @@ void RenameTest::renameAll()
     WriteMp3(dir / "3.mp3", Tag{"Same", "X", "", "", "", 0, 0});
     const std::string second = ReadFile(dir / "3.mp3");
     w->ListBox1->Assign({dir / "1.mp3", dir / "2.mp3", dir / "3.mp3", dir / "missing.mp3"});
-    w->AlbumEdit->setText("kept");
-    w->YearEdit->setText("1234");
-    w->CommentEdit->setText("kept too");
+    TypeInto(w->AlbumEdit, "kept");
+    TypeInto(w->YearEdit, "1234");
+    TypeInto(w->CommentEdit, "kept too");
     w->SelectGenre(5);
     w->RenameAll1->trigger();
     // "X - Same" exists after the first: the third keeps its name and bytes.
@@ -211,7 +216,7 @@ void RenameTest::renameNeverReplacesNorLeavesTheFolder()
         const char* Name;
         Tag TagOf;
     } cases[] = {
-        {"a slash in the title names another folder", Tag{"sub/evil", "", "", "", "", 0, 0}},
+        {"a slash in the title names another folder", Tag{"sub/evil", "A", "", "", "", 0, 0}},
         {"parent folder through the artist", Tag{"x", "../..", "", "", "", 0, 0}},
     };
     w->TitleRb->setChecked(false);
@@ -254,9 +259,9 @@ void RenameTest::hiddenNamesAreRefused()
         const char* Name;
         bool TitleMode;
         Tag TagOf;
-        const char* NewName;
+        const char* NewName; // nullptr: no name is made
     } cases[] = {
-        {"empty title in title mode", true, Tag{"", "A", "", "", "", 0, 0}, ".mp3"},
+        {"empty title in title mode: no name at all", true, Tag{"", "A", "", "", "", 0, 0}, nullptr},
         {"title \".\" in title mode", true, Tag{".", "", "", "", "", 0, 0}, "..mp3"},
         {"title \"..\" in title mode", true, Tag{"..", "", "", "", "", 0, 0}, "...mp3"},
         {"artist beginning with \".\"", false, Tag{"T", ".hidden", "", "", "", 0, 0}, ".hidden - T.mp3"},
@@ -273,9 +278,9 @@ void RenameTest::hiddenNamesAreRefused()
         QVERIFY2(NamesIn(dir) == std::set<std::string>{"a.mp3"}, c.Name);
         QVERIFY2(ReadFile(path) == bytes, c.Name);
         QVERIFY2(w.Entries() == std::vector<std::string>{path}, c.Name);
-        QVERIFY2(w.Warnings().back() == "This file was not renamed:\n" + path + ": the new name \"" + c.NewName +
-                                            "\" begins with \".\"",
-                 c.Name);
+        const std::string reason = c.NewName ? std::string("the new name \"") + c.NewName + "\" begins with \".\""
+                                             : std::string("no title in its tags");
+        QVERIFY2(w.Warnings().back() == "This file was not renamed:\n" + path + ": " + reason, c.Name);
     }
 }
 
@@ -284,7 +289,7 @@ void RenameTest::failuresAreReportedTogether()
     TempDir dir;
     WriteMp3(dir / "a.mp3", Tag{"T", "", "", "", "", 0, 0});
     WriteMp3(dir / "b.mp3", Tag{"T", "", "", "", "", 0, 0});  // the name exists by then
-    WriteMp3(dir / "c.mp3", Tag{"", "", "", "", "", 0, 0});   // refused: ".mp3"
+    WriteMp3(dir / "c.mp3", Tag{"", "", "", "", "", 0, 0});   // refused: no title
     WriteMp3(dir / "src/d.mp3", Tag{"U", "", "", "", "", 0, 0}); // on a read-only mount
     WriteMp3(dir / "e.mp3", Tag{"V", "", "", "", "", 0, 0});
     ReadOnlyMount readOnly(dir / "src", dir / "ro");
@@ -307,7 +312,7 @@ void RenameTest::failuresAreReportedTogether()
     QCOMPARE(w.Dialogs.Boxes.size(), std::size_t(1));
     QCOMPARE(w.Warnings().front(), "These files were not renamed:\n" + (dir / "b.mp3") +
                                        ": a file named \"T.mp3\" exists\n" + (dir / "c.mp3") +
-                                       ": the new name \".mp3\" begins with \".\"\n" + (dir / "ro/d.mp3") +
+                                       ": no title in its tags\n" + (dir / "ro/d.mp3") +
                                        ": File access denied");
 }
 

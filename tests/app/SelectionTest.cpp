@@ -167,7 +167,7 @@ void SelectionTest::sharedAndDifferentValues()
 
     // A lock keeps its box through a selection of several, as through one.
     w->LockArtist->setChecked(true);
-    w->ArtistEdit->setText("Locked");
+    TypeInto(w->ArtistEdit, "Locked");
     w.ClickEntry(3, Qt::ShiftModifier);
     QCOMPARE(w->ArtistEdit->text(), QString("Locked"));
     QCOMPARE(w->ArtistEdit->placeholderText(), QString());

@@ -39,6 +39,7 @@ private slots:
     void genreBox();
     void writeTagConfirmedAndRefused();
     void writeTagFailureWarns();
+    void placeholdersAreNeverWritten();
     void tagTextsEndAtTheirFirstZeroAndAreWindows1252();
     void selectionDuringALoadRunsAgain();
     void tagComponentChangeRefreshesTheBoxes();
@@ -81,14 +82,16 @@ void TagPanelTest::selectionFillsThePanel()
         QCOMPARE(w->SizeEdit->text(), QString(c.Size));
         QCOMPARE(w->DurationEdit->text(), QString(c.Duration));
     }
-    // An untagged file: the title is the file name.
+    // An untagged file: the title is the file name, a grey placeholder as
+    // "[notag]" is: no text of the box.
     w.ClickEntry(1);
-    QCOMPARE(w->TitleEdit->text(), QString("long.mp3"));
-    QCOMPARE(w->ArtistEdit->text(), QString("[notag]"));
+    QCOMPARE(w->TitleEdit->placeholderText(), QString("long.mp3"));
+    QCOMPARE(w->ArtistEdit->placeholderText(), QString("[notag]"));
+    QCOMPARE(w->TitleEdit->text() + w->ArtistEdit->text(), QString());
     // A missing file: the not-found title, zeros, "Play" enabled.
     w->Play->setEnabled(false);
     w.ClickEntry(4);
-    QCOMPARE(w->TitleEdit->text(), QString("[not found: missing.mp3]"));
+    QCOMPARE(Shown(w->TitleEdit), QString("[not found: missing.mp3]"));
     QCOMPARE(w->BitEdit->text(), QString("0 kbps"));
     QCOMPARE(w->SizeEdit->text(), QString("0 kb"));
     QCOMPARE(w->DurationEdit->text(), QString("00:00:00"));
@@ -165,16 +168,24 @@ void TagPanelTest::genreBox()
     QCOMPARE(w->cbGenre->currentIndex(), -1);
     QCOMPARE(w->cbGenre->currentText(), QString("Unknown"));
 
+    // The genre shown; a write of another field keeps the genre byte, a
+    // genre chosen or typed is written by its name.
     struct Case {
         const char* Name;
         unsigned char Stored;
-        int Shown;       // selected position
+        int Shown;         // selected position
+        int Chosen;        // entry chosen before the write, -1 none
+        const char* Typed; // text typed instead, or nullptr
         unsigned char Written;
     } cases[] = {
-        {"genre 17", 17, 17, 17},
-        {"genre 80 shows Unknown, written as 255", 80, 80, 255},
-        {"genre 255 selects none, written as 255", 255, -1, 255},
-        {"genre 100 selects none", 100, -1, 255},
+        {"genre 17", 17, 17, -1, nullptr, 17},
+        {"genre 80 shows Unknown and stays when not edited", 80, 80, -1, nullptr, 80},
+        {"genre 80 chosen again as Unknown: 255", 80, 80, 80, nullptr, 255},
+        {"genre 255 selects none", 255, -1, -1, nullptr, 255},
+        {"genre 100 selects none and stays", 100, -1, -1, nullptr, 100},
+        {"Jazz chosen", 255, -1, 8, nullptr, 8},
+        {"a typed name of the table is its number", 5, 5, -1, "funk", 5},
+        {"a typed name the table lacks: 255", 5, 5, -1, "Synthwave", 255},
     };
     for (const Case& c : cases) {
         const std::string path = dir / (std::string(c.Name) + ".mp3");
@@ -182,21 +193,19 @@ void TagPanelTest::genreBox()
         w->ListBox1->Assign({path});
         w.ClickEntry(0);
         QVERIFY2(w->cbGenre->currentIndex() == c.Shown, c.Name);
+        TypeInto(w->TitleEdit, "T2");
+        if (c.Chosen >= 0) {
+            w->cbGenre->setCurrentIndex(c.Chosen);
+            emit w->cbGenre->activated(c.Chosen);
+        }
+        if (c.Typed)
+            TypeInto(w->cbGenre->lineEdit(), c.Typed);
         w.Dialogs.Replies = {platform::mrYes};
         QTest::mouseClick(w->WriteID, Qt::LeftButton);
         const std::string bytes = ReadFile(path);
         QVERIFY2(static_cast<unsigned char>(bytes.back()) == c.Written, c.Name);
+        QVERIFY2(bytes.substr(bytes.size() - 125, 3) == std::string("T2\0", 3), c.Name);
     }
-    // A typed genre selects no entry: stored as 255.
-    const std::string path = dir / "typed.mp3";
-    WriteMp3(path, Tag{"T", "A", "", "", "", 5, 0});
-    w->ListBox1->Assign({path});
-    w.ClickEntry(0);
-    w->cbGenre->lineEdit()->selectAll();
-    QTest::keyClicks(w->cbGenre->lineEdit(), "Funk");
-    w.Dialogs.Replies = {platform::mrYes};
-    QTest::mouseClick(w->WriteID, Qt::LeftButton);
-    QCOMPARE(static_cast<unsigned char>(ReadFile(path).back()), static_cast<unsigned char>(255));
 }
 
 void TagPanelTest::writeTagConfirmedAndRefused()
@@ -208,9 +217,9 @@ void TagPanelTest::writeTagConfirmedAndRefused()
     const std::string before = ReadFile(path);
     w->ListBox1->Assign({path});
     w.ClickEntry(0);
-    w->TitleEdit->setText(QString(35, 'T'));
-    w->YearEdit->setText("198765");
-    w->ArtistEdit->setText("New Artist");
+    TypeInto(w->TitleEdit, QString(35, 'T'));
+    TypeInto(w->YearEdit, "198765");
+    TypeInto(w->ArtistEdit, "New Artist");
 
     w.Dialogs.Replies = {platform::mrNo};
     QTest::mouseClick(w->WriteID, Qt::LeftButton);
@@ -257,6 +266,7 @@ void TagPanelTest::writeTagFailureWarns()
     std::filesystem::permissions(dir.Path(), std::filesystem::perms(0755));
     WindowHarness w;
     // No file ever selected.
+    TypeInto(w->TitleEdit, "T");
     w.Dialogs.Replies = {platform::mrYes};
     QTest::mouseClick(w->WriteID, Qt::LeftButton);
     QCOMPARE(w.Dialogs.Boxes.back().Caption, std::string("Warning"));
@@ -295,7 +305,7 @@ void TagPanelTest::writeTagFailureWarns()
             QVERIFY2(w->TagKindLbl->text() == QString(c.Kind), qPrintable(w->TagKindLbl->text()));
             if (c.BeforeWrite)
                 c.BeforeWrite();
-            w->TitleEdit->setText("New");
+            TypeInto(w->TitleEdit, "New");
             w.Dialogs.Replies = {platform::mrYes};
             QTest::mouseClick(w->WriteID, Qt::LeftButton);
         };
@@ -313,6 +323,51 @@ void TagPanelTest::writeTagFailureWarns()
     QVERIFY(w.Errors().empty());
 }
 
+void TagPanelTest::placeholdersAreNeverWritten()
+{
+    TempDir dir;
+    WindowHarness w;
+    const std::string empty = dir / "empty.mp3", untagged = dir / "untagged.mp3", tagged = dir / "tagged.mp3";
+    testsupport::WriteFile(empty, "");
+    appfixtures::WriteMp3(untagged, 4000);
+    WriteMp3(tagged, Tag{"Title", "Artist", "", "", "", 3, 0});
+    w->ListBox1->Assign({empty, untagged, tagged});
+    // Nothing edited: nothing written, no question asked.
+    for (int row = 0; row < 3; ++row) {
+        w.ClickEntry(row);
+        const std::string before = ReadFile(w->ListBox1->Get(row));
+        const std::size_t boxes = w.Dialogs.Boxes.size();
+        QTest::mouseClick(w->WriteID, Qt::LeftButton);
+        QCOMPARE(w->CountLbl->text(), QString("Nothing to write"));
+        QCOMPARE(w.Dialogs.Boxes.size(), boxes);
+        QCOMPARE(ReadFile(w->ListBox1->Get(row)), before);
+    }
+    // One box edited on an untagged file: that field alone, none of the
+    // placeholders ("[notag]", the file name, the blank year).
+    for (const std::string& path : {empty, untagged}) {
+        w.ClickEntry(path == empty ? 0 : 1);
+        TypeInto(w->CommentEdit, "heard");
+        w.Dialogs.Replies = {platform::mrYes};
+        QTest::mouseClick(w->WriteID, Qt::LeftButton);
+        const std::string bytes = ReadFile(path);
+        QCOMPARE(bytes.substr(bytes.size() - 128),
+                 appfixtures::TagBlock(Tag{"", "", "", "", "heard", 255, 0}));
+    }
+    // A locked box writes its text into the next file only where it differs.
+    w.ClickEntry(2);
+    w->LockArtist->setChecked(true);
+    w.ClickEntry(1);
+    QCOMPARE(w->ArtistEdit->text(), QString("Artist"));
+    const std::size_t boxes = w.Dialogs.Boxes.size();
+    w.Dialogs.Replies = {platform::mrYes};
+    QTest::mouseClick(w->WriteID, Qt::LeftButton);
+    QCOMPARE(w.Dialogs.Boxes.size(), boxes + 1);
+    QCOMPARE(ReadFile(untagged).substr(ReadFile(untagged).size() - 95, 7), std::string("Artist\0", 7));
+    w.ClickEntry(2);
+    QTest::mouseClick(w->WriteID, Qt::LeftButton);
+    QCOMPARE(w->CountLbl->text(), QString("Nothing to write"));
+}
+
 void TagPanelTest::tagTextsEndAtTheirFirstZeroAndAreWindows1252()
 {
     TempDir dir;
@@ -324,7 +379,7 @@ void TagPanelTest::tagTextsEndAtTheirFirstZeroAndAreWindows1252()
     QCOMPARE(w->TitleEdit->text(), QString::fromUtf8("Caf\xC3\xA9"));
     QCOMPARE(w->ArtistEdit->text(), QString("AB"));
     // Typed text goes back as Windows-1252; what it cannot hold becomes '?'.
-    w->TitleEdit->setText(QString::fromUtf8("\xE2\x82\xAC \xC3\xBC \xE4\xB8\xAD"));
+    TypeInto(w->TitleEdit, QString::fromUtf8("\xE2\x82\xAC \xC3\xBC \xE4\xB8\xAD"));
     w.Dialogs.Replies = {platform::mrYes};
     QTest::mouseClick(w->WriteID, Qt::LeftButton);
     const std::string tag = ReadFile(path).substr(ReadFile(path).size() - 128);
@@ -365,7 +420,7 @@ void TagPanelTest::tagComponentChangeRefreshesTheBoxes()
     w->ListBox1->Assign({dir / "a.mp3", dir / "b.mp3"});
     w.ClickEntry(0);
     w->LockArtist->setChecked(true);
-    w->ArtistEdit->setText("typed");
+    TypeInto(w->ArtistEdit, "typed");
     // The window only assigns Filename, which never fires onChange; a change
     // of the component's fields refreshes the boxes from the selected file's
     // tag, locks or not, and the genre from the analyser.

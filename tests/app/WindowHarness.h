@@ -80,6 +80,12 @@ struct WindowHarness {
     }
 };
 
+// What a box shows: its text, or, when it has none, its grey placeholder.
+inline QString Shown(const QLineEdit* box)
+{
+    return box->text().isEmpty() ? box->placeholderText() : box->text();
+}
+
 // A box edited as the user does: its text replaced by typing, one key per
 // character (any character); an empty text deletes what was there.
 inline void TypeInto(QLineEdit* box, const QString& text)

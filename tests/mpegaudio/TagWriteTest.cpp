@@ -102,6 +102,49 @@ TEST(WriteTag, ThirtyCharacterCommentLosesItsLastCharacterToTheTrack)
     EXPECT_EQ(a.Info.Artist.str(), "[notag]");
 }
 
+TEST(WriteTag, WithATrackTheCommentKeeps28BytesAndByte125IsZero)
+{
+    // ID3v1.1, so other readers find the track: comments of 27 to 30 bytes,
+    // with and without a track.
+    const std::string c30 = "abcdefghijklmnopqrstuvwxyz0123";
+    struct Case {
+        std::size_t length;
+        std::uint8_t track;
+        std::string stored; // bytes 97..126
+    };
+    const Case cases[] = {
+        {27, 0, c30.substr(0, 27) + std::string(3, '\0')},
+        {28, 0, c30.substr(0, 28) + std::string(2, '\0')},
+        {29, 0, c30.substr(0, 29) + std::string(1, '\0')},
+        {30, 0, c30.substr(0, 29) + std::string(1, '\0')},
+        {27, 7, c30.substr(0, 27) + std::string("\0\0\x07", 3)},
+        {28, 7, c30.substr(0, 28) + std::string("\0\x07", 2)},
+        {29, 7, c30.substr(0, 28) + std::string("\0\x07", 2)},
+        {30, 7, c30.substr(0, 28) + std::string("\0\x07", 2)},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.length) + " bytes, track " + std::to_string(c.track));
+        const std::string path = dir / "c.mp3";
+        WriteFile(path, kAudio);
+        TMPEGAudio a;
+        a.setFileName(path);
+        a.SetComment(c30.substr(0, c.length));
+        a.Info.Track = c.track;
+        ASSERT_EQ(a.WriteTag(), 0);
+        EXPECT_EQ(ReadFile(path).substr(kAudio.size() + 97, 30), c.stored);
+    }
+    // A comment that fills its 30 bytes (ID3v1.0: the reader's Track is its
+    // last byte) goes back as it was read.
+    const std::string path = dir / "v10.mp3";
+    WriteFile(path, kAudio + Tag("T", "", "", "", c30));
+    TMPEGAudio a;
+    a.setFileName(path);
+    ASSERT_EQ(a.Info.Track, '3');
+    ASSERT_EQ(a.WriteTag(), 0);
+    EXPECT_EQ(ReadFile(path), kAudio + Tag("T", "", "", "", c30));
+}
+
 TEST(RemoveTag, CutsOneBlockOnly)
 {
     struct Case { const char* name; std::string before; std::string after; };

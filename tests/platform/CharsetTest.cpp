@@ -147,24 +147,6 @@ TEST(Charset, MultiByteTextsAndCutsAtCharacterBoundaries)
     EXPECT_EQ(TagToUtf8("a\xFF" "b", FindTagCharset("Shift_JIS")), "a\uFFFD" "b");
 }
 
-TEST(Charset, TheCommentLeavesItsLastByteToASingleByteCharacter)
-{
-    const int sjis = FindTagCharset("Shift_JIS");
-    const std::string fourteen = Repeat("\u3042", 14); // 28 bytes
-    const struct Case {
-        const char* Name;
-        std::string Utf8;
-        std::string Kept;
-    } cases[] = {
-        {"a two-byte character ending at byte 28 stays", "a" + Repeat("\u3042", 14), "a" + Repeat("\u3042", 14)},
-        {"a two-byte character at bytes 28 and 29 goes", fourteen + "\u3042", fourteen},
-        {"one byte at byte 29 stays", fourteen + "ab", fourteen + "ab"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(Utf8ToTagComment(c.Utf8, sjis), *Iconv("SHIFT_JIS", "UTF-8", c.Kept)) << c.Name;
-    EXPECT_EQ(Utf8ToTagComment(std::string(35, 'c'), csWindows1252), std::string(30, 'c'));
-}
-
 TEST(Charset, TheSetInUseServesTheCallsWithoutOne)
 {
     const int koi8r = FindTagCharset("KOI8-R");

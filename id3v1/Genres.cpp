@@ -1,9 +1,8 @@
-#include "mp3tag/MP3Tag.h"
+#include "id3v1/Genres.h"
 
-namespace mp3tag {
+namespace id3v1 {
 
-// Numbered 0 to 114; 0 to 79 are the analyser's table, 80 on continue it.
-const std::array<std::string_view, 115> TagGenreNames = {
+const std::array<std::string_view, 115> GenreNames = {
     "Blues", // 0
     "Classic Rock", // 1
     "Country", // 2
@@ -121,4 +120,22 @@ const std::array<std::string_view, 115> TagGenreNames = {
     "Folklore", // 114
 };
 
-} // namespace mp3tag
+int GenreNumber(std::string_view name)
+{
+    auto same = [](std::string_view a, std::string_view b) {
+        if (a.size() != b.size())
+            return false;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+            if ((x >= 'A' && x <= 'Z' ? x + 32 : x) != (y >= 'A' && y <= 'Z' ? y + 32 : y))
+                return false;
+        }
+        return true;
+    };
+    for (std::size_t i = 0; i < GenreNames.size(); ++i)
+        if (same(GenreNames[i], name))
+            return static_cast<int>(i);
+    return -1;
+}
+
+} // namespace id3v1

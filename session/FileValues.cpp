@@ -14,10 +14,7 @@ namespace {
 
 namespace v1 = id3v1;
 
-struct TTagTexts {
-    id3v2::TID3v2Tag V2;
-    std::optional<v1::TBlock> V1;
-};
+using TTagTexts = TPresentTags;
 
 std::string V1Text(const TTagTexts& tags, std::size_t offset, std::size_t size)
 {
@@ -121,9 +118,9 @@ public:
     std::optional<std::string> Value(std::string_view keyword) const override
     {
         std::string value;
-        if (const TTagItem* item = FindTagItem(keyword))
-            value = Trimmed(item->Get(Tags));
-        else if (Audio)
+        if (IsTagKeyword(keyword))
+            return ShownValue(Tags, keyword);
+        if (Audio)
             value = Audio->FormatItem("%" + std::string(keyword) + ",T%");
         if (value.empty())
             return std::nullopt;
@@ -138,6 +135,17 @@ bool IsTagKeyword(std::string_view keyword)
     return FindTagItem(keyword) != nullptr;
 }
 
+std::optional<std::string> ShownValue(const TPresentTags& tags, std::string_view keyword)
+{
+    const TTagItem* item = FindTagItem(keyword);
+    if (!item)
+        return std::nullopt;
+    std::string value = Trimmed(item->Get(tags));
+    if (value.empty())
+        return std::nullopt;
+    return value;
+}
+
 TReadValues FileValuesReader(const TPattern& pattern)
 {
     bool stream = false;
@@ -146,7 +154,7 @@ TReadValues FileValuesReader(const TPattern& pattern)
             stream |= piece.IsItem && !IsTagKeyword(piece.Item.Keyword);
     return [stream](const std::string& path, std::string& error) -> std::unique_ptr<TNameValues> {
         auto values = std::make_unique<TFileValues>();
-        if (std::string e = id3v2::ReadID3v2(path, values->Tags.V2, &values->Tags.V1); !e.empty()) {
+        if (std::string e = ReadPresentTags(path, values->Tags); !e.empty()) {
             // The row names the file already.
             const std::string prefix = path + ": ";
             error = e.compare(0, prefix.size(), prefix) == 0 ? e.substr(prefix.size()) : e;

@@ -92,7 +92,10 @@ TEST(RenameTool, BadCommandLinesChangeNothing)
          "trackmill-tag: --replace-with: the replacement text may not hold \"/\", a zero byte or a control character\n"},
         {{"--rename", "%T%", "--fat-safe", "--replace-with", ":", file},
          "trackmill-tag: --replace-with: the replacement text may not hold one of \\ : * ? \" < > | for FAT drives\n"},
-        {{"--dry-run", file}, "trackmill-tag: --dry-run, --fat-safe and --replace-with go with --rename\n"},
+        {{"--dry-run", file}, "trackmill-tag: --dry-run goes with --rename, --from-name, --case or --replace\n"},
+        {{"--fat-safe", file}, "trackmill-tag: --fat-safe and --replace-with go with --rename\n"},
+        {{"--rename", "%T%", "--case", "title=upper", file},
+         "trackmill-tag: only one of --rename, --from-name, --case and --replace at a time\n"},
         {{"--rename", "%T%", "--title", "x", file}, "trackmill-tag: --rename cannot be combined with options that set tags\n"},
     };
     for (const Case& c : cases) {

@@ -4,7 +4,7 @@
 // its bytes. The files that could not be written are reported together once
 // all have been tried.
 #include "app/Selection.h"
-#include "app/Undo.h"
+#include "session/TagSteps.h"
 
 #include "platform/Dialogs.h"
 #include "session/TagEdit.h"
@@ -13,7 +13,7 @@
 
 void TForm1::WriteSelectedTags()
 {
-    if (FBatchWriting || LongCommand.Running())
+    if (LongCommand.Running())
         return;
     const TTagBoxes edited = EditedTagBoxes();
     if (!edited) {
@@ -38,14 +38,9 @@ void TForm1::WriteSelectedTags()
     TLongCommand::TRun run(LongCommand, QStringLiteral("Writing the changed fields:"));
     if (!run)
         return;
-    TTagKeeper keeper(*Undo, QStringLiteral("Write ID3 Tag (%1 files)").arg(paths.size()));
+    session::TTagKeeper keeper(Session->History, "Write ID3 Tag (" + std::to_string(paths.size()) + " files)");
     if (!keeper.Keep(paths))
         return;
-    struct Busy {
-        bool& Writing;
-        ~Busy() { Writing = false; }
-    } busy{FBatchWriting};
-    FBatchWriting = true;
     std::vector<std::string> failures;
     std::int64_t written = 0;
     bool stopped = false;

@@ -1,5 +1,4 @@
 // The playlist editor: folder load, drag reorder, shuffle and totals.
-#include "app/Undo.h"
 #include "app/Unit1.h"
 
 #include "platform/DateTime.h"
@@ -26,7 +25,6 @@ void TForm1::ScanDirClick(QObject*)
     FilesScan1.setScanDir(FolderDialog.Text());
     FilesScan1.setFileMask("*.mp3");
     FilesScan1.setScanOptions(filescan::soSpecifiedDir);
-    TListChange change(*Undo, *ListBox1, QStringLiteral("Open directory"));
     FilesScan1.Execute();
 }
 
@@ -42,7 +40,7 @@ void TForm1::FilesScan1EndProcess(filescan::TFilesScan* Sender, const std::vecto
                                          : QStringLiteral("Found %1 files").arg(FilesCount));
     // The scanner's list itself becomes the window's: a million paths are
     // neither copied nor held twice.
-    ListBox1->Assign(Sender->TakeFilesList());
+    Session->Replace(Sender->TakeFilesList(), "Open directory");
     ListBox1->setItemIndex(-1);
     // Nothing is selected: the panel shows no file.
     EmptyTagPanel();
@@ -61,10 +59,7 @@ void TForm1::WarnTooDeepFolders(std::int32_t deep)
 
 void TForm1::ShuffleBtnClick(QObject*)
 {
-    {
-        TListChange change(*Undo, *ListBox1, QStringLiteral("Shuffle"));
-        ShuffleStrings(*ListBox1, 0);
-    }
+    Session->Shuffle(0);
     ShowListCount();
 }
 
@@ -150,25 +145,8 @@ void TForm1::ListBox1DragDrop(QObject*, QObject*, int X, int Y)
     const std::vector<int> rows = ListBox1->SelectedRows();
     if (rows.empty())
         return;
-    if (std::binary_search(rows.begin(), rows.end(), target)) {
-        ListBox1->setItemIndex(-1);
-        return;
-    }
-    TListChange change(*Undo, *ListBox1, QStringLiteral("Move"));
-    std::vector<std::string> block;
-    block.reserve(rows.size());
-    for (int row : rows)
-        block.push_back(ListBox1->Get(row));
-    ListBox1->DeleteRows(rows);
-    int at = ListBox1->Count();
-    if (target >= 0) {
-        // The target's position once the block is out.
-        at = target - static_cast<int>(std::lower_bound(rows.begin(), rows.end(), target) - rows.begin());
-        if (target > rows.front())
-            ++at;
-    }
-    ListBox1->InsertItems(at, std::move(block));
     ListBox1->setItemIndex(-1);
+    Session->MoveRows(rows, target);
     ShowListCount();
 }
 

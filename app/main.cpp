@@ -52,6 +52,7 @@ int main(int argc, char* argv[])
     }
     TLaunch launch;
     launch.Paths = std::move(line.Paths);
+    launch.KeptList = session::KeptListPath();
     launch.StartupId = LaunchStartupId();
 
     // The command line is ours alone: Qt is given the program name only.

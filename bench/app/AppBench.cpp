@@ -8,8 +8,8 @@
 #include "BestOf.h"
 #include "app/Unit1.h"
 #include "platform/Pump.h"
-#include "remote/RecordingLink.h"
-#include "vumeter/FakePeakSource.h"
+#include "RecordingLink.h"
+#include "FakePeakSource.h"
 
 #include "ScriptedDialogs.h"
 

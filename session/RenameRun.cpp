@@ -143,6 +143,7 @@ TRenameRecord RunPlan(const TPlan& plan, const TProgress& progress, const TMoveF
             record.Complete = false;
             break;
         }
+        record.Done = static_cast<std::int64_t>(i) + 1;
         const TPlanRow& row = plan.Rows[i];
         if (row.State != TPlanState::psRename)
             continue;
@@ -168,6 +169,22 @@ TRenameRecord RunPlan(const TPlan& plan, const TProgress& progress, const TMoveF
     return record;
 }
 
+std::string MakeFoldersAgain(const std::string& to, const std::vector<std::string>& folders)
+{
+    std::vector<std::string> made;
+    if (std::string problem = MakeFolders(to, FoldersOf(to, folders), made); !problem.empty()) {
+        RemoveEmpty(made, 0);
+        return problem;
+    }
+    return {};
+}
+
+void RemoveEmptyFolders(const std::vector<std::string>& folders)
+{
+    for (auto it = folders.rbegin(); it != folders.rend(); ++it)
+        ::rmdir(it->c_str()); // only when empty: a file put there since keeps it
+}
+
 void UndoRenames(TRenameRecord& record, std::vector<std::string>& failures, const TMoveFile& move)
 {
     for (auto it = record.Moves.rbegin(); it != record.Moves.rend(); ++it) {
@@ -179,8 +196,7 @@ void UndoRenames(TRenameRecord& record, std::vector<std::string>& failures, cons
         }
         it->Done = false;
     }
-    for (auto it = record.Folders.rbegin(); it != record.Folders.rend(); ++it)
-        ::rmdir(it->c_str()); // only when empty: a file put there since keeps it
+    RemoveEmptyFolders(record.Folders);
 }
 
 void RedoRenames(TRenameRecord& record, std::vector<std::string>& failures, const TMoveFile& move)
@@ -188,14 +204,12 @@ void RedoRenames(TRenameRecord& record, std::vector<std::string>& failures, cons
     for (TRenameMove& m : record.Moves) {
         if (m.Done)
             continue;
-        std::vector<std::string> made;
-        if (std::string problem = MakeFolders(m.To, FoldersOf(m.To, record.Folders), made); !problem.empty()) {
-            RemoveEmpty(made, 0);
+        if (std::string problem = MakeFoldersAgain(m.To, record.Folders); !problem.empty()) {
             failures.push_back(m.From + ": " + problem);
             continue;
         }
         if (const int error = MoveNoReplace(m.From, m.To, move); error != 0) {
-            RemoveEmpty(made, 0);
+            RemoveEmptyFolders(record.Folders);
             failures.push_back(m.From + ": " + MoveErrorText(error, m.To));
             continue;
         }

@@ -27,6 +27,7 @@ struct TRenameRecord {
     std::vector<std::string> Folders;  // the folders made, in the order they were made
     std::vector<std::string> Failures; // "PATH: reason", one per file not renamed
     bool Complete = true;              // false: stopped before the end
+    std::int64_t Done = 0;             // rows of the plan gone through
 };
 
 // Moves `from` to `to` without replacing anything. A change of letter case
@@ -44,6 +45,14 @@ void UndoRenames(TRenameRecord& record, std::vector<std::string>& failures, cons
 
 // Does again what an undo took back, making the folders again.
 void RedoRenames(TRenameRecord& record, std::vector<std::string>& failures, const TMoveFile& move = {});
+
+// Makes again, outermost first, the folders of `folders` (folders a rename
+// made) on the way to `to` that are missing. "" or why not.
+std::string MakeFoldersAgain(const std::string& to, const std::vector<std::string>& folders);
+
+// Removes the folders of `folders`, the last first, each only when it is
+// empty.
+void RemoveEmptyFolders(const std::vector<std::string>& folders);
 
 // The text of an errno value for a move to `to`.
 std::string MoveErrorText(int error, const std::string& to);

@@ -5,6 +5,7 @@
 #include "session/FileValues.h"
 #include "session/RenamePlan.h"
 #include "session/RenameRun.h"
+#include "session/Session.h"
 
 #include "TagBytes.h"
 #include "TempDir.h"
@@ -396,6 +397,38 @@ TEST(FileValues, TagsAsTheWindowShowsThem)
     const auto plan = session::PlanRenames({both, onlyV1}, pattern, {}, read);
     EXPECT_EQ(plan.Rows[0].New, dir / "3 V1 Artisté V2 Tïtle Rock [128].mp3");
     EXPECT_EQ(plan.Rows[1].New, dir / "5 V1 Artisté V1 Title Rock [128].mp3");
+}
+
+// Through the session: the list follows, one step takes it all back (the
+// folders made included) and does it again.
+TEST(RenamePlan, SessionStepTakesTheRenamesAndTheirFoldersBack)
+{
+    TempDir dir;
+    const std::string m = dir / "m";
+    WriteFile(m + "/a.mp3", "a");
+    WriteFile(m + "/b.mp3", "b");
+    session::TSession s;
+    s.Insert(-1, {m + "/a.mp3", m + "/b.mp3", m + "/a.mp3"}, "Add");
+    const auto plan = session::PlanRenames({m + "/a.mp3", m + "/b.mp3", m + "/a.mp3"}, Pattern("%A%/%ALB%/%T%"), {},
+                                           MapReader({{"a.mp3", {{"ARTIST", "X"}, {"ALBUM", "Y"}, {"TITLE", "A"}}},
+                                                      {"b.mp3", {{"ARTIST", "X"}, {"ALBUM", "Z"}, {"TITLE", "B"}}}}));
+    const auto before = Tree(dir.Path());
+    session::TQuietJob job;
+    const auto renamed = s.RenamePlanned(plan, job, "Rename All");
+    EXPECT_TRUE(renamed.Failures.empty());
+    EXPECT_EQ(renamed.Moved, 2);
+    EXPECT_EQ(s.List.Get(0), m + "/X/Y/A.mp3");
+    EXPECT_EQ(s.List.Get(1), m + "/X/Z/B.mp3");
+    EXPECT_EQ(s.List.Get(2), m + "/X/Y/A.mp3");
+    EXPECT_EQ(s.History.UndoCaption(), "Rename All (2 files)");
+    const auto after = Tree(dir.Path());
+
+    EXPECT_EQ(s.Undo().Text(), "");
+    EXPECT_EQ(Tree(dir.Path()), before);
+    EXPECT_EQ(s.List.Get(2), m + "/a.mp3");
+    EXPECT_EQ(s.Redo().Text(), "");
+    EXPECT_EQ(Tree(dir.Path()), after);
+    EXPECT_EQ(s.List.Get(1), m + "/X/Z/B.mp3");
 }
 
 } // namespace

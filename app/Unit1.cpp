@@ -86,6 +86,7 @@ TForm1::TForm1(std::unique_ptr<TPlayerLink> link, std::unique_ptr<vumeter::TPeak
 
     BindHandlers();
     SetUpLongCommand();
+    SetUpPatternBox();
     Selection = std::make_unique<TSelectionView>(*this);
     SetUpKeyboard();
     ReadSettings();

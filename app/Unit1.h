@@ -14,6 +14,7 @@
 //   Selection.h/.cpp    the tag panel for several selected entries
 //   BatchWrite.cpp      "Write ID3 Tag" on several entries
 //   Renaming.cpp        rename one / rename all
+//   PatternRename.cpp   the pattern box, its items, the preview of a rename
 //   Undo.cpp            Edit > Undo and Redo
 //   PlaylistFiles.cpp   build, open, save as text, export to the player
 //   FileReports.cpp     the reasons of files not read or written
@@ -186,6 +187,8 @@ public:
     QRadioButton* TitArtRb = nullptr;
     QLabel* Label8 = nullptr;
     QLineEdit* Separator = nullptr;
+    QComboBox* PatternBox = nullptr;      // the pattern in effect; the last patterns used
+    QPushButton* PatternItemsBtn = nullptr; // its menu inserts items
     // Build options
     QFrame* Bevel7 = nullptr;
     QLabel* Label9 = nullptr;
@@ -533,10 +536,28 @@ private:
     // RenameRows renames the entries at `rows` (ascending) by their tags'
     // title and artist inside a long command, as Rename All (`all`) does.
     // FollowRenamedFile keeps the tag panel on a renamed file.
-    session::TNewName NameByBoxes() const;
     void ReportNotRenamed(const std::vector<std::string>& failures);
     void RenameRows(const std::vector<int>& rows, bool all);
     void FollowRenamedFile(const std::string& from, const std::string& to);
+    // PatternRename.cpp: the pattern box beside the two modes (a mode shows
+    // its pattern there; a pattern of the user's own checks neither), its
+    // menu of items, the last patterns used; the rename of entries by the
+    // pattern in effect: the preview of every file, then the renames as one
+    // long command and one step.
+public:
+    static constexpr int KeptPatterns = 10;
+    // The pattern of the mode checked, or the box's own.
+    QString PatternInEffect() const;
+    // The last patterns used, newest first (at most KeptPatterns).
+    QStringList RecentPatterns() const;
+    void setRecentPatterns(const QStringList& patterns);
+private:
+    void SetUpPatternBox();
+    void ModeToPattern();   // a mode checked or its separator changed: the box shows its pattern
+    void PatternToMode();   // the box edited: the mode whose pattern it is, or neither
+    void RememberPattern(const QString& pattern);
+    void RenameByPattern(const std::vector<int>& rows, const std::string& caption);
+    bool FPatternSync = false; // the box and the modes are being brought in line
     bool IsMenuKey(const QKeyEvent& key) const;
     void Centre(); // the window in the centre of the primary screen
     // "N folders were too deep to scan", when N > 0.

@@ -149,7 +149,7 @@ TSession::TRenamed TSession::RenameRows(const std::vector<int>& rows,
     return result;
 }
 
-TSession::TRenamed TSession::RenamePlanned(const TPlan& plan, TJob& job, const std::string& caption)
+TSession::TRenamed TSession::RenamePlanned(const TPlan& plan, TJob& job, const std::string& caption, bool counted)
 {
     TRenamed result;
     const std::uint64_t before = List.Revision();
@@ -171,7 +171,7 @@ TSession::TRenamed TSession::RenamePlanned(const TPlan& plan, TJob& job, const s
     if (OnMoved)
         for (const TRenameStep::TMove& move : moves)
             OnMoved(move.From, move.To);
-    const std::string named = caption + " (" + std::to_string(moves.size()) + " files)";
+    const std::string named = counted ? caption + " (" + std::to_string(moves.size()) + " files)" : caption;
     History.Add(std::make_unique<TRenameStep>(List, named, std::move(moves), OnMoved, before, std::move(record.Folders)));
     return result;
 }

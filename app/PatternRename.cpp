@@ -1,0 +1,184 @@
+// Renaming by a pattern: the pattern box beside the two modes, its menu of
+// items, the last patterns used, and the rename itself. Every rename (one
+// file, a selection, Rename All) reads the files' tags, shows the preview of
+// every file with its old and new name (each conflict marked and left out)
+// and changes nothing until the user goes ahead; then the files are renamed
+// as one long command and one step of undo.
+#include "app/Unit1.h"
+
+#include "platform/Dialogs.h"
+#include "session/FileValues.h"
+#include "session/Pattern.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+QString FromUtf8(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string Counted(std::size_t n, const char* one, const char* several)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : several);
+}
+
+// The preview's table: old and new name, and why a file is left out.
+platform::PreviewRequest PreviewOf(const session::TPlan& plan, const std::string& caption)
+{
+    platform::PreviewRequest request;
+    request.Title = caption;
+    request.Columns = {"Name", "New name", "Left out because"};
+    request.ConfirmText = "Rename";
+    request.Rows.reserve(plan.Rows.size());
+    for (const session::TPlanRow& row : plan.Rows) {
+        std::string note = row.Reason;
+        if (row.State == session::TPlanState::psSame)
+            note = "has this name already";
+        request.Rows.push_back({row.Old, row.LeftOut() ? std::string() : row.New, note});
+        request.Marked.push_back(row.LeftOut());
+    }
+    const std::size_t renamed = plan.Count(session::TPlanState::psRename);
+    request.CanConfirm = renamed > 0;
+    request.Text = Counted(renamed, "file will be renamed", "files will be renamed");
+    if (const std::size_t out = plan.LeftOut(); out > 0)
+        request.Text += "; " + Counted(out, "file is left out", "files are left out") + " (marked)";
+    if (const std::size_t same = plan.Count(session::TPlanState::psSame); same > 0)
+        request.Text += "; " + Counted(same, "file has its name already", "files have their names already");
+    request.Text += ".";
+    return request;
+}
+
+} // namespace
+
+void TForm1::SetUpPatternBox()
+{
+    PatternBox->setStyleSheet(QString());
+    PatternBox->setMaxCount(KeptPatterns);
+    PatternBox->setEditText(PatternInEffect());
+    auto* menu = new QMenu(PatternItemsBtn);
+    for (const session::TPatternMenuItem& item : session::PatternMenuItems()) {
+        const QString text = FromUtf8(item.Item);
+        menu->addAction(FromUtf8(item.Caption) + QStringLiteral("\t") + text, this, [this, text] {
+            PatternBox->lineEdit()->insert(text);
+            PatternToMode();
+            PatternBox->setFocus();
+        });
+    }
+    PatternItemsBtn->setMenu(menu);
+    PatternItemsBtn->setStyleSheet(QStringLiteral("QPushButton::menu-indicator { width: 0; }"));
+    connect(TitleRb, &QRadioButton::toggled, this, [this](bool on) { if (on) ModeToPattern(); });
+    connect(TitArtRb, &QRadioButton::toggled, this, [this](bool on) { if (on) ModeToPattern(); });
+    connect(Separator, &QLineEdit::textChanged, this, [this] { if (TitArtRb->isChecked()) ModeToPattern(); });
+    connect(PatternBox, &QComboBox::editTextChanged, this, [this] { PatternToMode(); });
+}
+
+QString TForm1::PatternInEffect() const
+{
+    if (TitleRb->isChecked())
+        return FromUtf8(session::TitlePattern());
+    if (TitArtRb->isChecked())
+        return FromUtf8(session::ArtistTitlePattern(Separator->text().toStdString()));
+    return PatternBox->currentText();
+}
+
+void TForm1::ModeToPattern()
+{
+    if (FPatternSync)
+        return;
+    FPatternSync = true;
+    PatternBox->setEditText(PatternInEffect());
+    FPatternSync = false;
+}
+
+void TForm1::PatternToMode()
+{
+    if (FPatternSync)
+        return;
+    FPatternSync = true;
+    const std::string text = PatternBox->currentText().toStdString();
+    const bool title = text == session::TitlePattern();
+    const bool artistTitle = !title && text == session::ArtistTitlePattern(Separator->text().toStdString());
+    // Neither mode: both unchecked, which a group of two radio buttons
+    // allows only while they are not exclusive.
+    for (QRadioButton* mode : {TitleRb, TitArtRb})
+        mode->setAutoExclusive(false);
+    TitleRb->setChecked(title);
+    TitArtRb->setChecked(artistTitle);
+    for (QRadioButton* mode : {TitleRb, TitArtRb})
+        mode->setAutoExclusive(true);
+    FPatternSync = false;
+}
+
+QStringList TForm1::RecentPatterns() const
+{
+    QStringList patterns;
+    for (int i = 0; i < PatternBox->count(); ++i)
+        patterns << PatternBox->itemText(i);
+    return patterns;
+}
+
+void TForm1::setRecentPatterns(const QStringList& patterns)
+{
+    const QString text = PatternBox->currentText();
+    FPatternSync = true;
+    PatternBox->clear();
+    for (const QString& pattern : patterns)
+        if (PatternBox->count() < KeptPatterns && PatternBox->findText(pattern, Qt::MatchExactly) < 0)
+            PatternBox->addItem(pattern);
+    PatternBox->setEditText(text);
+    FPatternSync = false;
+}
+
+void TForm1::RememberPattern(const QString& pattern)
+{
+    QStringList patterns = RecentPatterns();
+    patterns.removeAll(pattern);
+    patterns.prepend(pattern);
+    setRecentPatterns(patterns.mid(0, KeptPatterns));
+}
+
+void TForm1::RenameByPattern(const std::vector<int>& rows, const std::string& caption)
+{
+    const QString patternText = PatternInEffect();
+    const session::TPatternParse parse = session::ParsePattern(patternText.toStdString());
+    if (!parse) {
+        platform::CurrentDialogs().MessageBox("Warning", "The rename pattern cannot be used:\n" + parse.Error,
+                                              platform::TMsgDlgType::mtWarning, platform::mbOK);
+        return;
+    }
+    std::vector<std::string> paths;
+    paths.reserve(rows.size());
+    for (int row : rows)
+        paths.push_back(ListBox1->Get(row));
+    session::TPlan plan;
+    {
+        TLongCommand::TRun run(LongCommand, QStringLiteral("Reading"));
+        if (!run)
+            return;
+        plan = session::PlanRenames(paths, parse.Pattern, {}, session::FileValuesReader(parse.Pattern),
+                                    [this](std::int64_t done, std::int64_t total) {
+                                        return LongCommand.Step(done, total);
+                                    });
+        if (!plan.Complete) {
+            LongCommand.Finish(TLongCommand::StoppedText(static_cast<std::int64_t>(plan.Rows.size()),
+                                                         static_cast<std::int64_t>(paths.size())));
+            return;
+        }
+    }
+    if (!platform::CurrentDialogs().ConfirmPreview(PreviewOf(plan, caption)))
+        return;
+    RememberPattern(patternText);
+    TLongCommand::TRun run(LongCommand, QStringLiteral("Renaming"));
+    if (!run)
+        return;
+    const auto renamed = Session->RenamePlanned(plan, LongCommand, caption, rows.size() > 1);
+    if (renamed.Done < static_cast<std::int64_t>(plan.Rows.size()))
+        LongCommand.Finish(TLongCommand::StoppedText(renamed.Done, static_cast<std::int64_t>(plan.Rows.size())));
+    ReportNotRenamed(renamed.Failures);
+}

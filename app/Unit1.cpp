@@ -126,6 +126,7 @@ void TForm1::ScannerSettings(filescan::TFilesScan& scanner)
     scanner.setScanOptions(filescan::soSpecifiedDir);
     scanner.setProcessMsg(true);
     scanner.setRecursive(true);
+    scanner.setSizeNeeded(false); // the window shows the count only
 }
 
 void TForm1::Centre()

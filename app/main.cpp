@@ -4,6 +4,7 @@
 // the paths of the command line; a later launch hands its paths to the
 // running copy instead.
 #include "app/CommandLine.h"
+#include "app/EventPump.h"
 #include "app/HandOver.h"
 #include "app/Unit1.h"
 #include "platform/Dialogs.h"
@@ -68,7 +69,7 @@ int main(int argc, char* argv[])
     widgets::QtDialogs dialogs;
     platform::InstallDialogs(&dialogs);
     platform::SetApplicationTitle("Trackmill");
-    platform::SetPumpHook([] { QCoreApplication::processEvents(); });
+    platform::SetPumpHook(ThrottledEventPump());
 
     int result = 0;
     {

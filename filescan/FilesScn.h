@@ -99,6 +99,16 @@ public:
     bool ProcessMsg() const { return FProcessMsg; }
     void setProcessMsg(bool value) { FProcessMsg = value; }
 
+    // Whether FilesSize is totalled (default true). Without it the walk
+    // takes what it can from the folder listing itself, the kind of each
+    // entry where the file system gives it: it looks at an entry (stat) only
+    // when its kind is not given, when it is a symbolic link (followed: a
+    // link to a regular file counts as a regular file), or when the
+    // attributes asked for include faReadOnly. FilesSize and the events'
+    // sizes are then 0.
+    bool SizeNeeded() const { return FSizeNeeded; }
+    void setSizeNeeded(bool value) { FSizeNeeded = value; }
+
     // Sorted by CompareFileNames, a path equal byte for byte to one already
     // present is dropped. Turning it on sorts the entries already there.
     bool SortedList() const { return FSortedList; }
@@ -144,6 +154,7 @@ private:
     std::string FScanDir;
     bool FRecursive = true;
     bool FProcessMsg = true;
+    bool FSizeNeeded = true;
     bool FSortedList = false;
     std::vector<std::string> FFilesList;
     std::int32_t FFilesCount = 0;

@@ -132,6 +132,9 @@ void TFilesScan::ScanFolder(Walk& walk, const std::string& folder, const dev_t* 
     // descriptor go: one folder open at a time, however deep the tree.
     std::vector<Entry> entries;
     std::size_t dots = 0;
+    // A matching entry whose kind the listing gives is looked at only for
+    // what the listing lacks: its size, or its owner's write permission.
+    const bool lookAtMatches = FSizeNeeded || (walk.Required & platform::faReadOnly) != 0;
     if (DIR* stream = dir.Stream()) {
         while (dirent* d = readdir(stream)) {
             if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) {
@@ -149,14 +152,15 @@ void TFilesScan::ScanFolder(Walk& walk, const std::string& folder, const dev_t* 
             case DT_UNKNOWN: break; // looked at below
             default: e.Attr = platform::faSysFile; break;
             }
-            if (e.Matched || d->d_type == DT_LNK || d->d_type == DT_UNKNOWN) {
+            if ((e.Matched && lookAtMatches) || d->d_type == DT_LNK || d->d_type == DT_UNKNOWN) {
                 struct stat st;
                 // Links are followed; a dangling one is taken for itself.
                 if (fstatat(dir.Fd(), d->d_name, &st, 0) == 0
                     || fstatat(dir.Fd(), d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
                     e.Attr = platform::AttributesOf(e.Name, st);
                     e.IsDir = S_ISDIR(st.st_mode);
-                    e.Size = e.IsDir ? 0 : static_cast<std::uint32_t>(static_cast<std::uint64_t>(st.st_size));
+                    if (FSizeNeeded && !e.IsDir)
+                        e.Size = static_cast<std::uint32_t>(static_cast<std::uint64_t>(st.st_size));
                 } else {
                     e.Gone = true;
                 }

@@ -166,14 +166,26 @@ std::string ReadID3v2(const std::string& path, TID3v2Tag& tag, std::optional<id3
     TReadFile file;
     if (std::string e = Open(path, file); !e.empty())
         return path + ": " + e;
+    const ReadAtFn read = Reader(file.Fd);
+    if (std::string e = ReadID3v2(path, read, file.Facts.st_size, tag); !e.empty())
+        return e;
     try {
-        const ReadAtFn read = Reader(file.Fd);
-        tag = DecodeFields(ReadRawTag(read, file.Facts.st_size, FieldFrames(false)));
         id3v1::TBlock block;
         if (v1 && file.Facts.st_size > kV1Size &&
             read(block.data(), block.size(), file.Facts.st_size - kV1Size) == block.size() &&
             id3v1::HasMarker(block.data()))
             *v1 = block;
+    } catch (const platform::EInOutError& e) {
+        return path + ": " + e.what();
+    }
+    return {};
+}
+
+std::string ReadID3v2(const std::string& path, const TReadAt& readAt, std::int64_t fileSize, TID3v2Tag& tag)
+{
+    tag = {};
+    try {
+        tag = DecodeFields(ReadRawTag(readAt, fileSize, FieldFrames(false)));
     } catch (const platform::EInOutError& e) {
         return path + ": " + e.what();
     }

@@ -32,6 +32,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,6 +64,13 @@ std::string ReadID3v2(const std::string& path, TID3v2Tag& tag);
 // the same opening: none when the file is not longer than a block or its
 // last 128 bytes do not begin with "TAG".
 std::string ReadID3v2(const std::string& path, TID3v2Tag& tag, std::optional<id3v1::TBlock>* v1);
+
+// The same from a file the caller has open and reads itself: `readAt`
+// copies up to `count` bytes at `offset` and returns how many (raising
+// platform::EInOutError); `fileSize` bounds the tag. `path` only names the
+// file in the message.
+using TReadAt = std::function<std::size_t(void* buffer, std::size_t count, std::int64_t offset)>;
+std::string ReadID3v2(const std::string& path, const TReadAt& readAt, std::int64_t fileSize, TID3v2Tag& tag);
 
 enum class TV2Action {
     Keep,   // leave the ID3v2 tag as it is

@@ -11,6 +11,7 @@
 #include "platform/File.h"
 #include "platform/FileFacts.h"
 #include "platform/Path.h"
+#include "platform/Pump.h"
 #include "platform/Charset.h"
 
 #include <sys/stat.h>
@@ -70,6 +71,12 @@ std::int32_t TMPEGAudio::setFileName(std::string_view path)
 
 void TMPEGAudio::ResetData()
 {
+    ResetRecord();
+    RefreshFormattedText();
+}
+
+void TMPEGAudio::ResetRecord()
+{
     Info = TMPEGInfo{};
     Info.Header = "BAD";
     Info.Title = kNoTag;
@@ -78,7 +85,6 @@ void TMPEGAudio::ResetData()
     Info.Year = "    ";
     Info.Comment = kNoTag;
     Info.Genre = 255;
-    RefreshFormattedText();
 }
 
 bool TMPEGAudio::IsValid() const
@@ -97,51 +103,77 @@ std::int32_t TMPEGAudio::ReadData()
 std::int32_t TMPEGAudio::Load()
 {
     const std::string passed = Info.FileName.str();
-    ResetData();
+    const platform::TDateTime keptDateTime = FileDateTime;
+    // FormattedText is expanded once per load: at its end, or as ResetData
+    // leaves it when the load stops early or fails. Only a handler run by
+    // the pump during the frame search could see it in between: with a pump
+    // bound it is expanded at the reset as well.
+    ResetRecord();
+    const bool expandedAtReset = !Template.empty() && platform::PumpHookBound();
+    if (expandedAtReset)
+        RefreshFormattedText();
+    auto stopEarly = [&](std::int32_t result) {
+        if (!expandedAtReset)
+            RefreshAsReset(keptDateTime);
+        return result;
+    };
     Info.FileName = platform::ExpandFileName(passed);
 
     // Opened first and looked at afterwards (one call less per file); a
     // refused open is told from a missing file by looking for the file.
     auto notFound = [&] {
         Info.Title = NameAsTagText("[not found: " + platform::ExtractFileName(passed) + "]");
-        return ENoSuchFile;
+        return stopEarly(ENoSuchFile);
     };
     platform::File file;
     if (const int error = file.Open(Info.FileName, platform::File::Mode::Read))
-        return platform::FileExists(Info.FileName) ? error : notFound();
+        return platform::FileExists(Info.FileName) ? stopEarly(error) : notFound();
 
-    const struct stat st = file.Stat();
-    if (S_ISDIR(st.st_mode))
-        return notFound(); // a folder is no file
-    const std::int64_t length = st.st_size;
-    if (length <= 5)
-        return 0;
+    try {
+        const struct stat st = file.Stat();
+        if (S_ISDIR(st.st_mode))
+            return notFound(); // a folder is no file
+        const std::int64_t length = st.st_size;
+        if (length <= 5)
+            return stopEarly(0);
 
-    Info.FileDate = platform::DosStampOf(st);
-    FileDateTime = platform::DosDateTimeToDateTime(Info.FileDate);
-    Info.FileAttr = platform::AttributesOf(platform::ExtractFileName(Info.FileName), st);
-    Info.VolumeLabel = CutUtf8Bytes(platform::VolumeLabelOf(st.st_dev), String20::MaxLength);
-    Info.FileLength = static_cast<std::int32_t>(std::min<std::int64_t>(length, std::numeric_limits<std::int32_t>::max()));
+        Info.FileDate = platform::DosStampOf(st);
+        FileDateTime = platform::DosDateTimeToDateTime(Info.FileDate);
+        const std::string_view path = Info.FileName.str();
+        Info.FileAttr = platform::AttributesOf(path.substr(path.rfind('/') + 1), st);
+        Info.VolumeLabel = CutUtf8Bytes(platform::VolumeLabelOf(st.st_dev), String20::MaxLength);
+        Info.FileLength = static_cast<std::int32_t>(std::min<std::int64_t>(length, std::numeric_limits<std::int32_t>::max()));
 
-    // The tags before the audio are skipped by their lengths, never scanned.
-    ScanBuffer in(file, length);
-    const std::int64_t first = FindFirstFrame(in, AudioStart(in), SearchLimit, Info);
-    FirstFramePos = static_cast<std::int32_t>(std::min<std::int64_t>(first, std::numeric_limits<std::int32_t>::max()));
-
-    if (first < length) {
-        // One read for the ID3v1 block and the footers of the tags before it.
-        in.LoadTail(kTailRead);
-        bool id3v1 = false;
-        if (length > static_cast<std::int64_t>(TagSize)) {
-            unsigned char block[TagSize];
-            id3v1 = in.Bytes(length - static_cast<std::int64_t>(TagSize), TagSize, block) && IsTagBlock(block);
-            if (id3v1)
-                DecodeTagBlock(block, Info);
-            else
-                Info.Title = NameAsTagText(platform::ExtractFileName(Info.FileName));
+        // The tags before the audio are skipped by their lengths, never scanned.
+        ScanBuffer in(file, length);
+        if (AlsoRead) {
+            in.Reserve(0, kTailRead); // the first read, which the frame search starts from
+            AlsoRead([&in](void* buffer, std::size_t count, std::int64_t offset) { return in.ReadAt(buffer, count, offset); },
+                     length);
         }
-        const std::int64_t end = AudioEnd(in, first + 4, id3v1);
-        SetPlayingTime(Info, end - first, ReadVBRHeader(in, first));
+        const std::int64_t first = FindFirstFrame(in, AudioStart(in), SearchLimit, Info);
+        FirstFramePos = static_cast<std::int32_t>(std::min<std::int64_t>(first, std::numeric_limits<std::int32_t>::max()));
+
+        if (first < length) {
+            // One read for the ID3v1 block and the footers of the tags before it.
+            in.LoadTail(kTailRead);
+            bool id3v1 = false;
+            if (length > static_cast<std::int64_t>(TagSize)) {
+                unsigned char block[TagSize];
+                id3v1 = in.Bytes(length - static_cast<std::int64_t>(TagSize), TagSize, block) && IsTagBlock(block);
+                if (id3v1)
+                    DecodeTagBlock(block, Info);
+                else
+                    Info.Title = NameAsTagText(platform::ExtractFileName(Info.FileName));
+            }
+            const std::int64_t end = AudioEnd(in, first + 4, id3v1);
+            SetPlayingTime(Info, end - first, ReadVBRHeader(in, first));
+        }
+    } catch (...) {
+        // A read error: FormattedText as the reset left it, then the error goes on.
+        if (!expandedAtReset)
+            RefreshAsReset(keptDateTime);
+        throw;
     }
     file.Close();
     RefreshFormattedText();
@@ -239,9 +271,36 @@ platform::TDateTime TMPEGAudio::DurationTime() const
     return platform::EncodeTime(d / 3600, d % 3600 / 60, d % 60);
 }
 
+void TMPEGAudio::UseTemplate(std::shared_ptr<const TTextTemplate> templ)
+{
+    Template = templ ? templ->Text() : std::string();
+    FParsed = std::move(templ);
+}
+
 void TMPEGAudio::RefreshFormattedText()
 {
-    FormattedText = FormatText(Template);
+    if (Template.empty()) {
+        FormattedText.clear();
+        return;
+    }
+    if (!FParsed || FParsed->Text() != Template)
+        FParsed = std::make_shared<const TTextTemplate>(Template);
+    FormattedText = FormatText(*FParsed);
+}
+
+void TMPEGAudio::RefreshAsReset(platform::TDateTime keptDateTime)
+{
+    if (Template.empty()) {
+        FormattedText.clear();
+        return;
+    }
+    TMPEGInfo now = std::move(Info);
+    const platform::TDateTime dateTime = FileDateTime;
+    ResetRecord();
+    FileDateTime = keptDateTime;
+    RefreshFormattedText();
+    Info = std::move(now);
+    FileDateTime = dateTime;
 }
 
 } // namespace mpegaudio

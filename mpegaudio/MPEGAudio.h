@@ -13,6 +13,7 @@
 
 #include "mpegaudio/MPEGHeader.h"
 #include "mpegaudio/MPEGInfo.h"
+#include "mpegaudio/TextTemplate.h"
 #include "platform/DateTime.h"
 #include "id3v1/Block.h"
 #include "id3v1/Genres.h"
@@ -21,6 +22,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -64,6 +66,15 @@ public:
     // record (names, tag texts, numbers) through it before the layout; the
     // template's own characters (%NL%, %TB%, %65%, ...) never. None at creation.
     std::function<std::string(std::string_view)> InsertedTextFilter;
+    // Reads the bytes of the file being loaded: up to `count` at `offset`,
+    // fewer at its end; returns how many. Raises platform::EInOutError.
+    using TReadAt = std::function<std::size_t(void* buffer, std::size_t count, std::int64_t offset)>;
+    // When set, a load that opened a file of more than 5 bytes runs it
+    // before the frame search, with a reader of that file's bytes (through
+    // the load's own buffer, whose first read it shares) and the file's
+    // length: a caller reads what else it needs of the file in the same pass
+    // (trackmill-info its ID3v2 tag). None at creation.
+    std::function<void(const TReadAt& readAt, std::int64_t length)> AlsoRead;
 
     // The record's path.
     const std::string& FileName() const { return Info.FileName.str(); }
@@ -105,6 +116,11 @@ public:
 
     // Expands a template with the record's values; changes nothing.
     std::string FormatText(std::string_view templ) const;
+    std::string FormatText(const TTextTemplate& templ) const;
+    // Sets Template to a template parsed elsewhere (one parse for many
+    // files); FormattedText is refreshed from it, not parsed again, while
+    // Template keeps its text.
+    void UseTemplate(std::shared_ptr<const TTextTemplate> templ);
     // Expands one item given with its two percent signs ("%TITLE,L,20%").
     std::string FormatItem(std::string_view item) const;
 
@@ -117,8 +133,16 @@ private:
     // Opens the file for reading and writing, runs `change` on it, closes it
     // and reloads; the errno of a refused open, otherwise 0.
     std::int32_t ChangeFile(const std::function<void(platform::File&)>& change);
+    std::string ItemText(const TTextTemplate::Item& item) const;
     void RefreshFormattedText();
+    // ResetData without its refresh of FormattedText.
+    void ResetRecord();
+    // FormattedText as ResetData made it at the start of this load:
+    // `keptDateTime` is FileDateTime as it was then.
+    void RefreshAsReset(platform::TDateTime keptDateTime);
     bool FLoading = false;
+    // Template parsed, kept while Template holds its text.
+    std::shared_ptr<const TTextTemplate> FParsed;
 };
 
 } // namespace mpegaudio

@@ -15,15 +15,43 @@ constexpr std::size_t kAlignment = 4096;
 constexpr std::size_t kFirstChunk = 4096;
 constexpr std::size_t kMaxChunk = 256 * 1024;
 
+// One-page blocks given back by the buffers of this thread, for the next
+// ones: a reader that loads file after file allocates none of them anew.
+struct PageStash {
+    unsigned char* Blocks[2] = {};
+    int Count = 0;
+    ~PageStash()
+    {
+        for (int i = 0; i < Count; ++i)
+            std::free(Blocks[i]);
+    }
+};
+thread_local PageStash tPages;
+
+std::size_t Rounded(std::size_t size) { return (size + kAlignment - 1) / kAlignment * kAlignment; }
+
 unsigned char* AlignedBlock(std::size_t size)
 {
-    auto* p = static_cast<unsigned char*>(std::aligned_alloc(kAlignment, (size + kAlignment - 1) / kAlignment * kAlignment));
+    if (Rounded(size) == kAlignment && tPages.Count > 0)
+        return tPages.Blocks[--tPages.Count];
+    auto* p = static_cast<unsigned char*>(std::aligned_alloc(kAlignment, Rounded(size)));
     if (!p)
         throw std::bad_alloc();
     return p;
 }
 
 } // namespace
+
+ScanBuffer::~ScanBuffer()
+{
+    // One-page blocks go to the stash, larger ones back to the heap.
+    auto keep = [](Block& block, std::size_t capacity) {
+        if (block && Rounded(capacity) == kAlignment && tPages.Count < 2)
+            tPages.Blocks[tPages.Count++] = block.release();
+    };
+    keep(FData, FCapacity);
+    keep(FTail, FTailCapacity);
+}
 
 bool ScanBuffer::Covers(std::int64_t pos, std::int64_t count) const
 {
@@ -80,6 +108,26 @@ bool ScanBuffer::Bytes(std::int64_t pos, std::size_t count, unsigned char* out)
     return FFile.ReadAt(out, count, pos) == count;
 }
 
+std::size_t ScanBuffer::ReadAt(void* out, std::size_t count, std::int64_t offset)
+{
+    if (offset < 0 || offset >= FEnd)
+        return 0;
+    count = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(count), FEnd - offset));
+    auto* to = static_cast<unsigned char*>(out);
+    std::size_t done = 0;
+    // The part the scan buffer holds from `offset` on.
+    if (FData && offset >= FStart && offset < FStart + static_cast<std::int64_t>(FCount)) {
+        done = std::min(count, static_cast<std::size_t>(FStart + static_cast<std::int64_t>(FCount) - offset));
+        std::memcpy(to, FData.get() + (offset - FStart), done);
+    } else if (FTail && offset >= FTailStart && offset + static_cast<std::int64_t>(count) <= FTailStart + static_cast<std::int64_t>(FTailCount)) {
+        std::memcpy(to, FTail.get() + (offset - FTailStart), count);
+        return count;
+    }
+    if (done < count)
+        done += FFile.ReadAt(to + done, count - done, offset + static_cast<std::int64_t>(done));
+    return done;
+}
+
 void ScanBuffer::Reserve(std::int64_t pos, std::size_t count)
 {
     const std::int64_t want = std::min<std::int64_t>(static_cast<std::int64_t>(count), FEnd - pos);
@@ -93,8 +141,10 @@ void ScanBuffer::LoadTail(std::size_t count)
     if (FEnd <= from || Covers(from, FEnd - from))
         return;
     const auto n = static_cast<std::size_t>(FEnd - from);
-    if (!FTail)
+    if (!FTail) {
         FTail.reset(AlignedBlock(count));
+        FTailCapacity = count;
+    }
     FTailStart = from;
     FTailCount = FFile.ReadAt(FTail.get(), n, from);
 }

@@ -16,6 +16,9 @@ namespace mpegaudio {
 class ScanBuffer {
 public:
     ScanBuffer(platform::File& file, std::int64_t length) : FFile(file), FEnd(length) {}
+    ~ScanBuffer();
+    ScanBuffer(const ScanBuffer&) = delete;
+    ScanBuffer& operator=(const ScanBuffer&) = delete;
 
     // The end of the data: the file's length, or less when a read finds the
     // file shorter than it was.
@@ -34,6 +37,11 @@ public:
     // Copies the `count` bytes at `pos` into `out`; false when they do not
     // all lie within the data.
     bool Bytes(std::int64_t pos, std::size_t count, unsigned char* out);
+
+    // Up to `count` bytes at `offset` into `out`, fewer at the end of the
+    // data: from the buffers as far as they hold them, the rest from the
+    // file. Returns the bytes copied.
+    std::size_t ReadAt(void* out, std::size_t count, std::int64_t offset);
 
     // Makes the scan buffer start at `pos` unless it already holds the
     // bytes [pos, pos + count) (as far as the data reaches): one small read,
@@ -65,6 +73,7 @@ private:
     Block FTail;
     std::int64_t FTailStart = 0;
     std::size_t FTailCount = 0;
+    std::size_t FTailCapacity = 0;
 };
 
 } // namespace mpegaudio

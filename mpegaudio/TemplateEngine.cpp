@@ -261,28 +261,42 @@ std::string LayOut(std::string_view value, char alignment, int width, std::strin
     }
 }
 
-std::string TMPEGAudio::FormatText(std::string_view templ) const
+TTextTemplate::TTextTemplate(std::string_view templ) : FText(templ)
 {
-    std::string result;
+    auto plain = [this](std::string_view text) {
+        if (text.empty())
+            return;
+        if (FPieces.empty() || FPieces.back().IsItem)
+            FPieces.push_back({false, std::string(text), {}});
+        else
+            FPieces.back().Text += text;
+    };
     std::size_t pos = 0;
     for (;;) {
         const auto open = templ.find('%', pos);
         if (open == std::string_view::npos) {
-            result += templ.substr(pos);
-            return result;
+            plain(templ.substr(pos));
+            return;
         }
-        result += templ.substr(pos, open - pos);
+        plain(templ.substr(pos, open - pos));
         const auto close = templ.find('%', open + 1);
         if (close == std::string_view::npos) {
-            result += kNoEnd;
-            return result;
+            plain(kNoEnd);
+            return;
         }
-        result += FormatItem(templ.substr(open, close - open + 1));
+        Piece piece;
+        std::string text;
+        if (ParseItem(templ.substr(open, close - open + 1), piece.Options, text)) {
+            piece.IsItem = true;
+            FPieces.push_back(std::move(piece));
+        } else {
+            plain(text);
+        }
         pos = close + 1;
     }
 }
 
-std::string TMPEGAudio::FormatItem(std::string_view item) const
+bool TTextTemplate::ParseItem(std::string_view item, Item& options, std::string& plain)
 {
     std::string_view content = item;
     if (content.size() >= 2 && content.front() == '%' && content.back() == '%')
@@ -290,13 +304,17 @@ std::string TMPEGAudio::FormatItem(std::string_view item) const
 
     const auto byComma = Split(content, ",");
     const auto byCommaColon = Split(content, ",:");
-    const std::string word = TidyField(FieldAt(byComma, 0), true);
-    if (word.empty())
-        return "%";
+    std::string word = TidyField(FieldAt(byComma, 0), true);
+    if (word.empty()) {
+        plain = "%";
+        return false;
+    }
 
     const Keyword* key = FindKeyword(word);
-    if (!key)
-        return "%" + std::string(content) + "%";
+    if (!key) {
+        plain = "%" + std::string(content) + "%";
+        return false;
+    }
 
     char alignment = key->Align;
     int width = key->Width;
@@ -307,8 +325,40 @@ std::string TMPEGAudio::FormatItem(std::string_view item) const
         width = ParseWidth(TidyField(FieldAt(byCommaColon, 2), true));
     }
     const std::string fillField = TidyField(FieldAt(byComma, 3), false);
-    const std::string fill = fillField.empty() ? std::string(" ") : std::string(platform::Utf8Left(fillField, 1));
+    options.Keyword = key == &kCharKeyword ? -1 : static_cast<int>(key - kKeywords);
+    options.Word = std::move(word);
+    options.Align = alignment;
+    options.Width = width == 0 ? key->Width : width; // below 0: the bare value
+    options.Fill = fillField.empty() ? std::string(" ") : std::string(platform::Utf8Left(fillField, 1));
+    return true;
+}
 
+std::string TMPEGAudio::FormatText(std::string_view templ) const
+{
+    return FormatText(TTextTemplate(templ));
+}
+
+std::string TMPEGAudio::FormatText(const TTextTemplate& templ) const
+{
+    std::string result;
+    for (const TTextTemplate::Piece& piece : templ.Pieces())
+        result += piece.IsItem ? ItemText(piece.Options) : piece.Text;
+    return result;
+}
+
+std::string TMPEGAudio::FormatItem(std::string_view item) const
+{
+    TTextTemplate::Item options;
+    std::string plain;
+    if (!TTextTemplate::ParseItem(item, options, plain))
+        return plain;
+    return ItemText(options);
+}
+
+std::string TMPEGAudio::ItemText(const TTextTemplate::Item& item) const
+{
+    const Keyword* key = item.Keyword < 0 ? &kCharKeyword : &kKeywords[item.Keyword];
+    const std::string& word = item.Word;
     std::string value;
     switch (key->Value) {
     case Key::Char: value = CharOfNumber(word); break;
@@ -377,11 +427,9 @@ std::string TMPEGAudio::FormatItem(std::string_view item) const
                          key->Value == Key::SoftNewLine || key->Value == Key::Tab;
     if (InsertedTextFilter && !ownText)
         value = InsertedTextFilter(value);
-    if (width < 0)
+    if (item.Width < 0)
         return value;
-    if (width == 0)
-        width = key->Width;
-    return LayOut(value, alignment, width, fill);
+    return LayOut(value, item.Align, item.Width, item.Fill);
 }
 
 } // namespace mpegaudio

@@ -4,6 +4,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -195,6 +196,8 @@ std::string Encode(std::string_view utf8, std::size_t set, std::size_t limit)
         one.clear();
         if (cp == kInvalid) {
             one = "?";
+        } else if (cp < 0x80 && !TagCharsets[set].MultiByte) {
+            one = static_cast<char>(cp); // the single-byte sets all hold ASCII as it is
         } else {
             const char* in = utf8.data() + i;
             std::size_t left = len;
@@ -253,6 +256,11 @@ void SetTagCharset(int index)
 std::string TagToUtf8(std::string_view bytes, int charset)
 {
     const std::size_t set = Checked(charset);
+    // The single-byte sets all hold ASCII as it is: most tags need no
+    // converter at all.
+    if (!TagCharsets[set].MultiByte
+        && std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return std::string(bytes);
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 2);
     const char* in = bytes.data();

@@ -53,8 +53,34 @@ std::string ExcludeTrailingPathDelimiter(std::string_view path)
     return s;
 }
 
+namespace {
+
+// An absolute path with no empty, "." or ".." part: already in its absolute
+// form.
+bool IsNormalAbsolute(std::string_view path)
+{
+    if (path.empty() || path.front() != PathDelim)
+        return false;
+    for (std::size_t at = 0; at < path.size();) { // `at` is a separator
+        std::size_t next = path.find(PathDelim, at + 1);
+        if (next == std::string_view::npos)
+            next = path.size();
+        const std::string_view part = path.substr(at + 1, next - at - 1);
+        if (part.empty() && at + 1 == path.size())
+            break; // a trailing separator
+        if (part.empty() || part == "." || part == "..")
+            return false;
+        at = next;
+    }
+    return true;
+}
+
+} // namespace
+
 std::string ExpandFileName(std::string_view path)
 {
+    if (IsNormalAbsolute(path))
+        return std::string(path);
     std::string full;
     if (path.empty() || path.front() != PathDelim) {
         std::string cwd(4096, '\0');

@@ -16,6 +16,11 @@ void PumpMessages()
         hook();
 }
 
+bool PumpHookBound()
+{
+    return static_cast<bool>(Hook());
+}
+
 std::function<void()> SetPumpHook(std::function<void()> hook)
 {
     auto previous = std::move(Hook());

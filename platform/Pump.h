@@ -10,6 +10,9 @@ namespace platform {
 // Handles every pending message of the user-interface thread.
 void PumpMessages();
 
+// True while a hook is bound: PumpMessages may then run other code.
+bool PumpHookBound();
+
 // Binds the hook PumpMessages calls; an empty function unbinds it.
 // Returns the previous hook.
 std::function<void()> SetPumpHook(std::function<void()> hook);

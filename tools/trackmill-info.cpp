@@ -19,6 +19,7 @@
 #include <clocale>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -61,8 +62,10 @@ void PrintBlock(const TMPEGAudio& a, const id3v2::TID3v2Tag& v2)
         std::printf("%-16s %s\n", name, shown.c_str());
     };
     std::string stamp;
-    if (i.FileDate != 0)
-        stamp = a.FormatText("%FD,T% %FT,T%");
+    if (i.FileDate != 0) {
+        static const mpegaudio::TTextTemplate kStamp("%FD,T% %FT,T%");
+        stamp = a.FormatText(kStamp);
+    }
     line("File:", i.FileName.str());
     line("Valid:", YesNo(a.IsValid()));
     line("Header:", Text(i.Header));
@@ -142,14 +145,26 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    // The template is parsed once for all files.
+    std::shared_ptr<const mpegaudio::TTextTemplate> parsed;
+    if (templ)
+        parsed = std::make_shared<const mpegaudio::TTextTemplate>(*templ);
+    const bool terminal = isatty(STDOUT_FILENO);
     int status = 0;
     for (int k = optind; k < argc; ++k) {
         const std::string path = argv[k];
         TMPEGAudio audio;
-        if (templ)
-            audio.Template = *templ;
-        if (isatty(STDOUT_FILENO))
+        if (parsed)
+            audio.UseTemplate(parsed);
+        if (terminal)
             audio.InsertedTextFilter = platform::EscapeForTerminal;
+        // The block's ID3v2 tag is read in the load's own pass over the file.
+        id3v2::TID3v2Tag v2;
+        std::string v2Error;
+        if (!templ)
+            audio.AlsoRead = [&](const TMPEGAudio::TReadAt& readAt, std::int64_t length) {
+                v2Error = id3v2::ReadID3v2(path, readAt, length, v2);
+            };
         std::int32_t result = 0;
         try {
             result = audio.setFileName(path);
@@ -170,13 +185,11 @@ int main(int argc, char** argv)
         } else {
             if (k > optind)
                 std::fputc('\n', stdout);
-            id3v2::TID3v2Tag v2;
-            if (result == 0)
-                if (std::string e = id3v2::ReadID3v2(path, v2); !e.empty()) {
-                    std::fflush(stdout);
-                    std::cerr << "trackmill-info: " << e << '\n';
-                    status = 1;
-                }
+            if (!v2Error.empty()) {
+                std::fflush(stdout);
+                std::cerr << "trackmill-info: " << Shown(v2Error, STDERR_FILENO) << '\n';
+                status = 1;
+            }
             PrintBlock(audio, v2);
         }
     }

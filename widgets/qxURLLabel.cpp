@@ -7,6 +7,8 @@
 #include <QMouseEvent>
 #include <QPalette>
 
+#include <algorithm>
+
 namespace {
 
 struct ExtensionType {
@@ -58,9 +60,17 @@ TqxURLLabel::TqxURLLabel(QWidget* parent) : QLabel(parent)
 
 TqxURLLabel::~TqxURLLabel() = default;
 
-bool TqxURLLabel::IsActive() const
+bool TqxURLLabel::LinkAvailable()
 {
-    return FLabelType == TqxLabelType::Link || (FLabelType == TqxLabelType::Auto && FLinkAvailable);
+    ResolveLink();
+    return FLinkAvailable;
+}
+
+bool TqxURLLabel::IsActive()
+{
+    if (FLabelType == TqxLabelType::Link)
+        return true;
+    return FLabelType == TqxLabelType::Auto && LinkAvailable();
 }
 
 void TqxURLLabel::setCaption(const QString& caption)
@@ -89,6 +99,14 @@ void TqxURLLabel::changeEvent(QEvent* event)
         AdjustBounds();
 }
 
+void TqxURLLabel::showEvent(QShowEvent* event)
+{
+    // Before the first paint: the look is the one the handler gives.
+    if (FLookPending)
+        ResolveLink();
+    QLabel::showEvent(event);
+}
+
 void TqxURLLabel::setURL(const QString& url)
 {
     if (url == FURL)
@@ -106,6 +124,9 @@ void TqxURLLabel::setLinkType(TqxLinkType type)
 {
     if (type == FLinkType)
         return;
+    // A look still waiting is the one of the type it was asked for.
+    if (FLookPending)
+        ResolveLink();
     FLinkType = type;
     CheckLinkAvailable();
     if (type == TqxLinkType::http && FURL == QLatin1String(MailPlaceholder))
@@ -139,15 +160,41 @@ void TqxURLLabel::setURLAsHint(bool value)
 
 void TqxURLLabel::CheckLinkAvailable()
 {
-    if (FLinkType == TqxLinkType::http)
-        FLinkAvailable = !ShellOpenCommand(".html").empty() && !ShellOpenCommand(".htm").empty();
-    else
-        FLinkAvailable = !platform::OpenCommandFor("x-scheme-handler/mailto").empty();
+    FLinkChecked = false;
+}
+
+void TqxURLLabel::ResolveLink()
+{
+    if (!FLinkChecked) {
+        if (FLinkType == TqxLinkType::http)
+            FLinkAvailable = !ShellOpenCommand(".html").empty() && !ShellOpenCommand(".htm").empty();
+        else
+            FLinkAvailable = !platform::OpenCommandFor("x-scheme-handler/mailto").empty();
+        FLinkChecked = true;
+    }
+    if (FLookPending) {
+        FLookPending = false;
+        UpdateLook();
+    }
 }
 
 void TqxURLLabel::ShowFont(const TqxFont& font)
 {
-    setFont(font.Font);
+    QFont shown = font.Font;
+    // A font set from outside since the last look (the window scales every
+    // font at its first showing) keeps its scale.
+    if (FFontShown) {
+        const QFont now = this->font();
+        if (now.pixelSize() > 0 && FShownFont.pixelSize() > 0 && shown.pixelSize() > 0
+            && now.pixelSize() != FShownFont.pixelSize())
+            shown.setPixelSize(std::max(1, shown.pixelSize() * now.pixelSize() / FShownFont.pixelSize()));
+        else if (now.pointSizeF() > 0 && FShownFont.pointSizeF() > 0 && shown.pointSizeF() > 0
+                 && now.pointSizeF() != FShownFont.pointSizeF())
+            shown.setPointSizeF(shown.pointSizeF() * now.pointSizeF() / FShownFont.pointSizeF());
+    }
+    setFont(shown);
+    FShownFont = shown;
+    FFontShown = true;
     QPalette p = palette();
     if (font.Color.isValid())
         p.setColor(QPalette::WindowText, font.Color);
@@ -156,6 +203,13 @@ void TqxURLLabel::ShowFont(const TqxFont& font)
 
 void TqxURLLabel::UpdateLook()
 {
+    if (FLabelType == TqxLabelType::Auto && !FLinkChecked) {
+        // Decided at the look-up; meanwhile the passive look.
+        FLookPending = true;
+        ShowFont(FPassiveFont);
+        unsetCursor();
+        return;
+    }
     if (IsActive()) {
         ShowFont(FLinkFont);
         setCursor(Qt::PointingHandCursor);

@@ -1,9 +1,13 @@
 // TqxURLLabel: a label that stands for a web or mail address and opens it
 // with the desktop's default handler when clicked. Whether a link can work
-// here is decided when the label is made and whenever LinkType changes: a
-// web link needs a default handler of text/html, a mail link one of
-// x-scheme-handler/mailto (platform/MimeApps.h). An active label shows
-// LinkFont and the pointing hand; a passive one shows PassiveFont.
+// here is decided anew when the label is made and whenever LinkType changes:
+// a web link needs a default handler of text/html, a mail link one of
+// x-scheme-handler/mailto (platform/MimeApps.h). The look-up runs a program
+// (xdg-mime), so it is made when first needed: when the label is first
+// shown, clicked, or asked LinkAvailable or IsActive. An active label shows
+// LinkFont and the pointing hand; a passive one shows PassiveFont. A look
+// decided after the label's font was set from outside (the window's scaling)
+// keeps that font's scale.
 #pragma once
 
 #include <QColor>
@@ -76,9 +80,10 @@ public:
 
     // The text last made from URL: the caption (unless CaptionSet) and hint.
     const QString& LinkText() const { return FLinkText; }
-    bool LinkAvailable() const { return FLinkAvailable; }
+    // Looks the handler up when that has not been done for this LinkType.
+    bool LinkAvailable();
     // Shown and behaving as a link.
-    bool IsActive() const;
+    bool IsActive();
 
     std::function<void(QObject* Sender)> OnClick;
     std::function<void(QObject* Sender)> OnDblClick;
@@ -97,10 +102,13 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void AdjustBounds();
     void CheckLinkAvailable();
+    // The look-up, when it is still to be made, and a look waiting for it.
+    void ResolveLink();
     void UpdateLook();
     void UpdateCaption();
     void SetLinkText(const QString& text);
@@ -116,6 +124,10 @@ private:
     TqxLabelType FLabelType = TqxLabelType::Auto;
     TqxLinkType FLinkType = TqxLinkType::http;
     bool FLinkAvailable = false;
+    bool FLinkChecked = false; // FLinkAvailable holds for the current LinkType
+    bool FLookPending = false; // UpdateLook waits for the look-up
+    QFont FShownFont;          // the font ShowFont set last
+    bool FFontShown = false;
     bool FURLAsHint = false;
     bool FPressed = false;
     bool FAutoSize = true;

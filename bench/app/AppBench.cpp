@@ -6,6 +6,8 @@
 //     scanner alone (same settings, pump bound to the event loop), with the
 //     longest pause of the event loop during the load and the peak memory.
 #include "BestOf.h"
+#include "bench/filescan/FindRun.h"
+#include "app/EventPump.h"
 #include "app/Unit1.h"
 #include "platform/Pump.h"
 #include "RecordingLink.h"
@@ -133,7 +135,7 @@ int RunLarge(int count, const char* keep)
     const fs::path root = keep ? fs::path(keep) : fs::temp_directory_path() / ("trackmill-app-bench-" + std::to_string(getpid()));
     const fs::path tree = root / "big";
     testsupport::ScriptedDialogs dialogs;
-    platform::SetPumpHook([] { QCoreApplication::processEvents(); });
+    platform::SetPumpHook(ThrottledEventPump());
     TForm1 form(std::make_unique<TRecordingLink>(), std::make_unique<vumeter::FakePeakSource>());
     form.show();
     QCoreApplication::processEvents();
@@ -170,14 +172,18 @@ int RunLarge(int count, const char* keep)
 
     double longestPause = 0;
     Clock::time_point last, longestAt;
+    // The program's pump (ThrottledEventPump's rule), timing the waits of
+    // the event loop between two of its runs.
     platform::SetPumpHook([&] {
         const auto now = Clock::now();
+        if (now - last < PumpInterval)
+            return;
         if (Seconds(now - last) > longestPause) {
             longestPause = Seconds(now - last);
             longestAt = now;
         }
-        last = now;
         QCoreApplication::processEvents();
+        last = Clock::now();
     });
     dialogs.Folders = {tree.string()};
     const auto start = Clock::now();
@@ -193,7 +199,7 @@ int RunLarge(int count, const char* keep)
     const long peakKiB = PeakMemoryKiB();
     const int listed = form.ListBox1->Count();
     const std::string countText = form.CountLbl->text().toStdString();
-    platform::SetPumpHook([] { QCoreApplication::processEvents(); });
+    platform::SetPumpHook(ThrottledEventPump());
 
     // The scanner alone, with the window's settings and the same pump, once
     // the list is empty again.
@@ -201,15 +207,38 @@ int RunLarge(int count, const char* keep)
     filescan::TFilesScan scanner;
     scanner.setFileMask("*.mp3");
     scanner.setAttributes(0);
+    scanner.setSizeNeeded(false);
     scanner.setScanOptions(filescan::soSpecifiedDir);
     scanner.setScanDir(tree.string());
     const double scanAlone = Best(1, [&] { scanner.Execute(); });
+
+    // The load to "Found N files" against find -iname '*.mp3' (a whole
+    // process, output to /dev/null), alternating, the list emptied before
+    // each load.
+    std::vector<double> findTimes, loadTimes;
+    for (int round = 0; round < 3; ++round) {
+        findTimes.push_back(benchsupport::RunFindIname(tree.string()));
+        form.ListBox1->Clear();
+        QCoreApplication::processEvents();
+        dialogs.Folders = {tree.string()};
+        const auto t0 = Clock::now();
+        form.ScanDirClick(&form);
+        loadTimes.push_back(Seconds(Clock::now() - t0));
+    }
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < findTimes.size(); ++i)
+        ratios.push_back(loadTimes[i] / findTimes[i]);
 
     const double perEntry = (peakKiB - emptyKiB) * 1024.0 / std::max(1, listed);
     std::printf("%d entries of %zu-byte paths, %d in the list (%s); tree made in %.1f s\n", count, pathBytes,
                 listed, countText.c_str(), making);
     std::printf("  scanner alone      %8.1f ms\n", scanAlone * 1000);
     std::printf("  folder load        %8.1f ms   %.2fx the scanner (goal <= 2)\n", load * 1000, load / scanAlone);
+    std::printf("  find -iname        %8.1f ms   best of 3; the loads in the same rounds %.1f ms\n",
+                *std::min_element(findTimes.begin(), findTimes.end()) * 1000,
+                *std::min_element(loadTimes.begin(), loadTimes.end()) * 1000);
+    std::printf("  load / find        %.2f to %.2f per round (goal <= 1.5)\n",
+                *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()));
     std::printf("  longest pause      %8.1f ms   (goal < 50), ending %.1f s into the load\n", longestPause * 1000,
                 Seconds(longestAt - start));
     std::printf("  peak memory        %8.1f MB above the empty window's %.1f MB: %.0f bytes per entry (goal <= 200)\n",
@@ -238,7 +267,7 @@ int main(int argc, char* argv[])
     fs::create_directories(root);
 
     testsupport::ScriptedDialogs dialogs;
-    platform::SetPumpHook([] { QCoreApplication::processEvents(); });
+    platform::SetPumpHook(ThrottledEventPump());
     TForm1 form(std::make_unique<TRecordingLink>(), std::make_unique<vumeter::FakePeakSource>());
     form.show();
 
@@ -277,6 +306,7 @@ int main(int argc, char* argv[])
     filescan::TFilesScan scanner;
     scanner.setFileMask("*.mp3");
     scanner.setAttributes(0);
+    scanner.setSizeNeeded(false);
     scanner.setScanOptions(filescan::soSpecifiedDir);
     scanner.setScanDir(tree.string());
     std::size_t found = 0;
@@ -290,9 +320,11 @@ int main(int argc, char* argv[])
     Clock::time_point last;
     platform::SetPumpHook([&] {
         const auto now = Clock::now();
+        if (now - last < PumpInterval) // the program's pump: ThrottledEventPump
+            return;
         longestPause = std::max(longestPause, Seconds(now - last));
-        last = now;
         QCoreApplication::processEvents();
+        last = Clock::now();
     });
     const double load = Best(3, [&] {
         dialogs.Folders = {tree.string()};
@@ -300,7 +332,7 @@ int main(int argc, char* argv[])
         form.ScanDirClick(&form);
         longestPause = std::max(longestPause, Seconds(Clock::now() - last));
     });
-    platform::SetPumpHook([] { QCoreApplication::processEvents(); });
+    platform::SetPumpHook(ThrottledEventPump());
     const long peakKiB = PeakMemoryKiB();
     const int listed = form.ListBox1->Count();
     const std::string countText = form.CountLbl->text().toStdString();

@@ -14,6 +14,7 @@
 #include "ProcessCpu.h"
 #include "PlayerSession.h"
 #include "PulseServer.h"
+#include "tools/WindowShot.h"
 #include "ScriptedDialogs.h"
 
 #include "app/Unit1.h"
@@ -269,7 +270,9 @@ int main(int argc, char** argv)
         Aud("Add", {QUrl::fromLocalFile(QString::fromStdString(tone)).toString()});
         WaitUntil([] { return Aud("Length").toInt() >= 1; }, 5000, Pump);
         Aud("Play");
-        if (!WaitUntil([] { return Aud("Playing").toBool(); }, 15000, Pump)) {
+        // Playing, and its time running: the sound flows (a busy machine can
+        // take a while to get there).
+        if (!WaitUntil([] { return Aud("Playing").toBool() && Aud("Time").toUInt() >= 500; }, 30000, Pump)) {
             std::fprintf(stderr, "Audacious does not play\n");
             return 1;
         }
@@ -280,7 +283,16 @@ int main(int argc, char** argv)
         // The peer: pavucontrol showing the peak meter of the output.
         Child peer;
         peer.Start({"pavucontrol", "--tab=3"}, session.Path("pavucontrol.log"));
-        QTest::qWait(3000); // started and metering
+        // Its window painted on this display, then time for its meters to run.
+        if (windowshot::WaitForPaintedWindow("pavucontrol", peer.Pid(), 30000, 50).isNull()) {
+            std::fprintf(stderr, "pavucontrol did not show its window\n");
+            return 1;
+        }
+        QTest::qWait(2000);
+        if (!Aud("Playing").toBool()) {
+            std::fprintf(stderr, "Audacious stopped playing\n");
+            return 1;
+        }
         auto withPeer = others;
         withPeer["pavucontrol"] = peer.Pid();
         const Stretch pavucontrol = Measure(form, seconds, withPeer);
@@ -295,10 +307,16 @@ int main(int argc, char** argv)
         form.ListBox1->setItemIndex(0);
         form.ListBox1Click(form.ListBox1);
         QTest::mouseClick(form.Play, Qt::LeftButton); // checks "On": starts the player, the meter runs
-        const bool playing = WaitUntil([] { return Aud("Playing").toBool(); }, 15000, Pump);
-        const bool metering = WaitUntil([&] { return form.LEDMeter1->Position() > 20; }, 8000, Pump);
-        if (!playing || !metering || !form.RxTimerList1Active()) {
-            std::fprintf(stderr, "not playing (%d) or not metering (%d)\n", playing, metering);
+        // The player plays, the meter meters and the position runs before
+        // anything is measured (each can take seconds on a busy machine:
+        // the first peaks of a null sink alone up to 2 s).
+        const bool playing = WaitUntil([] { return Aud("Playing").toBool(); }, 30000, Pump);
+        const bool metering = playing && WaitUntil([&] { return form.LEDMeter1->Position() > 20; }, 20000, Pump);
+        const QString shown = form.Label4->text();
+        const bool running = metering && WaitUntil([&] { return form.Label4->text() != shown; }, 5000, Pump);
+        if (!playing || !metering || !running || !form.RxTimerList1Active()) {
+            std::fprintf(stderr, "not playing (%d), not metering (%d) or no running position (%d)\n", playing, metering,
+                         running);
             return 1;
         }
         others["audacious"] = PidOf(AudaciousName);

@@ -72,10 +72,15 @@ int main(int argc, char* argv[])
         std::string Path;
         const char* WmClass;
         std::vector<double> Times;
-    } programs[] = {
+    };
+    std::vector<Program> programs = {
         {"trackmill", TRACKMILL_PROGRAM, "trackmill", {}},
         {"blank Qt window (peer)", BLANK_WINDOW_PROGRAM, "app_bench_blank_window", {}},
     };
+    // TRACKMILL_OTHER=PATH: another build of the program (an earlier one) in
+    // the same interleaved rounds.
+    if (const char* other = std::getenv("TRACKMILL_OTHER"); other && *other)
+        programs.push_back({"trackmill (TRACKMILL_OTHER)", other, "trackmill", {}});
     // One start of each first (caches), then the runs, interleaved.
     for (auto& p : programs)
         StartToPaint(p.Path, p.WmClass);
@@ -94,5 +99,7 @@ int main(int argc, char* argv[])
         std::printf("  %-24s %7.1f ms  (%.1f to %.1f)\n", p.Name, Median(p.Times), *lo, *hi);
     }
     std::printf("  ratio trackmill / peer     %.2f\n", Median(programs[0].Times) / Median(programs[1].Times));
+    if (programs.size() > 2)
+        std::printf("  ratio other / peer         %.2f\n", Median(programs[2].Times) / Median(programs[1].Times));
     return 0;
 }

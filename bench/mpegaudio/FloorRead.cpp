@@ -1,6 +1,8 @@
 // The floor of reading what a playing time needs, for each file named:
-// open, fstat, 4 KiB at the start, 4 KiB at the end, close. Prints the
-// number of files and bytes read, so the work cannot be skipped.
+// open, fstat, 4 KiB at the start, 4 KiB at the end, close; for a file whose
+// ID3v2 tag is longer than the first read, one more 4 KiB where the tag ends
+// (where the audio starts). Prints the number of files and bytes read, so
+// the work cannot be skipped.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,7 +22,13 @@ int main(int argc, char** argv)
             continue;
         struct stat st;
         fstat(fd, &st);
-        bytes += pread(fd, head, 4096, 0);
+        const ssize_t got = pread(fd, head, 4096, 0);
+        bytes += got;
+        if (got >= 10 && head[0] == 'I' && head[1] == 'D' && head[2] == '3') {
+            const long long tag = 10 + ((head[6] & 0x7F) << 21 | (head[7] & 0x7F) << 14 | (head[8] & 0x7F) << 7 | (head[9] & 0x7F));
+            if (tag > 4096 && tag < st.st_size)
+                bytes += pread(fd, head, 4096, tag);
+        }
         bytes += pread(fd, tail, 4096, st.st_size > 4096 ? st.st_size - 4096 : 0);
         close(fd);
     }

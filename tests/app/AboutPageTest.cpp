@@ -3,9 +3,11 @@
 // panel and the badge open their web pages through the shell, unchecked.
 #include "WindowHarness.h"
 
+#include "platform/MimeApps.h"
 #include "platform/Process.h"
 #include "widgets/Maker.h"
 #include "widgets/SecretPanel.h"
+#include "widgets/qxURLLabel.h"
 
 #include <QAction>
 #include <QLabel>
@@ -39,6 +41,7 @@ private slots:
     void aboutBringsThePageToTheFront();
     void creditsScrollInALoopWhileShown();
     void panelAndBadgeOpenTheirPages();
+    void theStartAsksForNoHandler();
 };
 
 void AboutPageTest::aboutBringsThePageToTheFront()
@@ -115,6 +118,44 @@ void AboutPageTest::panelAndBadgeOpenTheirPages()
         QVERIFY2(w.Dialogs.Boxes.empty(), c.Name);
         // Nothing goes to the player.
         QVERIFY2(w.Link->Calls.empty(), c.Name);
+    }
+}
+
+void AboutPageTest::theStartAsksForNoHandler()
+{
+    // Looking a handler up runs xdg-mime: the start does none; the address
+    // label asks when its page is first shown, and gets its look then.
+    const struct Case {
+        const char* Name;
+        TScreenMetrics Screen;
+        std::string Browser;
+        bool LinkLook;
+    } cases[] = {
+        {"a browser, 96 dpi", {800, 600, 96}, "\"/usr/bin/browser\" \"%1\"", true},
+        {"a browser, scaled", {1600, 1200, 96}, "\"/usr/bin/browser\" \"%1\"", true},
+        {"none", {800, 600, 96}, "", false},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> asked;
+        auto previous = platform::SetOpenCommandHook([&](std::string_view type) {
+            asked.emplace_back(type);
+            return type == "text/html" ? c.Browser : std::string();
+        });
+        {
+            WindowHarness w(c.Screen);
+            QTest::qWait(50);
+            QVERIFY2(asked.empty(), c.Name);
+            QVERIFY2(w.Link->Calls.empty(), c.Name);
+            const int pixels = w->qxURLLabel1->font().pixelSize();
+            w->About2->trigger();
+            QVERIFY2(!asked.empty() && asked.front() == "text/html", c.Name);
+            TqxURLLabel* label = w->qxURLLabel1;
+            QVERIFY2(label->font().underline() == c.LinkLook, c.Name);
+            QVERIFY2((label->cursor().shape() == Qt::PointingHandCursor) == c.LinkLook, c.Name);
+            QVERIFY2(label->font().pixelSize() == pixels, c.Name);
+            QVERIFY2(label->width() >= QFontMetrics(label->font()).horizontalAdvance(label->text()), c.Name);
+        }
+        platform::SetOpenCommandHook(previous);
     }
 }
 

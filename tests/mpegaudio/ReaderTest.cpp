@@ -258,3 +258,56 @@ TEST(TMPEGAudio, SettersGenreAndDuration)
         EXPECT_DOUBLE_EQ(a.DurationTime(), platform::EncodeTime(c.h, c.m, c.s)) << c.seconds;
     }
 }
+
+TEST(ReadData, FormattedTextIsExpandedOncePerLoad)
+{
+    // The inserted-text filter runs once per value taken into an expansion:
+    // it counts the expansions. Without a pump a load expands once, at its
+    // end, or as the reset left it when it stops early; with a pump bound
+    // the reset's expansion is there during the frame search too.
+    TempDir dir;
+    const std::string song = dir / "song.mp3";
+    WriteFile(song, std::string(600, '\0') + kAudio + Tag("Song"));
+    const std::string tiny = dir / "tiny.mp3";
+    WriteFile(tiny, "abc");
+    struct Case {
+        const char* Name;
+        std::string Path;
+        bool Pump;
+        std::int32_t Result;
+        const char* Text;
+        int Expansions;
+        const char* DuringSearch; // FormattedText seen by the pump's handler
+    };
+    const Case cases[] = {
+        {"a file, no pump", song, false, 0, "[song.mp3|Song]", 1, nullptr},
+        {"a file, a pump bound", song, true, 0, "[song.mp3|Song]", 2, "[|[notag]]"},
+        {"no such file", dir / "gone.mp3", false, -1, "[|[notag]]", 1, nullptr},
+        {"no such file, a pump bound", dir / "gone.mp3", true, -1, "[|[notag]]", 1, nullptr},
+        {"5 bytes or fewer", tiny, false, 0, "[|[notag]]", 1, nullptr},
+        {"a folder", dir.Path().string(), false, -1, "[|[notag]]", 1, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMPEGAudio a;
+        a.Template = "[%FN,T%|%T,T%]";
+        int values = 0;
+        a.InsertedTextFilter = [&](std::string_view v) {
+            ++values;
+            return std::string(v);
+        };
+        a.FormattedText = "stale";
+        std::string during;
+        std::function<void()> previous;
+        if (c.Pump)
+            previous = platform::SetPumpHook([&] { during = a.FormattedText; });
+        EXPECT_EQ(a.setFileName(c.Path), c.Result);
+        if (c.Pump)
+            platform::SetPumpHook(previous);
+        EXPECT_EQ(a.FormattedText, c.Text);
+        EXPECT_EQ(values, 2 * c.Expansions); // two values per expansion
+        if (c.DuringSearch) {
+            EXPECT_EQ(during, c.DuringSearch);
+        }
+    }
+}

@@ -110,8 +110,35 @@ TEST(FormatText, Templates)
     };
     TMPEGAudio a;
     Fill(a);
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(a.FormatText(c.templ), c.want) << "template: " << c.templ;
+        // Parsed once, expanded the same way.
+        EXPECT_EQ(a.FormatText(TTextTemplate(c.templ)), c.want) << "parsed template: " << c.templ;
+    }
+}
+
+TEST(FormatText, ATemplateParsedOnceServesManyObjects)
+{
+    const auto parsed = std::make_shared<const TTextTemplate>("%T,T%|%BR%|%65%|%FOO%|%%");
+    TMPEGAudio a, b;
+    Fill(a);
+    Fill(b);
+    b.Info.Title = "Other";
+    a.UseTemplate(parsed);
+    b.UseTemplate(parsed);
+    EXPECT_EQ(a.Template, parsed->Text());
+    a.SetGenre(1);
+    b.SetGenre(1);
+    EXPECT_EQ(a.FormattedText, "Song|128|A|%FOO%|%");
+    EXPECT_EQ(b.FormattedText, "Other|128|A|%FOO%|%");
+    // A template changed afterwards is parsed anew.
+    a.Template = "<%T,T%>";
+    a.SetGenre(2);
+    EXPECT_EQ(a.FormattedText, "<Song>");
+    a.UseTemplate(nullptr);
+    a.SetGenre(3);
+    EXPECT_EQ(a.Template, "");
+    EXPECT_EQ(a.FormattedText, "");
 }
 
 TEST(FormatText, TagTextsAreWindows1252AndWidthsCountCharacters)

@@ -1,9 +1,13 @@
 // trackmill-info as a user runs it.
 #include "Fixtures.h"
+#include "../id3v2/TagBytes.h"
 #include "Spawn.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 using testsupport::RunProgram;
 using testsupport::TempDir;
@@ -80,4 +84,52 @@ TEST(TrackmillInfo, HugeTemplateWidthIsCapped)
     const auto r = RunProgram({TRACKMILL_INFO, "-t", "%T,L,2147483647%|", file}, dir / "out");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.output, "Song" + std::string(4092, ' ') + "|\n");
+}
+
+// The block's ID3v2 lines come from the load's own pass over the file: a
+// small tag within the first read, text frames after a picture far past it,
+// a tag that claims more than the file holds, and a file without a tag, in
+// one run (nothing of one file shows in the next).
+TEST(TrackmillInfo, BlockReadsTheID3v2TagInTheSamePass)
+{
+    using namespace tagbytes;
+    TempDir dir;
+    struct Case {
+        const char* Name;
+        std::string Bytes;
+        std::vector<std::string> Lines;
+    };
+    std::string claimsMore = Tag(3, {Frame(3, "TIT2", Latin1("Cut"))}, 40);
+    claimsMore.replace(6, 4, Synchsafe(50000000));
+    const Case cases[] = {
+        {"small 2.3 tag", Tag(3, {Frame(3, "TIT2", Latin1("Small")), Frame(3, "TPE1", Utf16("Art"))}, 100) + Audio(),
+         {"ID3v2:           2.3\n", "ID3v2 Title:     Small\n", "ID3v2 Artist:    Art\n"}},
+        {"text after a 300 KB picture",
+         Tag(4, {Frame(4, "APIC", std::string("\0image/png\0\3\0", 13) + std::string(300000, 'p')),
+                 Frame(4, "TIT2", Utf8("After")), Frame(4, "TALB", Utf8("Album"))}, 10) + Audio(),
+         {"ID3v2:           2.4\n", "ID3v2 Title:     After\n", "ID3v2 Album:     Album\n"}},
+        {"a tag that claims more than the file", claimsMore + Audio(),
+         {"ID3v2:           2.3 (damaged: its ID3v2 tag claims 50000010 bytes", "ID3v2 Title:     Cut\n"}},
+        {"no tag", Audio(), {"ID3v2:           none\n"}},
+    };
+    std::vector<std::string> args = {TRACKMILL_INFO};
+    for (int i = 0; i < 4; ++i) {
+        args.push_back(dir / ("f" + std::to_string(i) + ".mp3"));
+        WriteFile(args.back(), cases[i].Bytes);
+    }
+    const auto r = RunProgram(args, dir / "out");
+    EXPECT_EQ(r.status, 0) << r.output;
+    // The blocks, one per file, between the "File:" lines.
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(cases[i].Name);
+        const auto from = r.output.find("File:            " + args[i + 1] + "\n");
+        ASSERT_NE(from, std::string::npos) << r.output;
+        const auto to = r.output.find("File:", from + 1);
+        const std::string block = r.output.substr(from, to == std::string::npos ? std::string::npos : to - from);
+        for (const std::string& line : cases[i].Lines)
+            EXPECT_NE(block.find(line), std::string::npos) << line << block;
+        if (i == 3) {
+            EXPECT_EQ(block.find("ID3v2 Title:"), std::string::npos) << block;
+        }
+    }
 }

@@ -45,6 +45,13 @@ TEST(Path, ExpandFileNameIsLexical)
         {"//a//b/", "/a/b/"},
         {"/..", "/"},
         {"/a/b/../../..", "/"},
+        {"/a/b/.", "/a/b"},
+        {"/a/b/..", "/a"},
+        // Already absolute and normal: as it is.
+        {"/", "/"},
+        {"/a/b/c.mp3", "/a/b/c.mp3"},
+        {"/a/b/", "/a/b/"},
+        {"/a/.hidden/..b/...", "/a/.hidden/..b/..."},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ExpandFileName(c.in), c.out) << c.in;

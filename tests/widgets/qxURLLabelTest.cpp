@@ -65,8 +65,9 @@ TEST(qxURLLabel, ConstructionWithAWebHandler)
 {
     Desktop desktop({{"text/html", kBrowser}});
     TqxURLLabel label;
-    EXPECT_EQ(desktop.Queries, (std::vector<std::string>{"text/html", "text/html"}));
+    EXPECT_TRUE(desktop.Queries.empty()) << "the handler is looked up when first needed";
     EXPECT_TRUE(label.LinkAvailable());
+    EXPECT_EQ(desktop.Queries, (std::vector<std::string>{"text/html", "text/html"}));
     EXPECT_EQ(label.URL(), WebPlaceholder);
     EXPECT_EQ(label.Caption(), WebPlaceholder);
     EXPECT_EQ(label.LinkText(), WebPlaceholder);
@@ -102,6 +103,7 @@ TEST(qxURLLabel, AvailabilityOfWebAndMailLinks)
         Desktop desktop(c.Handlers);
         TqxURLLabel label;
         if (c.Type == TqxLinkType::mailto) {
+            label.LinkAvailable(); // the web link's look-up
             desktop.Queries.clear();
             label.setLinkType(TqxLinkType::mailto);
         }
@@ -263,6 +265,50 @@ TEST(qxURLLabel, AutoSizeFitsTheTextWhateverTheFont)
     EXPECT_EQ(label->size(), QSize(50, 13));
 }
 
+TEST(qxURLLabel, TheLookUpWaitsUntilTheLabelIsShown)
+{
+    struct Case {
+        const char* Name;
+        std::map<std::string, std::string> Handlers;
+        bool LinkLook;
+    };
+    const Case cases[] = {
+        {"with a web handler: the link look", {{"text/html", kBrowser}}, true},
+        {"without: the passive look", {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Desktop desktop(c.Handlers);
+        QWidget page;
+        page.setFont(QFont(page.font().family(), 9));
+        auto* label = new TqxURLLabel(&page);
+        QFont link = label->font();
+        link.setUnderline(true);
+        label->setLinkFont({link, QColor(0, 0, 255)});
+        label->setPassiveFont({label->font(), QColor(0, 0, 0)});
+        label->setCaption("http://www.example.org");
+        label->setURL("www.example.org");
+        // Scaled from outside before it is first shown, as the window scales
+        // its fonts.
+        QFont scaled = label->font();
+        scaled.setPointSize(18);
+        label->setFont(scaled);
+        EXPECT_TRUE(desktop.Queries.empty());
+        page.show();
+        EXPECT_FALSE(desktop.Queries.empty());
+        EXPECT_EQ(ShowsLinkLook(*label), c.LinkLook);
+        EXPECT_EQ(label->font().pointSize(), 18) << "the look keeps the label's scale";
+        const QFontMetrics metrics(label->font());
+        EXPECT_GE(label->width(), metrics.horizontalAdvance(label->text()));
+        // Asked once.
+        const std::size_t asked = desktop.Queries.size();
+        label->hide();
+        label->show();
+        label->LinkAvailable();
+        EXPECT_EQ(desktop.Queries.size(), asked);
+    }
+}
+
 TEST(qxURLLabel, ClicksOpenTheAddressWithItsScheme)
 {
     struct Case {
@@ -288,7 +334,6 @@ TEST(qxURLLabel, ClicksOpenTheAddressWithItsScheme)
         label.resize(124, 13);
         label.setLabelType(c.Type);
         label.setURL(c.URL);
-        EXPECT_EQ(label.cursor().shape() == Qt::PointingHandCursor, c.Hand);
         std::vector<std::string> events;
         label.OnClick = [&](QObject* sender) {
             EXPECT_EQ(sender, &label);
@@ -296,6 +341,7 @@ TEST(qxURLLabel, ClicksOpenTheAddressWithItsScheme)
         };
         label.OnDblClick = [&](QObject*) { events.push_back("double"); };
         label.show();
+        EXPECT_EQ(label.cursor().shape() == Qt::PointingHandCursor, c.Hand);
         QTest::mouseClick(&label, Qt::LeftButton, {}, QPoint(5, 5));
         EXPECT_EQ(desktop.Opened, c.Opened);
         EXPECT_EQ(events, std::vector<std::string>{"click, opened 0"}) << "OnClick before the shell";

@@ -1,6 +1,6 @@
 // trackmill-info as a user runs it.
 #include "Fixtures.h"
-#include "../id3v2/TagBytes.h"
+#include "TagBytes.h"
 #include "Spawn.h"
 #include "TempDir.h"
 

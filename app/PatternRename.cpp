@@ -10,6 +10,7 @@
 #include "session/FileValues.h"
 #include "session/Pattern.h"
 
+#include <QActionGroup>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -70,12 +71,48 @@ void TForm1::SetUpPatternBox()
             PatternBox->setFocus();
         });
     }
+    menu->addSeparator();
+    FatSafeNames = menu->addAction(QStringLiteral("Names that Windows and FAT drives accept"));
+    FatSafeNames->setCheckable(true);
+    QMenu* replace = menu->addMenu(QStringLiteral("Replace \"/\" in values with"));
+    ReplaceWithGroup = new QActionGroup(replace);
+    for (const QString& text : ReplacementTexts()) {
+        QAction* choice = replace->addAction(text == QStringLiteral(" ") ? QStringLiteral("a blank")
+                                             : text.isEmpty()            ? QStringLiteral("nothing")
+                                                                         : QStringLiteral("\"%1\"").arg(text));
+        choice->setCheckable(true);
+        choice->setData(text);
+        choice->setChecked(text == QStringLiteral("-"));
+        ReplaceWithGroup->addAction(choice);
+    }
     PatternItemsBtn->setMenu(menu);
     PatternItemsBtn->setStyleSheet(QStringLiteral("QPushButton::menu-indicator { width: 0; }"));
     connect(TitleRb, &QRadioButton::toggled, this, [this](bool on) { if (on) ModeToPattern(); });
     connect(TitArtRb, &QRadioButton::toggled, this, [this](bool on) { if (on) ModeToPattern(); });
     connect(Separator, &QLineEdit::textChanged, this, [this] { if (TitArtRb->isChecked()) ModeToPattern(); });
     connect(PatternBox, &QComboBox::editTextChanged, this, [this] { PatternToMode(); });
+}
+
+const QStringList& TForm1::ReplacementTexts()
+{
+    static const QStringList texts = {QStringLiteral("-"), QStringLiteral("_"), QStringLiteral(" "), QString()};
+    return texts;
+}
+
+session::TNameOptions TForm1::NameOptions() const
+{
+    session::TNameOptions options;
+    options.FatSafe = FatSafeNames->isChecked();
+    if (QAction* chosen = ReplaceWithGroup->checkedAction())
+        options.ReplaceWith = chosen->data().toString().toStdString();
+    return options;
+}
+
+void TForm1::setReplaceWith(const QString& text)
+{
+    const QString chosen = ReplacementTexts().contains(text) ? text : QStringLiteral("-");
+    for (QAction* choice : ReplaceWithGroup->actions())
+        choice->setChecked(choice->data().toString() == chosen);
 }
 
 QString TForm1::PatternInEffect() const
@@ -161,7 +198,7 @@ void TForm1::RenameByPattern(const std::vector<int>& rows, const std::string& ca
         TLongCommand::TRun run(LongCommand, QStringLiteral("Reading"));
         if (!run)
             return;
-        plan = session::PlanRenames(paths, parse.Pattern, {}, session::FileValuesReader(parse.Pattern),
+        plan = session::PlanRenames(paths, parse.Pattern, NameOptions(), session::FileValuesReader(parse.Pattern),
                                     [this](std::int64_t done, std::int64_t total) {
                                         return LongCommand.Step(done, total);
                                     });

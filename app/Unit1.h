@@ -61,6 +61,7 @@
 #include "platform/Dialogs.h"
 #include "remote/MP3Remote.h"
 #include "session/KeptList.h"
+#include "session/NameBuilder.h"
 #include "session/Session.h"
 #include "vumeter/VUMeter.h"
 
@@ -79,6 +80,7 @@
 
 class QAction;
 class QCheckBox;
+class QActionGroup;
 class QComboBox;
 class QFrame;
 class QGroupBox;
@@ -551,6 +553,14 @@ public:
     // The last patterns used, newest first (at most KeptPatterns).
     QStringList RecentPatterns() const;
     void setRecentPatterns(const QStringList& patterns);
+    // The options of the names, in the items menu: "Names that Windows and
+    // FAT drives accept", and what "/" and other characters that cannot be in
+    // a name become.
+    QAction* FatSafeNames = nullptr;
+    QActionGroup* ReplaceWithGroup = nullptr;
+    session::TNameOptions NameOptions() const;
+    void setReplaceWith(const QString& text); // one of ReplacementTexts, else "-"
+    static const QStringList& ReplacementTexts();
 private:
     void SetUpPatternBox();
     void ModeToPattern();   // a mode checked or its separator changed: the box shows its pattern

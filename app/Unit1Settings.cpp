@@ -14,10 +14,11 @@
 #include "platform/Charset.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
@@ -147,6 +148,30 @@ const TSettingDef kSettings[] = {
      [](TForm1& f, const std::function<void()>& changed) {
          QObject::connect(f.PatternBox->model(), &QAbstractItemModel::rowsInserted, &f, changed);
          QObject::connect(f.PatternBox->model(), &QAbstractItemModel::rowsRemoved, &f, changed);
+     }},
+    {"Rename/FatSafe", false,
+     [](const TForm1& f) -> QVariant { return f.FatSafeNames->isChecked(); },
+     [](TForm1& f, const QVariant& v) {
+         bool checked = false;
+         if (!AsBool(v, checked))
+             return false;
+         f.FatSafeNames->setChecked(checked);
+         return true;
+     },
+     [](TForm1& f, const std::function<void()>& changed) {
+         QObject::connect(f.FatSafeNames, &QAction::toggled, &f, changed);
+     }},
+    {"Rename/ReplaceWith", QStringLiteral("-"),
+     [](const TForm1& f) -> QVariant { return QString::fromStdString(f.NameOptions().ReplaceWith); },
+     [](TForm1& f, const QVariant& v) {
+         QString text;
+         if (!AsText(v, text) || !TForm1::ReplacementTexts().contains(text))
+             return false;
+         f.setReplaceWith(text);
+         return true;
+     },
+     [](TForm1& f, const std::function<void()>& changed) {
+         QObject::connect(f.ReplaceWithGroup, &QActionGroup::triggered, &f, changed);
      }},
     {"Build/IncludeDriveLetter", true,
      [](const TForm1& f) -> QVariant { return f.ckDrive->isChecked(); },

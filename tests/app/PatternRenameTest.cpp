@@ -9,6 +9,7 @@
 #include "app/Settings.h"
 #include "widgets/FlatButton.h"
 
+#include <QActionGroup>
 #include <QComboBox>
 #include <QMenu>
 #include <QPushButton>
@@ -55,6 +56,7 @@ private slots:
     void itemMenuInsertsAtTheCursor();
     void previewEqualsTheRunAndUndoGivesBackTheTree();
     void declinedPreviewOrBadPatternChangesNothing();
+    void namesForFatDrivesAndTheReplacement();
     void lastPatternsKeptInTheSettings();
 };
 
@@ -194,6 +196,30 @@ void PatternRenameTest::declinedPreviewOrBadPatternChangesNothing()
     QCOMPARE(w.Warnings(), (std::vector<std::string>{"The rename pattern cannot be used:\n"
                                                      "The unknown item \"%FOO%\" (position 5)"}));
     QVERIFY(fs::exists(dir / "a.mp3"));
+}
+
+// The options of the items menu: names that FAT drives accept, and what a
+// "/" of a value becomes.
+void PatternRenameTest::namesForFatDrivesAndTheReplacement()
+{
+    TempDir dir;
+    WindowHarness w;
+    WriteMp3(dir / "a.mp3", Tag{"Why?", "AC/DC", "", "", "", 12, 0});
+    w->ListBox1->Assign({dir / "a.mp3"});
+    w->ListBox1->setItemIndex(0);
+    QAction* underscore = nullptr;
+    for (QAction* choice : w->ReplaceWithGroup->actions())
+        if (choice->text() == "\"_\"")
+            underscore = choice;
+    QVERIFY(underscore);
+    underscore->trigger();
+    w->RenameOneBtn->click();
+    QVERIFY(fs::exists(dir / "AC_DC - Why?.mp3"));
+    w->FatSafeNames->trigger();
+    w->RenameOneBtn->click();
+    QVERIFY(fs::exists(dir / "AC_DC - Why_.mp3"));
+    QCOMPARE(w->NameOptions().ReplaceWith, std::string("_"));
+    QVERIFY(w->NameOptions().FatSafe);
 }
 
 void PatternRenameTest::lastPatternsKeptInTheSettings()

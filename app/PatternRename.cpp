@@ -7,7 +7,9 @@
 #include "app/Unit1.h"
 
 #include "platform/Dialogs.h"
+#include "session/FieldPlan.h"
 #include "session/FileValues.h"
+#include "session/TagSteps.h"
 #include "session/Pattern.h"
 
 #include <QActionGroup>
@@ -218,4 +220,94 @@ void TForm1::RenameByPattern(const std::vector<int>& rows, const std::string& ca
     if (renamed.Done < static_cast<std::int64_t>(plan.Rows.size()))
         LongCommand.Finish(TLongCommand::StoppedText(renamed.Done, static_cast<std::int64_t>(plan.Rows.size())));
     ReportNotRenamed(renamed.Failures);
+}
+
+void TForm1::TagsFromNames1Click(QObject*)
+{
+    if (ListBox1->Count() == 0 || LongCommand.Running())
+        return;
+    const session::TPatternParse parse = session::ParsePattern(PatternInEffect().toStdString());
+    std::string refusal = parse ? session::NameMatchRefusal(parse.Pattern) : parse.Error;
+    if (!refusal.empty()) {
+        platform::CurrentDialogs().MessageBox("Warning", "The pattern cannot read names:\n" + refusal,
+                                              platform::TMsgDlgType::mtWarning, platform::mbOK);
+        return;
+    }
+    std::vector<int> rows = ListBox1->SelectedRows();
+    if (rows.empty())
+        for (int i = 0; i < ListBox1->Count(); ++i)
+            rows.push_back(i);
+    std::vector<std::string> paths;
+    for (int row : rows)
+        paths.push_back(ListBox1->Get(row));
+    session::TFieldPlan plan;
+    {
+        TLongCommand::TRun run(LongCommand, QStringLiteral("Reading"));
+        if (!run)
+            return;
+        plan = session::PlanFromNames(paths, parse.Pattern, [this](std::int64_t done, std::int64_t total) {
+            return LongCommand.Step(done, total);
+        });
+        if (!plan.Complete) {
+            LongCommand.Finish(TLongCommand::StoppedText(static_cast<std::int64_t>(plan.Rows.size()),
+                                                         static_cast<std::int64_t>(paths.size())));
+            return;
+        }
+    }
+    platform::PreviewRequest request;
+    request.Title = "Tags from File Names";
+    request.Columns = {"Name", "Fields", "Left out because"};
+    request.ConfirmText = "Write";
+    for (const session::TFieldRow& row : plan.Rows) {
+        std::string fields;
+        for (const session::TFieldChange& change : row.Changes)
+            fields += (fields.empty() ? "" : ", ") + session::FieldName(change.Keyword) + " \"" + change.New + "\"";
+        request.Rows.push_back({row.Path, fields, row.LeftOut() ? row.Reason : row.Changes.empty() ? "unchanged" : ""});
+        request.Marked.push_back(row.LeftOut());
+    }
+    const std::size_t changed = plan.Changed();
+    request.CanConfirm = changed > 0;
+    request.Text = Counted(changed, "file gets new fields", "files get new fields");
+    if (const std::size_t out = plan.LeftOut(); out > 0)
+        request.Text += "; " + Counted(out, "file is left out", "files are left out") + " (marked)";
+    request.Text += ".";
+    if (!platform::CurrentDialogs().ConfirmPreview(request))
+        return;
+    RememberPattern(PatternInEffect());
+
+    TLongCommand::TRun run(LongCommand, QStringLiteral("Writing the fields:"));
+    if (!run)
+        return;
+    std::vector<std::string> written;
+    for (const session::TFieldRow& row : plan.Rows)
+        if (!row.LeftOut() && !row.Changes.empty())
+            written.push_back(row.Path);
+    session::TTagKeeper keeper(Session->History, "Tags from File Names (" + std::to_string(written.size()) + " files)");
+    if (!keeper.Keep(written))
+        return;
+    std::vector<std::string> failures;
+    const auto count = static_cast<std::int64_t>(plan.Rows.size());
+    for (std::int64_t i = 0; i < count; ++i) {
+        if (!LongCommand.Step(i, count)) {
+            LongCommand.Finish(TLongCommand::StoppedText(i, count));
+            break;
+        }
+        const session::TFieldRow& row = plan.Rows[static_cast<std::size_t>(i)];
+        if (row.LeftOut() || row.Changes.empty())
+            continue;
+        if (std::string error = session::WriteTagEdit(row.Path, row.Edits, TagEditOptions()); !error.empty())
+            failures.push_back(std::move(error));
+        else
+            keeper.Written(row.Path);
+    }
+    // The analyser follows its file, as after every write.
+    if (!Analyser->FileName().empty())
+        Analyser->ReadData();
+    if (failures.empty())
+        return;
+    std::string text = failures.size() == 1 ? "The fields were not written to this file:"
+                                            : "The fields were not written to these files:";
+    for (const std::string& failure : failures)
+        text += "\n" + failure;
+    platform::CurrentDialogs().MessageBox("Warning", text, platform::TMsgDlgType::mtWarning, platform::mbOK);
 }

@@ -234,6 +234,7 @@ public:
     QAction* Rename1 = nullptr;
     QAction* RenameAll1 = nullptr;
     QAction* WriteID3Tag1 = nullptr;
+    QAction* TagsFromNames1 = nullptr;
     // Writing gives a file without an ID3v2 tag a new one (off at start), of
     // version 2.3 (ID3v23, checked at start) or 2.4 (ID3v24).
     QAction* AlsoWriteID3v2 = nullptr;
@@ -329,6 +330,10 @@ public:
     void Rename1Click(QObject* Sender);
     void RenameAll1Click(QObject* Sender);
     void WriteID3Tag1Click(QObject* Sender);
+    // PatternRename.cpp: the fields the pattern in the rename box reads from
+    // the names of the selected files (all when none is selected), after a
+    // preview of every change, as one undo step.
+    void TagsFromNames1Click(QObject* Sender);
     void Shuffle1Click(QObject* Sender);
     void Calculate1Click(QObject* Sender);
     void ListBox1DblClick(QObject* Sender);

@@ -7,6 +7,7 @@
 #include "WindowHarness.h"
 
 #include "app/Settings.h"
+#include "session/FileValues.h"
 #include "widgets/FlatButton.h"
 
 #include <QActionGroup>
@@ -58,6 +59,7 @@ private slots:
     void declinedPreviewOrBadPatternChangesNothing();
     void namesForFatDrivesAndTheReplacement();
     void lastPatternsKeptInTheSettings();
+    void tagsFromFileNamesWithAPreviewAndOneUndo();
 };
 
 void PatternRenameTest::modesShowTheirPatterns()
@@ -247,6 +249,44 @@ void PatternRenameTest::lastPatternsKeptInTheSettings()
     QCOMPARE(again->PatternBox->currentText(), QString("%ALB%/%TR,R,2,0% %T%"));
     QVERIFY(!again->TitleRb->isChecked() && !again->TitArtRb->isChecked());
     QVERIFY(fs::exists(dir / "m/T 10.mp3"));
+}
+
+// Edit > Tags from File Names: the rename box's pattern read from the names
+// of the selection (all entries without one), a preview of the fields, one
+// batch write, one undo step that gives every file its bytes back.
+void PatternRenameTest::tagsFromFileNamesWithAPreviewAndOneUndo()
+{
+    TempDir dir;
+    WindowHarness w;
+    const std::string a = dir / "Art/Alb/01 One.mp3", b = dir / "Art/Alb/02 Two.mp3", c = dir / "Art/Alb/x.mp3";
+    for (const std::string& path : {a, b, c})
+        WriteMp3(path, Tag{"old", "", "", "", "", 12, 0});
+    const std::map<std::string, std::string> before = {{a, ReadFile(a)}, {b, ReadFile(b)}, {c, ReadFile(c)}};
+    w->ListBox1->Assign({a, b, c});
+    SetPattern(w, "%A%/%ALB%/%TR% %T%");
+    w->TagsFromNames1->trigger();
+
+    QCOMPARE(w.Dialogs.Previews.size(), std::size_t(1));
+    const platform::PreviewRequest& preview = w.Dialogs.Previews[0];
+    QCOMPARE(preview.Text, std::string("2 files get new fields; 1 file is left out (marked)."));
+    QCOMPARE(preview.Rows[0][1], std::string("artist \"Art\", album \"Alb\", title \"One\", track \"1\""));
+    QVERIFY(preview.Marked[2]);
+    QCOMPARE(preview.Rows[2][2], std::string("the name does not match the pattern"));
+    auto field = [](const std::string& path, const char* keyword) {
+        session::TPresentTags tags;
+        session::ReadPresentTags(path, tags);
+        return session::ShownValue(tags, keyword).value_or("<none>");
+    };
+    QCOMPARE(field(a, "TITLE"), std::string("One"));
+    QCOMPARE(field(b, "TRACK"), std::string("2"));
+    QCOMPARE(field(b, "ALBUM"), std::string("Alb"));
+    QCOMPARE(ReadFile(c), before.at(c));
+    QCOMPARE(w->Undo1->text(), QString("&Undo Tags from File Names (2 files)"));
+
+    w->Undo1->trigger();
+    for (const auto& [path, bytes] : before)
+        QVERIFY2(ReadFile(path) == bytes, path.c_str());
+    QVERIFY(w.Errors().empty() && w.Warnings().empty());
 }
 
 QTEST_MAIN(PatternRenameTest)

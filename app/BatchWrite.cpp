@@ -1,8 +1,8 @@
 // "Write ID3 Tag" with several entries selected: the boxes edited since the
 // selection are written to every selected file through the tag edit
-// (session/TagEdit.h), each file in one step. Every field not edited keeps
-// its bytes. The files that could not be written are reported together once
-// all have been tried.
+// (session/TagEdit.h), each file in one step, the files in groups synced
+// together. Every field not edited keeps its bytes. The files that could not
+// be written are reported together once all have been tried.
 #include "app/Selection.h"
 #include "session/TagSteps.h"
 
@@ -45,18 +45,25 @@ void TForm1::WriteSelectedTags()
     std::int64_t written = 0;
     bool stopped = false;
     const auto count = static_cast<std::int64_t>(paths.size());
-    for (std::int64_t i = 0; i < count; ++i) {
-        if (!LongCommand.Step(i, count)) {
-            LongCommand.Finish(TLongCommand::StoppedText(i, count));
-            stopped = true;
-            break;
-        }
-        if (std::string error = session::WriteTagEdit(paths[static_cast<std::size_t>(i)], edits, options);
-            !error.empty()) {
-            failures.push_back(std::move(error));
-        } else {
-            keeper.Written(paths[static_cast<std::size_t>(i)]);
-            ++written;
+    {
+        // The files are written in groups synced together (id3v2/WriteGroup.h).
+        id3v2::TWriteGroup group([&](const std::string& path, const std::string& error) {
+            if (!error.empty()) {
+                failures.push_back(error);
+            } else {
+                keeper.Written(path);
+                ++written;
+            }
+        });
+        for (std::int64_t i = 0; i < count; ++i) {
+            if (!LongCommand.Step(i, count)) {
+                LongCommand.Finish(TLongCommand::StoppedText(i, count));
+                stopped = true;
+                break;
+            }
+            if (std::string error = session::WriteTagEdit(paths[static_cast<std::size_t>(i)], edits, options, group);
+                !error.empty())
+                failures.push_back(std::move(error));
         }
     }
     // The count box says how many files took the fields.

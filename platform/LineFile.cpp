@@ -31,30 +31,6 @@ std::vector<std::string> SplitLines(std::string_view text)
     return lines;
 }
 
-std::vector<std::string> ReadLines(const std::string& fileName)
-{
-    File file;
-    if (file.Open(fileName, File::Mode::Read) != 0)
-        throw EFOpenError(fileName);
-    // A FIFO, a device or a folder would never end (or never begin).
-    const struct stat st = file.Stat();
-    if (!S_ISREG(st.st_mode))
-        throw EFOpenError(fileName, "not a regular file");
-    if (st.st_size > MaxLineFileSize)
-        throw EFOpenError(fileName, "larger than 64 MiB");
-    std::string text;
-    text.reserve(static_cast<std::size_t>(st.st_size));
-    char buffer[kChunk];
-    // The file may grow while it is read: no more than the limit is taken.
-    while (const std::size_t got = file.Read(buffer, sizeof buffer)) {
-        text.append(buffer, got);
-        if (text.size() > static_cast<std::size_t>(MaxLineFileSize))
-            throw EFOpenError(fileName, "larger than 64 MiB");
-    }
-    file.Close();
-    return SplitLines(text);
-}
-
 std::string ReadSmallFile(const std::string& fileName, std::int64_t limit)
 {
     File file;
@@ -76,6 +52,11 @@ std::string ReadSmallFile(const std::string& fileName, std::int64_t limit)
             throw EFOpenError(fileName, larger);
     }
     return bytes;
+}
+
+std::vector<std::string> ReadLines(const std::string& fileName)
+{
+    return SplitLines(ReadSmallFile(fileName, MaxLineFileSize));
 }
 
 void LineWriter::Add(std::string_view line)

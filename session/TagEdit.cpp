@@ -196,4 +196,14 @@ std::string WriteTagEdit(const std::string& path, const TTagEdits& edits, const 
     return id3v2::WriteTags(path, MakeTagWrite(present, edits, options));
 }
 
+std::string WriteTagEdit(const std::string& path, const TTagEdits& edits, const TEditOptions& options,
+                         id3v2::TWriteGroup& group)
+{
+    TPresentTags present;
+    if (std::string error = ReadPresentTags(path, present); !error.empty())
+        return error;
+    group.Add(path, MakeTagWrite(present, edits, options));
+    return {};
+}
+
 } // namespace session

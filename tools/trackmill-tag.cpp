@@ -1,10 +1,12 @@
 // trackmill-tag [options] FILE...
 // Sets the ID3v2 and ID3v1 tags of each file for scripts: fields given are
-// set, fields not given keep what the file has. A write that changes the
-// ID3v2 tag replaces the whole file safely (id3v2/ID3v2Tag.h); the ID3v1
-// block alone is written in place. Exit status 1 names each file that could
+// set, fields not given keep what the file has. The files are written in
+// groups synced together (id3v2/WriteGroup.h): in place where the change
+// fits one page, otherwise the whole file replaced safely; the ID3v1 block
+// alone is written in place. Exit status 1 names each file that could
 // not be written (the others are done), 2 a wrong command line.
 #include "id3v2/ID3v2Tag.h"
+#include "id3v2/WriteGroup.h"
 #include "platform/Charset.h"
 #include "TagFields.h"
 #include "TagRename.h"
@@ -225,11 +227,17 @@ int main(int argc, char** argv)
         return 2;
     }
     int status = 0;
-    for (int k = optind; k < argc; ++k) {
-        if (std::string e = session::WriteTagEdit(argv[k], o.edits, o.write); !e.empty()) {
-            std::cerr << "trackmill-tag: " << e << '\n';
-            status = 1;
-        }
+    auto report = [&](const std::string& error) {
+        if (error.empty())
+            return;
+        std::cerr << "trackmill-tag: " << error << '\n';
+        status = 1;
+    };
+    {
+        // The files are written in groups synced together (id3v2/WriteGroup.h).
+        id3v2::TWriteGroup group([&](const std::string&, const std::string& error) { report(error); });
+        for (int k = optind; k < argc; ++k)
+            report(session::WriteTagEdit(argv[k], o.edits, o.write, group));
     }
     return status;
 }

@@ -233,29 +233,21 @@ void TForm1::TagsFromNames1Click(QObject*)
                                               platform::TMsgDlgType::mtWarning, platform::mbOK);
         return;
     }
-    std::vector<int> rows = ListBox1->SelectedRows();
-    if (rows.empty())
-        for (int i = 0; i < ListBox1->Count(); ++i)
-            rows.push_back(i);
-    std::vector<std::string> paths;
-    for (int row : rows)
-        paths.push_back(ListBox1->Get(row));
     session::TFieldPlan plan;
-    {
-        TLongCommand::TRun run(LongCommand, QStringLiteral("Reading"));
-        if (!run)
-            return;
-        plan = session::PlanFromNames(paths, parse.Pattern, [this](std::int64_t done, std::int64_t total) {
-            return LongCommand.Step(done, total);
-        });
-        if (!plan.Complete) {
-            LongCommand.Finish(TLongCommand::StoppedText(static_cast<std::int64_t>(plan.Rows.size()),
-                                                         static_cast<std::int64_t>(paths.size())));
-            return;
-        }
-    }
+    if (!PlanFields(
+            [&](const std::vector<std::string>& paths, const session::TProgress& progress) {
+                return session::PlanFromNames(paths, parse.Pattern, progress);
+            },
+            plan))
+        return;
+    if (WriteFieldPlanAsStep(plan, "Tags from File Names"))
+        RememberPattern(PatternInEffect());
+}
+
+bool TForm1::WriteFieldPlanAsStep(const session::TFieldPlan& plan, const std::string& caption)
+{
     platform::PreviewRequest request;
-    request.Title = "Tags from File Names";
+    request.Title = caption;
     request.Columns = {"Name", "Fields", "Left out because"};
     request.ConfirmText = "Write";
     for (const session::TFieldRow& row : plan.Rows) {
@@ -272,19 +264,18 @@ void TForm1::TagsFromNames1Click(QObject*)
         request.Text += "; " + Counted(out, "file is left out", "files are left out") + " (marked)";
     request.Text += ".";
     if (!platform::CurrentDialogs().ConfirmPreview(request))
-        return;
-    RememberPattern(PatternInEffect());
+        return false;
 
     TLongCommand::TRun run(LongCommand, QStringLiteral("Writing the fields:"));
     if (!run)
-        return;
+        return false;
     std::vector<std::string> written;
     for (const session::TFieldRow& row : plan.Rows)
         if (!row.LeftOut() && !row.Changes.empty())
             written.push_back(row.Path);
-    session::TTagKeeper keeper(Session->History, "Tags from File Names (" + std::to_string(written.size()) + " files)");
+    session::TTagKeeper keeper(Session->History, caption + " (" + std::to_string(written.size()) + " files)");
     if (!keeper.Keep(written))
-        return;
+        return false;
     std::vector<std::string> failures;
     const auto count = static_cast<std::int64_t>(plan.Rows.size());
     for (std::int64_t i = 0; i < count; ++i) {
@@ -304,10 +295,85 @@ void TForm1::TagsFromNames1Click(QObject*)
     if (!Analyser->FileName().empty())
         Analyser->ReadData();
     if (failures.empty())
-        return;
+        return true;
     std::string text = failures.size() == 1 ? "The fields were not written to this file:"
                                             : "The fields were not written to these files:";
     for (const std::string& failure : failures)
         text += "\n" + failure;
     platform::CurrentDialogs().MessageBox("Warning", text, platform::TMsgDlgType::mtWarning, platform::mbOK);
+    return true;
 }
+
+bool TForm1::PlanFields(
+    const std::function<session::TFieldPlan(const std::vector<std::string>&, const session::TProgress&)>& make,
+    session::TFieldPlan& plan)
+{
+    std::vector<int> rows = ListBox1->SelectedRows();
+    if (rows.empty())
+        for (int i = 0; i < ListBox1->Count(); ++i)
+            rows.push_back(i);
+    std::vector<std::string> paths;
+    for (int row : rows)
+        paths.push_back(ListBox1->Get(row));
+    TLongCommand::TRun run(LongCommand, QStringLiteral("Reading"));
+    if (!run)
+        return false;
+    plan = make(paths, [this](std::int64_t done, std::int64_t total) { return LongCommand.Step(done, total); });
+    if (plan.Complete)
+        return true;
+    LongCommand.Finish(TLongCommand::StoppedText(static_cast<std::int64_t>(plan.Rows.size()),
+                                                 static_cast<std::int64_t>(paths.size())));
+    return false;
+}
+
+void TForm1::CaseAndReplace1Click(QObject*)
+{
+    if (ListBox1->Count() == 0 || LongCommand.Running())
+        return;
+    platform::FieldChangeRequest ask;
+    ask.Title = "Case and Replace";
+    ask.Fields = {"title", "artist", "album", "comment", "genre", "year", "track", "all"};
+    ask.Cases = {"title", "sentence", "lower", "upper"};
+    ask.Field = FFieldChange.Field.empty() ? "title" : FFieldChange.Field;
+    ask.Case = FFieldChange.Case.empty() ? "title" : FFieldChange.Case;
+    ask.Replace = FFieldChange.Replace;
+    ask.Find = FFieldChange.Find;
+    ask.Replacement = FFieldChange.Replacement;
+    ask.Regex = FFieldChange.Regex;
+    if (FFieldChange.SmallWords.empty())
+        for (const std::string& word : session::DefaultSmallWords())
+            ask.SmallWords += (ask.SmallWords.empty() ? "" : " ") + word;
+    else
+        ask.SmallWords = FFieldChange.SmallWords;
+    if (!platform::CurrentDialogs().AskFieldChange(ask))
+        return;
+    FFieldChange = ask;
+    std::vector<std::string> keywords;
+    session::TCaseMode mode{};
+    const session::TReplace replace{ask.Find, ask.Replacement, ask.Regex};
+    std::string refusal;
+    if (!session::ParseFieldName(ask.Field, keywords))
+        refusal = "no such field: " + ask.Field;
+    else if (!ask.Replace && !session::ParseCaseMode(ask.Case, mode))
+        refusal = "no such letter case: " + ask.Case;
+    else if (ask.Replace)
+        refusal = session::ReplaceRefusal(replace);
+    if (!refusal.empty()) {
+        platform::CurrentDialogs().MessageBox("Warning", "The fields cannot be changed so:\n" + refusal,
+                                              platform::TMsgDlgType::mtWarning, platform::mbOK);
+        return;
+    }
+    std::vector<std::string> smallWords;
+    for (const QString& word : QString::fromStdString(ask.SmallWords).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        smallWords.push_back(word.toStdString());
+    session::TFieldPlan plan;
+    if (!PlanFields(
+            [&](const std::vector<std::string>& paths, const session::TProgress& progress) {
+                return ask.Replace ? session::PlanReplace(paths, keywords, replace, progress)
+                                   : session::PlanCase(paths, keywords, mode, smallWords, progress);
+            },
+            plan))
+        return;
+    WriteFieldPlanAsStep(plan, "Case and Replace");
+}
+

@@ -61,6 +61,7 @@
 #include "platform/Dialogs.h"
 #include "remote/MP3Remote.h"
 #include "session/KeptList.h"
+#include "session/FieldPlan.h"
 #include "session/NameBuilder.h"
 #include "session/Session.h"
 #include "vumeter/VUMeter.h"
@@ -235,6 +236,7 @@ public:
     QAction* RenameAll1 = nullptr;
     QAction* WriteID3Tag1 = nullptr;
     QAction* TagsFromNames1 = nullptr;
+    QAction* CaseAndReplace1 = nullptr;
     // Writing gives a file without an ID3v2 tag a new one (off at start), of
     // version 2.3 (ID3v23, checked at start) or 2.4 (ID3v24).
     QAction* AlsoWriteID3v2 = nullptr;
@@ -334,6 +336,9 @@ public:
     // the names of the selected files (all when none is selected), after a
     // preview of every change, as one undo step.
     void TagsFromNames1Click(QObject* Sender);
+    // The letter case of a field, or a find / replace in it, for the
+    // selection (all entries without one), after a preview, as one undo step.
+    void CaseAndReplace1Click(QObject* Sender);
     void Shuffle1Click(QObject* Sender);
     void Calculate1Click(QObject* Sender);
     void ListBox1DblClick(QObject* Sender);
@@ -573,6 +578,15 @@ private:
     void RememberPattern(const QString& pattern);
     void RenameByPattern(const std::vector<int>& rows, const std::string& caption);
     bool FPatternSync = false; // the box and the modes are being brought in line
+    // The preview of a change of fields, then its write as one step: false
+    // when the user did not go ahead.
+    bool WriteFieldPlanAsStep(const session::TFieldPlan& plan, const std::string& caption);
+    // The plan `make` gives for the selected entries (all without a
+    // selection), read as a long command; false when it was stopped.
+    bool PlanFields(
+        const std::function<session::TFieldPlan(const std::vector<std::string>&, const session::TProgress&)>& make,
+        session::TFieldPlan& plan);
+    platform::FieldChangeRequest FFieldChange; // the last answers, offered again
     bool IsMenuKey(const QKeyEvent& key) const;
     void Centre(); // the window in the centre of the primary screen
     // "N folders were too deep to scan", when N > 0.

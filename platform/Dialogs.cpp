@@ -28,6 +28,11 @@ bool Dialogs::ConfirmPreview(const PreviewRequest&)
     return false;
 }
 
+bool Dialogs::AskFieldChange(FieldChangeRequest&)
+{
+    return false;
+}
+
 Dialogs& CurrentDialogs()
 {
     return gCurrent ? *gCurrent : static_cast<Dialogs&>(gSilent);

@@ -1,5 +1,6 @@
 #include "widgets/QtDialogs.h"
 
+#include "widgets/FieldChangeDialog.h"
 #include "widgets/PreviewDialog.h"
 
 #include <QApplication>
@@ -148,6 +149,15 @@ bool QtDialogs::ConfirmPreview(const platform::PreviewRequest& request)
 {
     TPreviewDialog dialog(request, Owner());
     return dialog.exec() == QDialog::Accepted && request.CanConfirm;
+}
+
+bool QtDialogs::AskFieldChange(platform::FieldChangeRequest& request)
+{
+    TFieldChangeDialog dialog(request, Owner());
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    dialog.Answer(request);
+    return true;
 }
 
 } // namespace widgets

@@ -60,6 +60,7 @@ private slots:
     void namesForFatDrivesAndTheReplacement();
     void lastPatternsKeptInTheSettings();
     void tagsFromFileNamesWithAPreviewAndOneUndo();
+    void caseAndReplaceWithAPreviewAndOneUndo();
 };
 
 void PatternRenameTest::modesShowTheirPatterns()
@@ -287,6 +288,47 @@ void PatternRenameTest::tagsFromFileNamesWithAPreviewAndOneUndo()
     for (const auto& [path, bytes] : before)
         QVERIFY2(ReadFile(path) == bytes, path.c_str());
     QVERIFY(w.Errors().empty() && w.Warnings().empty());
+}
+
+// Edit > Case and Replace: the form's answers (through the dialog seam), a
+// preview of old and new values, one batch write, one undo step back to the
+// bytes; a bad expression is refused before anything is read.
+void PatternRenameTest::caseAndReplaceWithAPreviewAndOneUndo()
+{
+    TempDir dir;
+    WindowHarness w;
+    const std::string a = dir / "a.mp3", b = dir / "b.mp3";
+    WriteMp3(a, Tag{"the sound of silence", "simon", "", "", "", 12, 0});
+    WriteMp3(b, Tag{"ALREADY", "x", "", "", "", 12, 0});
+    const std::string beforeA = ReadFile(a), beforeB = ReadFile(b);
+    w->ListBox1->Assign({a, b});
+    platform::FieldChangeRequest answer;
+    answer.Field = "title";
+    answer.Case = "title";
+    w.Dialogs.FieldChanges = {answer};
+    w->CaseAndReplace1->trigger();
+    QCOMPARE(w.Dialogs.FieldChangeRequests.size(), std::size_t(1));
+    QVERIFY(w.Dialogs.FieldChangeRequests[0].SmallWords.find("of") != std::string::npos);
+    QCOMPARE(w.Dialogs.Previews.size(), std::size_t(1));
+    QCOMPARE(w.Dialogs.Previews[0].Rows[0][1], std::string("title \"The Sound of Silence\""));
+    QCOMPARE(w.Dialogs.Previews[0].Rows[1][1], std::string("title \"Already\""));
+    session::TPresentTags tags;
+    session::ReadPresentTags(a, tags);
+    QCOMPARE(session::ShownValue(tags, "TITLE").value_or(""), std::string("The Sound of Silence"));
+    QCOMPARE(w->Undo1->text(), QString("&Undo Case and Replace (2 files)"));
+    w->Undo1->trigger();
+    QCOMPARE(ReadFile(a), beforeA);
+    QCOMPARE(ReadFile(b), beforeB);
+
+    answer.Replace = true;
+    answer.Find = "a(b";
+    answer.Regex = true;
+    w.Dialogs.FieldChanges = {answer};
+    w->CaseAndReplace1->trigger();
+    QCOMPARE(w.Dialogs.Previews.size(), std::size_t(1));
+    QCOMPARE(w.Warnings().back(), std::string("The fields cannot be changed so:\nthe regular expression is not valid "
+                                              "(U_REGEX_MISMATCHED_PAREN at position 4)"));
+    QCOMPARE(ReadFile(a), beforeA);
 }
 
 QTEST_MAIN(PatternRenameTest)

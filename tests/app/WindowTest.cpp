@@ -157,7 +157,7 @@ void WindowTest::menuEntries()
         {"&File", {{"&Add...", "Ctrl+O"}, {"Open &directory...", "Ctrl+D"}, {"-", ""}, {"&Close", "Ctrl+X"}}},
         {"&Edit",
          {{"&Undo", "Ctrl+Z"}, {"Re&do", "Ctrl+Shift+Z"}, {"-", ""}, {"D&elete\tCtrl+E", ""}, {"&Rename", "Ctrl+R"}, {"Rena&me All", "Ctrl+M"}, {"-", ""},
-          {"Write &ID3 Tag", "Ctrl+I"}, {"&Tags from File Names", ""}, {"-", ""}, {"Also write ID3&v2 tags", ""},
+          {"Write &ID3 Tag", "Ctrl+I"}, {"&Tags from File Names", ""}, {"&Case and Replace...", ""}, {"-", ""}, {"Also write ID3&v2 tags", ""},
           {"New ID3v2 tags: 2.&3 (UTF-16)", ""}, {"New ID3v2 tags: 2.&4 (UTF-8)", ""},
           {"ID3v1 c&haracter set", ""}}},
         {"&Playlist",

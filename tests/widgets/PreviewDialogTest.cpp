@@ -1,5 +1,6 @@
 // The preview table of the dialog seam: every row shown, the rows left out
 // marked, the button that goes ahead only when something would change.
+#include "widgets/FieldChangeDialog.h"
 #include "widgets/PreviewDialog.h"
 
 #include "QtApp.h"
@@ -7,6 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -56,6 +61,36 @@ TEST(PreviewDialog, RowsMarksAndTheButton)
     const auto nothing = Request(2, false);
     widgets::TPreviewDialog closeOnly(nothing);
     EXPECT_FALSE(closeOnly.ConfirmButton()->isEnabled());
+}
+
+// The form of a change of fields shows the request and gives back what was
+// chosen in it.
+TEST(FieldChangeDialog, ShowsTheRequestAndAnswers)
+{
+    testsupport::App();
+    platform::FieldChangeRequest request;
+    request.Title = "Case and Replace";
+    request.Fields = {"title", "artist", "all"};
+    request.Cases = {"title", "sentence", "lower", "upper"};
+    request.Field = "artist";
+    request.Case = "lower";
+    request.SmallWords = "a of the";
+    widgets::TFieldChangeDialog dialog(request);
+    EXPECT_EQ(dialog.FieldBox->currentText(), "artist");
+    EXPECT_EQ(dialog.CaseBox->currentText(), "lower");
+    EXPECT_TRUE(dialog.CaseButton->isChecked());
+    EXPECT_EQ(dialog.SmallWordsEdit->text(), "a of the");
+    dialog.FieldBox->setCurrentIndex(2);
+    dialog.ReplaceButton->setChecked(true);
+    dialog.FindEdit->setText("(\\w+)");
+    dialog.ReplacementEdit->setText("<$1>");
+    dialog.RegexBox->setChecked(true);
+    dialog.Answer(request);
+    EXPECT_EQ(request.Field, "all");
+    EXPECT_TRUE(request.Replace);
+    EXPECT_EQ(request.Find, "(\\w+)");
+    EXPECT_EQ(request.Replacement, "<$1>");
+    EXPECT_TRUE(request.Regex);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
 #include "platform/File.h"
+#include "session/Totals.h"
 
 #include <QLineEdit>
 
@@ -65,63 +66,22 @@ void TForm1::ShuffleBtnClick(QObject*)
 
 // ---- Totals ------------------------------------------------------------------------
 
-namespace {
-
-// Loads `path` into `audio` and gives the file's size in bytes, or -1 with
-// the errno of a file that cannot be opened in `error`.
-std::int64_t FileSizeOf(mpegaudio::TMPEGAudio& audio, const std::string& path, int& error)
-{
-    const std::int32_t result = audio.setFileName(path);
-    if (result != 0) {
-        error = mpegaudio::ResultErrno(result);
-        return -1;
-    }
-    const std::int32_t length = audio.Info.FileLength;
-    // The record holds no length for files of 5 bytes or fewer, and a
-    // clamped one from 2 GiB on: ask the file itself.
-    if (length > 5 && length < INT32_MAX)
-        return length;
-    platform::File file;
-    if ((error = file.Open(path, platform::File::Mode::Read)) != 0)
-        return -1;
-    return file.Size();
-}
-
-} // namespace
-
 void TForm1::CalculateBtnClick(QObject*)
 {
-    // The sum is kept in 64 bits, so a list past 2 GiB shows its true size.
-    std::int64_t bytes = 0;
-    platform::TDateTime time = 0;
     TLongCommand::TRun run(LongCommand, QStringLiteral("Reading"));
     if (!run)
         return;
-    // Its own analyser: the tag panel's keeps the file last selected.
-    mpegaudio::TMPEGAudio audio;
     // A file that cannot be read is left out of the totals and named.
-    std::vector<std::string> failures;
-    const int count = ListBox1->Count();
-    for (int i = 0; i < count; ++i) {
-        if (!LongCommand.Step(i, count)) {
-            LongCommand.Finish(TLongCommand::StoppedText(i, count));
-            return;
-        }
-        const std::string path = ListBox1->Get(i);
-        int error = 0;
-        const std::int64_t size = FileSizeOf(audio, path, error);
-        if (size < 0) {
-            failures.push_back(path + ": " + FileReason(path, error));
-            continue;
-        }
-        bytes += size;
-        time += audio.DurationTime();
+    const session::TTotals totals = session::Totals(Session->List, LongCommand, FileReason);
+    if (totals.Stopped()) {
+        LongCommand.Finish(TLongCommand::StoppedText(totals.Done, totals.Count));
+        return;
     }
     // The hours of the total go past 24.
     LongCommand.Finish(QStringLiteral("Size: %1 MB - Duration: %2")
-                          .arg(bytes / 1024 / 1024)
-                          .arg(QString::fromStdString(platform::FormatHoursHMS(time))));
-    ReportLeftOut(failures, "They are left out of the totals.");
+                          .arg(totals.Bytes / 1024 / 1024)
+                          .arg(QString::fromStdString(platform::FormatHoursHMS(totals.Time))));
+    ReportLeftOut(totals.Failures, "They are left out of the totals.");
 }
 
 // ---- Drag reorder --------------------------------------------------------------------

@@ -76,12 +76,23 @@ void TTagStep::Apply(bool done, TOutcome& outcome)
     for (TFile& file : FFiles) {
         if (file.Done == done)
             continue;
+        // As this program's last write left it, with the tags the step
+        // left there (the new ones are read at the first undo: the write
+        // itself reads nothing more than the old ones).
         id3v2::TTagBytes now;
-        const id3v2::TTagBytes& left = done ? file.Before : file.After;
-        if (!AsWeLeftIt(file.Path) || !id3v2::ReadTagBytes(file.Path, now).empty() || now.V2 != left.V2 ||
-            now.V1 != left.V1) {
+        bool same = AsWeLeftIt(file.Path) && id3v2::ReadTagBytes(file.Path, now).empty();
+        if (same && (done || file.AfterKnown)) {
+            const id3v2::TTagBytes& left = done ? file.Before : file.After;
+            same = now.V2 == left.V2 && now.V1 == left.V1;
+        }
+        if (!same) {
             outcome.Failures.push_back(file.Path + ": the file has changed since the tags were written");
             continue;
+        }
+        if (!done && !file.AfterKnown) {
+            file.After = std::move(now);
+            file.AfterKnown = true;
+            FBytes += TagBytes(file.After);
         }
         if (std::string error = id3v2::RestoreTagBytes(file.Path, done ? file.After : file.Before); !error.empty()) {
             outcome.Failures.push_back(std::move(error));
@@ -153,11 +164,8 @@ void TTagKeeper::Written(const std::string& path)
         FWritten.push_back(std::move(FBefore[static_cast<std::size_t>(place->second)]));
         place->second = -static_cast<std::ptrdiff_t>(FWritten.size());
     }
-    TTagStep::TFile& file = FWritten[static_cast<std::size_t>(-place->second - 1)];
-    // A file whose new bytes cannot be read back cannot be checked: undo
-    // and redo leave it alone.
-    if (id3v2::ReadTagBytes(path, file.After).empty())
-        NoteOurWrite(path);
+    // The new tags are read at the first undo; now only what the write left.
+    NoteOurWrite(path);
 }
 
 TTagKeeper::~TTagKeeper()

@@ -1,5 +1,5 @@
-// Tag writes as steps: the tag bytes of each file before and after the
-// write (the audio bytes are never kept). Undo gives the files their old tag
+// Tag writes as steps: the tag bytes of each file before the write, and
+// after it once the step was first undone (the audio bytes are never kept). Undo gives the files their old tag
 // bytes back, redo the new ones, both through the tags' crash-safe write.
 //
 // A file changed since is left alone: a step takes a file back only while
@@ -44,7 +44,8 @@ public:
     struct TFile {
         std::string Path;
         id3v2::TTagBytes Before, After;
-        bool Done = true; // the file holds After
+        bool AfterKnown = false; // After is read at the first undo
+        bool Done = true;        // the file holds the new tags
     };
     TTagStep(std::string caption, std::vector<TFile> files);
     std::string Caption() const override { return FCaption; }

@@ -86,6 +86,7 @@ TForm1::TForm1(std::unique_ptr<TPlayerLink> link, std::unique_ptr<vumeter::TPeak
 
     BindHandlers();
     SetUpLongCommand();
+    SetUpPatternBox();
     Selection = std::make_unique<TSelectionView>(*this);
     SetUpKeyboard();
     ReadSettings();
@@ -197,7 +198,7 @@ void TForm1::UpdateCommands()
         {CalculateBtn, nIdle},    {Build1, nIdle},         {RxSpeedButton3, nIdle},  {Saveastext1, nIdle},
         {ClearBtn, nIdle},        {Delete1, nEntries},     {DeleteBtn, nEntries},    {Rename1, nEntries},
         {RenameOneBtn, nEntries}, {RenameAll1, nEntries},  {RenameAllBtn, nEntries}, {WriteID3Tag1, nEntries},
-        {WriteID, nEntries},
+        {WriteID, nEntries},      {TagsFromNames1, nEntries}, {CaseAndReplace1, nEntries},
     };
     for (const auto& [control, needs] : commands)
         SetEnabled(control, idle && (needs == nIdle || entries));

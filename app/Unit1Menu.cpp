@@ -51,6 +51,8 @@ static const TMenuDef kMenu[] = {
     {"RenameAll1", "Rena&me All", Ctrl(Qt::Key_M), &TForm1::RenameAll1Click, &TForm1::RenameAll1, eItem},
     {"N5", "-", kNone, nullptr, nullptr, eItem},
     {"WriteID3Tag1", "Write &ID3 Tag", Ctrl(Qt::Key_I), &TForm1::WriteID3Tag1Click, &TForm1::WriteID3Tag1, eItem},
+    {"TagsFromNames1", "&Tags from File Names", kNone, &TForm1::TagsFromNames1Click, &TForm1::TagsFromNames1, eItem},
+    {"CaseAndReplace1", "&Case and Replace...", kNone, &TForm1::CaseAndReplace1Click, &TForm1::CaseAndReplace1, eItem},
     {"N6", "-", kNone, nullptr, nullptr, eItem},
     {"AlsoWriteID3v2", "Also write ID3&v2 tags", kNone, nullptr, &TForm1::AlsoWriteID3v2, eCheck},
     {"ID3v23", "New ID3v2 tags: 2.&3 (UTF-16)", kNone, nullptr, &TForm1::ID3v23, eRadio},

@@ -18,7 +18,7 @@ enum TEntry {
     eMenu,    // a menu of the bar; the entries after it belong to it
     eCheck,   // a check item, unchecked at start
     eRadio,   // a radio item; radio items in a row exclude each other, the first is checked at start
-    eSubmenu, // a submenu of the current menu: the ID3v1 character sets
+    eSubmenu, // a submenu of the current menu: the ID3v1 character sets, the player
 };
 
 // The menu in display order. "-" is a separator line.
@@ -51,6 +51,8 @@ static const TMenuDef kMenu[] = {
     {"RenameAll1", "Rena&me All", Ctrl(Qt::Key_M), &TForm1::RenameAll1Click, &TForm1::RenameAll1, eItem},
     {"N5", "-", kNone, nullptr, nullptr, eItem},
     {"WriteID3Tag1", "Write &ID3 Tag", Ctrl(Qt::Key_I), &TForm1::WriteID3Tag1Click, &TForm1::WriteID3Tag1, eItem},
+    {"TagsFromNames1", "&Tags from File Names", kNone, &TForm1::TagsFromNames1Click, &TForm1::TagsFromNames1, eItem},
+    {"CaseAndReplace1", "&Case and Replace...", kNone, &TForm1::CaseAndReplace1Click, &TForm1::CaseAndReplace1, eItem},
     {"N6", "-", kNone, nullptr, nullptr, eItem},
     {"AlsoWriteID3v2", "Also write ID3&v2 tags", kNone, nullptr, &TForm1::AlsoWriteID3v2, eCheck},
     {"AlsoWriteID3v1Item", "Also write ID3v&1 tags", kNone, &TForm1::AlsoWriteID3v1Click, &TForm1::AlsoWriteID3v1Item, eCheck},
@@ -59,9 +61,9 @@ static const TMenuDef kMenu[] = {
     {"ID3v24", "New ID3v2 tags: 2.&4 (UTF-8)", kNone, nullptr, &TForm1::ID3v24, eRadio},
     {"ID3v1Charset", "ID3v1 c&haracter set", kNone, nullptr, &TForm1::ID3v1Charset, eSubmenu},
     {"N9", "-", kNone, nullptr, nullptr, eItem},
-    {"MoreTags1", "More &Tags", kNone, &TForm1::MoreTags1Click, &TForm1::MoreTags1, eCheck},
+    {"MoreTags1", "More Ta&gs", kNone, &TForm1::MoreTags1Click, &TForm1::MoreTags1, eCheck},
     {"NumberTracks1", "&Number tracks...", kNone, &TForm1::NumberTracks1Click, &TForm1::NumberTracks1, eItem},
-    {"CopyV1ToV2", "&Copy ID3v1 to ID3v2", kNone, &TForm1::CopyV1ToV2Click, &TForm1::CopyV1ToV2, eItem},
+    {"CopyV1ToV2", "C&opy ID3v1 to ID3v2", kNone, &TForm1::CopyV1ToV2Click, &TForm1::CopyV1ToV2, eItem},
     {"CopyV2ToV1", "Cop&y ID3v2 to ID3v1", kNone, &TForm1::CopyV2ToV1Click, &TForm1::CopyV2ToV1, eItem},
     {"ConvertTo23", "Convert to ID3v2.3", kNone, &TForm1::ConvertTo23Click, &TForm1::ConvertTo23, eItem},
     {"ConvertTo24", "Convert to ID3v2.4", kNone, &TForm1::ConvertTo24Click, &TForm1::ConvertTo24, eItem},
@@ -78,6 +80,7 @@ static const TMenuDef kMenu[] = {
     {"Saveastext1", "Save as &text...", Ctrl(Qt::Key_T), &TForm1::Saveastext1Click, &TForm1::Saveastext1, eItem},
     {"N7", "-", kNone, nullptr, nullptr, eItem},
     {"Follow1", "&Follow", kNone, &TForm1::Follow1Click, &TForm1::Follow1, eCheck},
+    {"Player1", "Pla&yer", kNone, nullptr, &TForm1::Player1, eSubmenu},
     {"KeepList1", "&Keep the list between runs", kNone, nullptr, &TForm1::KeepList1, eCheck},
     {"About1", "Hel&p", Ctrl(Qt::Key_P), nullptr, &TForm1::About1, eMenu},
     {"About2", "Abo&ut", Ctrl(Qt::Key_U), &TForm1::About2Click, &TForm1::About2, eItem},
@@ -124,7 +127,10 @@ void TForm1::CreateMenu()
             QMenu* submenu = current->addMenu(caption);
             submenu->setObjectName(QString::fromUtf8(def.Name));
             this->*def.Member = submenu->menuAction();
-            FillCharsetMenu(submenu);
+            if (def.Member == &TForm1::Player1)
+                FillPlayerMenu(submenu);
+            else
+                FillCharsetMenu(submenu);
             continue;
         }
         const int key = def.Shortcut.toCombined();

@@ -1,5 +1,8 @@
 #include "widgets/QtDialogs.h"
 
+#include "widgets/FieldChangeDialog.h"
+#include "widgets/PreviewDialog.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -167,6 +170,21 @@ bool QtDialogs::AskNumberTracks(platform::NumberTracksRequest& request)
         return false;
     request.First = first->value();
     request.SetTotal = total->isChecked();
+    return true;
+}
+
+bool QtDialogs::ConfirmPreview(const platform::PreviewRequest& request)
+{
+    TPreviewDialog dialog(request, Owner());
+    return dialog.exec() == QDialog::Accepted && request.CanConfirm;
+}
+
+bool QtDialogs::AskFieldChange(platform::FieldChangeRequest& request)
+{
+    TFieldChangeDialog dialog(request, Owner());
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    dialog.Answer(request);
     return true;
 }
 

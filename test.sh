@@ -8,6 +8,9 @@ cd "$(dirname "$0")"
 # shellcheck disable=SC2086
 trackmill_ensure_packages $TRACKMILL_BUILD_PACKAGES $TRACKMILL_TEST_PACKAGES
 
+# The include order of the house (tools/check-includes.sh).
+tools/check-includes.sh
+
 jobs=$(nproc)
 cmake -S . -B build/plain -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build/plain -j"$jobs"

@@ -1,10 +1,10 @@
 // "Write ID3 Tag" with several entries selected: the boxes edited since the
 // selection are written to every selected file through the tag edit
-// (session/TagEdit.h), each file in one step. Every field not edited keeps
-// its bytes. The files that could not be written are reported together once
-// all have been tried.
+// (session/TagEdit.h), each file in one step, the files in groups synced
+// together. Every field not edited keeps its bytes. The files that could not
+// be written are reported together once all have been tried.
 #include "app/Selection.h"
-#include "app/Undo.h"
+#include "session/TagSteps.h"
 
 #include "platform/Dialogs.h"
 #include "session/TagEdit.h"
@@ -13,7 +13,7 @@
 
 void TForm1::WriteSelectedTags()
 {
-    if (FBatchWriting || LongCommand.Running())
+    if (LongCommand.Running())
         return;
     const TTagBoxes edited = EditedTagBoxes();
     if (!edited) {
@@ -38,30 +38,32 @@ void TForm1::WriteSelectedTags()
     TLongCommand::TRun run(LongCommand, QStringLiteral("Writing the changed fields:"));
     if (!run)
         return;
-    TTagKeeper keeper(*Undo, QStringLiteral("Write ID3 Tag (%1 files)").arg(paths.size()));
+    session::TTagKeeper keeper(Session->History, "Write ID3 Tag (" + std::to_string(paths.size()) + " files)");
     if (!keeper.Keep(paths))
         return;
-    struct Busy {
-        bool& Writing;
-        ~Busy() { Writing = false; }
-    } busy{FBatchWriting};
-    FBatchWriting = true;
     std::vector<std::string> failures;
     std::int64_t written = 0;
     bool stopped = false;
     const auto count = static_cast<std::int64_t>(paths.size());
-    for (std::int64_t i = 0; i < count; ++i) {
-        if (!LongCommand.Step(i, count)) {
-            LongCommand.Finish(TLongCommand::StoppedText(i, count));
-            stopped = true;
-            break;
-        }
-        if (std::string error = session::WriteTagEdit(paths[static_cast<std::size_t>(i)], edits, options);
-            !error.empty()) {
-            failures.push_back(std::move(error));
-        } else {
-            keeper.Written(paths[static_cast<std::size_t>(i)]);
-            ++written;
+    {
+        // The files are written in groups synced together (id3v2/WriteGroup.h).
+        id3v2::TWriteGroup group([&](const std::string& path, const std::string& error) {
+            if (!error.empty()) {
+                failures.push_back(error);
+            } else {
+                keeper.Written(path);
+                ++written;
+            }
+        });
+        for (std::int64_t i = 0; i < count; ++i) {
+            if (!LongCommand.Step(i, count)) {
+                LongCommand.Finish(TLongCommand::StoppedText(i, count));
+                stopped = true;
+                break;
+            }
+            if (std::string error = session::WriteTagEdit(paths[static_cast<std::size_t>(i)], edits, options, group);
+                !error.empty())
+                failures.push_back(std::move(error));
         }
     }
     // The count box says how many files took the fields.

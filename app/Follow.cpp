@@ -74,7 +74,7 @@ void TForm1::FollowPlayer()
         return; // shown already
     int index = FindEntry(playing.Path);
     if (index < 0) {
-        ListBox1->Add(playing.Path);
+        Session->Insert(-1, {playing.Path}, "Follow");
         index = ListBox1->Count() - 1;
     }
     ListBox1->setItemIndex(index);

@@ -95,16 +95,32 @@ private:
 
 } // namespace
 
+TListBoxModel::TListBoxModel(QObject* parent) : QAbstractListModel(parent)
+{
+    FOwn.setWatcher(this);
+}
+
+TListBoxModel::~TListBoxModel() = default;
+
+void TListBoxModel::setList(session::TList& list)
+{
+    beginResetModel();
+    FList->setWatcher(nullptr);
+    FList = &list;
+    FList->setWatcher(this);
+    endResetModel();
+}
+
 int TListBoxModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(Items.size());
+    return parent.isValid() ? 0 : FList->Count();
 }
 
 QVariant TListBoxModel::data(const QModelIndex& index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= static_cast<int>(Items.size()))
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= FList->Count())
         return {};
-    const std::string& text = Items[static_cast<std::size_t>(index.row())];
+    const std::string& text = FList->Items()[static_cast<std::size_t>(index.row())];
     // A text ends at its first zero byte, as the platform's controls end it;
     // only the characters a row can show are taken, whole.
     std::size_t end = 0;
@@ -118,47 +134,9 @@ QVariant TListBoxModel::data(const QModelIndex& index, int role) const
     return shown;
 }
 
-void TListBoxModel::Replace(std::vector<std::string> items)
+void TListBoxModel::Changed(int first, int last)
 {
-    beginResetModel();
-    Items = std::move(items);
-    endResetModel();
-}
-
-void TListBoxModel::Insert(int index, std::string text)
-{
-    beginInsertRows(QModelIndex(), index, index);
-    Items.insert(Items.begin() + index, std::move(text));
-    endInsertRows();
-}
-
-void TListBoxModel::Insert(int index, std::vector<std::string> texts)
-{
-    if (texts.empty())
-        return;
-    beginInsertRows(QModelIndex(), index, index + static_cast<int>(texts.size()) - 1);
-    Items.insert(Items.begin() + index, std::make_move_iterator(texts.begin()), std::make_move_iterator(texts.end()));
-    endInsertRows();
-}
-
-void TListBoxModel::Remove(int index)
-{
-    beginRemoveRows(QModelIndex(), index, index);
-    Items.erase(Items.begin() + index);
-    endRemoveRows();
-}
-
-void TListBoxModel::RemoveRange(int first, int last)
-{
-    beginRemoveRows(QModelIndex(), first, last);
-    Items.erase(Items.begin() + first, Items.begin() + last + 1);
-    endRemoveRows();
-}
-
-void TListBoxModel::Changed(int index)
-{
-    const QModelIndex at = this->index(index);
-    emit dataChanged(at, at, {Qt::DisplayRole});
+    emit dataChanged(index(first), index(last), {Qt::DisplayRole});
 }
 
 TListBox::TListBox(QWidget* parent) : QListView(parent)
@@ -202,58 +180,34 @@ void TListBox::resizeEvent(QResizeEvent* event)
     FollowFont();
 }
 
-void TListBox::CheckIndex(int index) const
-{
-    if (index < 0 || index >= Count())
-        throw platform::EListError(index);
-}
-
-const std::string& TListBox::Get(int index) const
-{
-    CheckIndex(index);
-    return FModel.Items[static_cast<std::size_t>(index)];
-}
-
-void TListBox::Put(int index, std::string text)
-{
-    CheckIndex(index);
-    FModel.Items[static_cast<std::size_t>(index)] = std::move(text);
-    FModel.Changed(index);
-}
-
 void TListBox::Add(std::string text)
 {
-    FModel.Insert(Count(), std::move(text));
+    List().Insert(Count(), {std::move(text)});
 }
 
 void TListBox::Insert(int index, std::string text)
 {
-    if (index < 0 || index > Count())
-        throw platform::EListError(index);
-    FModel.Insert(index, std::move(text));
+    List().Insert(index, {std::move(text)});
 }
 
 void TListBox::InsertItems(int index, std::vector<std::string> texts)
 {
-    if (index < 0 || index > Count())
-        throw platform::EListError(index);
-    FModel.Insert(index, std::move(texts));
+    List().Insert(index, std::move(texts));
 }
 
 void TListBox::Delete(int index)
 {
-    CheckIndex(index);
-    FModel.Remove(index);
+    List().Remove(index, index);
 }
 
 void TListBox::Clear()
 {
-    FModel.Replace({});
+    List().Replace({});
 }
 
 void TListBox::Assign(std::vector<std::string> items)
 {
-    FModel.Replace(std::move(items));
+    List().Replace(std::move(items));
 }
 
 int TListBox::ItemIndex() const
@@ -318,9 +272,7 @@ void TListBox::DeleteRows(const std::vector<int>& rows)
         std::size_t begin = end - 1;
         while (begin > 0 && rows[begin - 1] == rows[begin] - 1)
             --begin;
-        CheckIndex(rows[end - 1]);
-        CheckIndex(rows[begin]);
-        FModel.RemoveRange(rows[begin], rows[end - 1]);
+        List().Remove(rows[begin], rows[end - 1]);
         end = begin;
     }
 }

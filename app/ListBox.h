@@ -1,6 +1,7 @@
-// TListBox: the window's file list. A list view over a plain model of
-// UTF-8 strings with uniform item sizes, so a list of 100,000 entries is
-// replaced in milliseconds. Several entries may be selected: Shift and Ctrl
+// TListBox: the window's file list. A list view over the session's list
+// (session/List.h), shown through a model that keeps no copy of the entries,
+// with uniform item sizes, so a list of 100,000 entries is replaced in
+// milliseconds. Several entries may be selected: Shift and Ctrl
 // clicks, Shift with the arrow, Home, End and page keys, Ctrl+A. OnClick runs
 // whenever the user changes the selection (mouse or keyboard) and an entry
 // stays selected; with one entry selected the list behaves as a
@@ -16,6 +17,8 @@
 // ever laid out, so a row costs the same whatever its entry holds.
 #pragma once
 
+#include "session/List.h"
+
 #include <QAbstractListModel>
 #include <QListView>
 
@@ -24,23 +27,36 @@
 #include <string>
 #include <vector>
 
-class TListBoxModel final : public QAbstractListModel {
+// Shows a session list: told of each of its changes, it keeps none of its
+// entries itself.
+class TListBoxModel final : public QAbstractListModel, public session::TListWatcher {
 public:
-    using QAbstractListModel::QAbstractListModel;
+    explicit TListBoxModel(QObject* parent = nullptr);
+    ~TListBoxModel() override;
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
-    std::vector<std::string> Items;
+    // The list shown (at first one of the model's own).
+    session::TList& List() const { return *FList; }
+    void setList(session::TList& list);
+    // Back to the model's own, empty list.
+    void Detach() { setList(FOwn); }
+
     // The most characters a row can show: DisplayRole gives at most this many
     // of an entry (up to its first zero byte), then "\u2026" when it goes on.
     int ShownCharacters = 0;
-    void Replace(std::vector<std::string> items);
-    void Insert(int index, std::string text);
-    void Insert(int index, std::vector<std::string> texts);
-    void Remove(int index);
-    // Removes the entries first..last.
-    void RemoveRange(int first, int last);
-    void Changed(int index);
+
+    void BeginReset() override { beginResetModel(); }
+    void EndReset() override { endResetModel(); }
+    void BeginInsert(int first, int last) override { beginInsertRows(QModelIndex(), first, last); }
+    void EndInsert() override { endInsertRows(); }
+    void BeginRemove(int first, int last) override { beginRemoveRows(QModelIndex(), first, last); }
+    void EndRemove() override { endRemoveRows(); }
+    void Changed(int first, int last) override;
+
+private:
+    session::TList FOwn;
+    session::TList* FList = &FOwn;
 };
 
 class TListBox : public QListView {
@@ -50,11 +66,17 @@ public:
 
     // The entries; reading or writing an index outside 0..Count-1 raises
     // platform::EListError "List index out of bounds (%d)".
-    int Count() const { return static_cast<int>(FModel.Items.size()); }
-    const std::string& Get(int index) const;
+    int Count() const { return FModel.List().Count(); }
+    const std::string& Get(int index) const { return FModel.List().Get(index); }
     // Replaces one entry's text; the selected position stays.
-    void Put(int index, std::string text);
-    const std::vector<std::string>& Items() const { return FModel.Items; }
+    void Put(int index, std::string text) { FModel.List().Put(index, std::move(text)); }
+    const std::vector<std::string>& Items() const { return FModel.List().Items(); }
+    // The list shown: the window's session's. These edits change it
+    // directly and make no step of undo; the session's commands do.
+    session::TList& List() const { return FModel.List(); }
+    void setList(session::TList& list) { FModel.setList(list); }
+    // Shows a list of its own again (before the session's list goes).
+    void Detach() { FModel.Detach(); }
     void Add(std::string text);
     void Insert(int index, std::string text);
     // Inserts all of `texts` before position `index` (Count(): at the end) in
@@ -121,7 +143,6 @@ protected:
 
 private:
     void FollowFont();
-    void CheckIndex(int index) const;
     void FireClick();
     void EndDrag(const QPoint& pos, bool dropped);
     // Selects first..last (either order) alone, or adds them to the selection.

@@ -116,34 +116,18 @@ void TLongCommand::Begin(QString verb, std::function<void()> onCancel)
     FOnCancel = std::move(onCancel);
     FFinished = false;
     FBefore = FProgressBox ? FProgressBox->text() : QString();
-    FWasEnabled.clear();
-    for (QObject* control : FLocked) {
-        if (auto* action = qobject_cast<QAction*>(control)) {
-            FWasEnabled.push_back(action->isEnabled());
-            action->setEnabled(false);
-        } else if (auto* widget = qobject_cast<QWidget*>(control)) {
-            FWasEnabled.push_back(!widget->testAttribute(Qt::WA_Disabled));
-            widget->setEnabled(false);
-        } else {
-            FWasEnabled.push_back(false);
-        }
-    }
     if (FCancelButton) {
         FCancelButton->show();
         FCancelButton->raise();
     }
     if (FEscape)
         FEscape->setEnabled(true);
+    if (OnBusyChange)
+        OnBusyChange();
 }
 
 void TLongCommand::End()
 {
-    for (std::size_t i = 0; i < FLocked.size(); ++i) {
-        if (auto* action = qobject_cast<QAction*>(FLocked[i]))
-            action->setEnabled(FWasEnabled[i]);
-        else if (auto* widget = qobject_cast<QWidget*>(FLocked[i]))
-            widget->setEnabled(FWasEnabled[i]);
-    }
     if (FProgressBox && !FFinished)
         FProgressBox->setText(FBefore);
     if (FCancelButton)
@@ -152,6 +136,8 @@ void TLongCommand::End()
         FEscape->setEnabled(false);
     FRunning = false;
     FOnCancel = nullptr;
+    if (OnBusyChange)
+        OnBusyChange();
     if (FQueue.empty())
         return;
     // The waiting calls run from the event loop, not inside the command that

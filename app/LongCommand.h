@@ -2,9 +2,10 @@
 // Calculate, Build, Rename All, a batch write), with its progress and its
 // cancel.
 //
-// While a command runs:
-//   - the controls and menu entries given to setLocked are disabled, and get
-//     back the state they had when it ends;
+// It is the session's job (session/Job.h) for the long operations of the
+// session. While a command runs:
+//   - the window is told (OnBusyChange) at its start and end, and enables
+//     its commands from that (TForm1::UpdateCommands);
 //   - the progress box shows how far it is ("Reading 1,204 of 5,000 files",
 //     or the text the command gives, such as the folder being scanned);
 //   - the Cancel button is shown and Esc is bound to it; either one (or
@@ -22,6 +23,8 @@
 // working.
 #pragma once
 
+#include "session/Job.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -36,27 +39,27 @@ class QLineEdit;
 class QObject;
 class QWidget;
 
-class TLongCommand {
+class TLongCommand final : public session::TJob {
 public:
     TLongCommand() = default;
     TLongCommand(const TLongCommand&) = delete;
     TLongCommand& operator=(const TLongCommand&) = delete;
-    ~TLongCommand();
+    ~TLongCommand() override;
 
     // The window's parts the state works with: the box that shows the
-    // progress, the Cancel button (hidden while nothing runs), the window
-    // that takes Esc, and the controls (widgets or menu actions) disabled
-    // while a command runs.
+    // progress, the Cancel button (hidden while nothing runs) and the window
+    // that takes Esc.
     void setProgressBox(QLineEdit* box) { FProgressBox = box; }
     void setCancelButton(QAbstractButton* button);
     void setWindow(QWidget* window);
-    void setLocked(std::vector<QObject*> controls) { FLocked = std::move(controls); }
+    // Called when a command begins and when it has ended.
+    std::function<void()> OnBusyChange;
 
     bool Running() const { return FRunning; }
     // A command runs, or calls wait for the end of one: a call that must
     // keep its place after them goes through WhenIdle.
     bool Busy() const { return FRunning || !FQueue.empty(); }
-    bool Cancelled() const { return FCancelled; }
+    bool Cancelled() const override { return FCancelled; }
     // Asks the running command to stop (nothing when none runs).
     void Cancel();
 
@@ -68,12 +71,13 @@ public:
     // most every 50 ms, and at the first file), pumps the window's messages
     // when PumpEvery has passed since the last pump (and at the first file),
     // and tells whether to go on (false once cancelled).
-    bool Step(std::int64_t done, std::int64_t total);
+    bool Step(std::int64_t done, std::int64_t total) override;
     // 2 ms: a pump costs as much as reading a small cached file, and no one
     // sees a shorter pause. Tests set 0 to pump at every file.
     void setPumpEvery(std::chrono::microseconds every) { FPumpEvery = every; }
     // Shows `text` in the progress box at once.
     void Show(const QString& text);
+    void Show(const std::string& text) override { Show(QString::fromStdString(text)); }
     // The command's last word in the progress box (the totals, "Found 12
     // files", where it stopped). A command that ends without one, done or
     // ended by an error, leaves the box as it was before it began.
@@ -113,8 +117,6 @@ private:
     QLineEdit* FProgressBox = nullptr;
     QAbstractButton* FCancelButton = nullptr;
     QAction* FEscape = nullptr;
-    std::vector<QObject*> FLocked;
-    std::vector<bool> FWasEnabled;
     bool FRunning = false;
     bool FCancelled = false;
     bool FRunningQueued = false;

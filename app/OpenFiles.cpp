@@ -2,7 +2,6 @@
 // hand-over and drops from file managers. Each path goes in by its kind: a
 // folder with its *.mp3 files as "Folder" loads them, a playlist (.m3u,
 // .m3u8) with its entries as "Open..." reads them, anything else as it is.
-#include "app/Undo.h"
 #include "app/Activation.h"
 #include "app/Unit1.h"
 
@@ -17,6 +16,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 
 namespace {
 
@@ -68,14 +68,14 @@ void TForm1::InsertPaths(std::vector<std::string> Paths, int Position)
     if (Paths.empty())
         return;
     FPendingInserts.push_back({std::move(Paths), Position});
-    if (FPendingInserts.size() == 1 && !FInserting)
+    if (FPendingInserts.size() == 1)
         QMetaObject::invokeMethod(this, [this] { RunPendingInserts(); }, Qt::QueuedConnection);
 }
 
 void TForm1::RunPendingInserts()
 {
-    if (FInserting)
-        return;
+    if (FPendingInserts.empty())
+        return; // taken by the insert that ran meanwhile
     // Files from outside wait for a running long command, and are one
     // themselves while they go in (a folder's scan lets events in): nothing
     // else changes the list meanwhile. Esc or "Cancel" stops the scan there
@@ -84,7 +84,6 @@ void TForm1::RunPendingInserts()
         LongCommand.WhenIdle([this] { RunPendingInserts(); });
         return;
     }
-    FInserting = true;
     TLongCommand::TRun run(LongCommand, QString(), [this] {
         if (FInsertScan)
             FInsertScan->Stop();
@@ -92,8 +91,8 @@ void TForm1::RunPendingInserts()
     while (!FPendingInserts.empty()) {
         TPendingInsert insert = std::move(FPendingInserts.front());
         FPendingInserts.pop_front();
-        int at = insert.Position;
-        TListChange change(*Undo, *ListBox1, QStringLiteral("Add files"));
+        // The entries of all its paths go in together, as one step.
+        std::vector<std::string> entries;
         for (const std::string& path : insert.Paths) {
             if (LongCommand.Cancelled()) {
                 FPendingInserts.clear();
@@ -101,18 +100,14 @@ void TForm1::RunPendingInserts()
             }
             // One path that cannot be read is reported; the others go in.
             Guarded([&] {
-                std::vector<std::string> entries = EntriesOf(path);
-                // The list may have changed while a folder was scanned.
-                if (at < 0 || at > ListBox1->Count())
-                    at = -1;
-                const int count = static_cast<int>(entries.size());
-                ListBox1->InsertItems(at < 0 ? ListBox1->Count() : at, std::move(entries));
-                if (at >= 0)
-                    at += count;
+                std::vector<std::string> more = EntriesOf(path);
+                entries.insert(entries.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
             });
         }
+        // The list may have changed while a folder was scanned.
+        const int at = insert.Position < 0 || insert.Position > ListBox1->Count() ? -1 : insert.Position;
+        Session->Insert(at, std::move(entries), "Add files");
     }
-    FInserting = false;
     // The list's count, also after a folder's "Found N files": the entries
     // may have gone in beside others.
     LongCommand.Finish(ListCountText());
@@ -120,7 +115,8 @@ void TForm1::RunPendingInserts()
 
 bool TForm1::Inserting() const
 {
-    return FInserting || !FPendingInserts.empty();
+    // Only a folder's scan lets events in while an insert runs.
+    return FInsertScan != nullptr || !FPendingInserts.empty();
 }
 
 void TForm1::ListBox1DropFiles(QObject*, const std::vector<std::string>& Paths, int X, int Y)

@@ -1,11 +1,11 @@
 // The playlist editor: folder load, drag reorder, shuffle and totals.
-#include "app/Undo.h"
 #include "app/Unit1.h"
 
 #include "platform/DateTime.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
 #include "platform/File.h"
+#include "session/Totals.h"
 
 #include <QLineEdit>
 
@@ -26,7 +26,6 @@ void TForm1::ScanDirClick(QObject*)
     FilesScan1.setScanDir(FolderDialog.Text());
     FilesScan1.setFileMask("*.mp3");
     FilesScan1.setScanOptions(filescan::soSpecifiedDir);
-    TListChange change(*Undo, *ListBox1, QStringLiteral("Open directory"));
     FilesScan1.Execute();
 }
 
@@ -42,7 +41,7 @@ void TForm1::FilesScan1EndProcess(filescan::TFilesScan* Sender, const std::vecto
                                          : QStringLiteral("Found %1 files").arg(FilesCount));
     // The scanner's list itself becomes the window's: a million paths are
     // neither copied nor held twice.
-    ListBox1->Assign(Sender->TakeFilesList());
+    Session->Replace(Sender->TakeFilesList(), "Open directory");
     ListBox1->setItemIndex(-1);
     // Nothing is selected: the panel shows no file.
     EmptyTagPanel();
@@ -61,72 +60,28 @@ void TForm1::WarnTooDeepFolders(std::int32_t deep)
 
 void TForm1::ShuffleBtnClick(QObject*)
 {
-    {
-        TListChange change(*Undo, *ListBox1, QStringLiteral("Shuffle"));
-        ShuffleStrings(*ListBox1, 0);
-    }
+    Session->Shuffle(0);
     ShowListCount();
 }
 
 // ---- Totals ------------------------------------------------------------------------
 
-namespace {
-
-// Loads `path` into `audio` and gives the file's size in bytes, or -1 with
-// the errno of a file that cannot be opened in `error`.
-std::int64_t FileSizeOf(mpegaudio::TMPEGAudio& audio, const std::string& path, int& error)
-{
-    const std::int32_t result = audio.setFileName(path);
-    if (result != 0) {
-        error = mpegaudio::ResultErrno(result);
-        return -1;
-    }
-    const std::int32_t length = audio.Info.FileLength;
-    // The record holds no length for files of 5 bytes or fewer, and a
-    // clamped one from 2 GiB on: ask the file itself.
-    if (length > 5 && length < INT32_MAX)
-        return length;
-    platform::File file;
-    if ((error = file.Open(path, platform::File::Mode::Read)) != 0)
-        return -1;
-    return file.Size();
-}
-
-} // namespace
-
 void TForm1::CalculateBtnClick(QObject*)
 {
-    // The sum is kept in 64 bits, so a list past 2 GiB shows its true size.
-    std::int64_t bytes = 0;
-    platform::TDateTime time = 0;
     TLongCommand::TRun run(LongCommand, QStringLiteral("Reading"));
     if (!run)
         return;
-    // Its own analyser: the tag panel's keeps the file last selected.
-    mpegaudio::TMPEGAudio audio;
     // A file that cannot be read is left out of the totals and named.
-    std::vector<std::string> failures;
-    const int count = ListBox1->Count();
-    for (int i = 0; i < count; ++i) {
-        if (!LongCommand.Step(i, count)) {
-            LongCommand.Finish(TLongCommand::StoppedText(i, count));
-            return;
-        }
-        const std::string path = ListBox1->Get(i);
-        int error = 0;
-        const std::int64_t size = FileSizeOf(audio, path, error);
-        if (size < 0) {
-            failures.push_back(path + ": " + FileReason(path, error));
-            continue;
-        }
-        bytes += size;
-        time += audio.DurationTime();
+    const session::TTotals totals = session::Totals(Session->List, LongCommand, FileReason);
+    if (totals.Stopped()) {
+        LongCommand.Finish(TLongCommand::StoppedText(totals.Done, totals.Count));
+        return;
     }
     // The hours of the total go past 24.
     LongCommand.Finish(QStringLiteral("Size: %1 MB - Duration: %2")
-                          .arg(bytes / 1024 / 1024)
-                          .arg(QString::fromStdString(platform::FormatHoursHMS(time))));
-    ReportLeftOut(failures, "They are left out of the totals.");
+                          .arg(totals.Bytes / 1024 / 1024)
+                          .arg(QString::fromStdString(platform::FormatHoursHMS(totals.Time))));
+    ReportLeftOut(totals.Failures, "They are left out of the totals.");
 }
 
 // ---- Drag reorder --------------------------------------------------------------------
@@ -150,25 +105,8 @@ void TForm1::ListBox1DragDrop(QObject*, QObject*, int X, int Y)
     const std::vector<int> rows = ListBox1->SelectedRows();
     if (rows.empty())
         return;
-    if (std::binary_search(rows.begin(), rows.end(), target)) {
-        ListBox1->setItemIndex(-1);
-        return;
-    }
-    TListChange change(*Undo, *ListBox1, QStringLiteral("Move"));
-    std::vector<std::string> block;
-    block.reserve(rows.size());
-    for (int row : rows)
-        block.push_back(ListBox1->Get(row));
-    ListBox1->DeleteRows(rows);
-    int at = ListBox1->Count();
-    if (target >= 0) {
-        // The target's position once the block is out.
-        at = target - static_cast<int>(std::lower_bound(rows.begin(), rows.end(), target) - rows.begin());
-        if (target > rows.front())
-            ++at;
-    }
-    ListBox1->InsertItems(at, std::move(block));
     ListBox1->setItemIndex(-1);
+    Session->MoveRows(rows, target);
     ShowListCount();
 }
 

@@ -1,6 +1,5 @@
 // Playlist files: build an M3U playlist, open one as the list, save the list
 // as text, hand the last built playlist to the player.
-#include "app/Undo.h"
 #include "app/Unit1.h"
 
 #include "mpegaudio/PlaylistReader.h"
@@ -77,11 +76,8 @@ void TForm1::N2Click(QObject*)
     OpenDialog1.Filter = "MP3 Playlists|*.m3u;*.m3u8";
     if (!platform::CurrentDialogs().OpenFile(OpenDialog1))
         return;
-    {
-        TListChange change(*Undo, *ListBox1, QStringLiteral("Open playlist"));
-        ListBox1->Assign(mpegaudio::ReadPlaylist(OpenDialog1.FileName));
-        ListBox1->setItemIndex(-1);
-    }
+    Session->Replace(mpegaudio::ReadPlaylist(OpenDialog1.FileName), "Open playlist");
+    ListBox1->setItemIndex(-1);
     ShowListCount();
 }
 

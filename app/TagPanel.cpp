@@ -1,6 +1,6 @@
 // The tag panel: the selected file's tags (ID3v2 first, then ID3v1) and
 // stream values, the lock boxes, and writing the tags back.
-#include "app/Undo.h"
+#include "session/TagSteps.h"
 #include "app/Unit1.h"
 
 #include "app/Selection.h"
@@ -303,7 +303,7 @@ void TForm1::WriteIDClick(QObject*)
         return;
     // The file as it is now: a tag added or removed since the selection counts.
     const std::string path = Analyser->FileName();
-    TTagKeeper keeper(*Undo, QStringLiteral("Write ID3 Tag"));
+    session::TTagKeeper keeper(Session->History, "Write ID3 Tag");
     if (!keeper.Keep({path}))
         return;
     const session::TEditOptions options = TagEditOptions();

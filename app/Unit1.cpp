@@ -2,7 +2,6 @@
 
 #include "app/ElidedTexts.h"
 #include "app/Selection.h"
-#include "app/Undo.h"
 
 #include "platform/Errors.h"
 #include "platform/Charset.h"
@@ -36,16 +35,6 @@ static void InitResources()
     Q_INIT_RESOURCE(Unit1);
 }
 
-std::uint32_t MillisecondsSinceMidnight()
-{
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    std::tm local{};
-    localtime_r(&now.tv_sec, &local);
-    return static_cast<std::uint32_t>(((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 1000 +
-                                      now.tv_nsec / 1000000);
-}
-
 TForm1::TForm1(std::unique_ptr<TPlayerLink> link, std::unique_ptr<vumeter::TPeakSource> peaks,
                std::unique_ptr<TSettingsFile> settings, TLaunch launch, QWidget* parent)
     : QMainWindow(parent), HandOver1(std::move(launch.HandOver)), FLaunchPaths(std::move(launch.Paths)),
@@ -60,10 +49,11 @@ TForm1::TForm1(std::unique_ptr<TPlayerLink> link, std::unique_ptr<vumeter::TPeak
     font.setPixelSize(11);
     setFont(font);
 
+    Session = std::make_unique<session::TSession>();
     CreateControls();
+    ListBox1->setList(Session->List);
+    Session->OnMoved = [this](const std::string& from, const std::string& to) { FollowRenamedFile(from, to); };
     CreateMenu();
-    Undo = std::make_unique<TUndo>();
-    Undo->OnChange = [this] { UpdateUndoItem(); };
 
     // The components' settings.
     FolderDialog.setTitle("Choose a folder");
@@ -99,6 +89,7 @@ TForm1::TForm1(std::unique_ptr<TPlayerLink> link, std::unique_ptr<vumeter::TPeak
     Selection = std::make_unique<TSelectionView>(*this);
     SetUpKeyboard();
     ReadSettings();
+    RestoreKeptList(launch.KeptList);
 
     // The window is complete: the components that act on it, in this order.
     FormAutoSize1.Loaded();
@@ -116,7 +107,12 @@ TForm1::TForm1(std::unique_ptr<TPlayerLink> link, std::unique_ptr<vumeter::TPeak
     }
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    // The list view outlives the session (the window's children go last).
+    if (ListBox1)
+        ListBox1->Detach();
+}
 
 void TForm1::ScannerSettings(filescan::TFilesScan& scanner)
 {
@@ -148,11 +144,130 @@ void TForm1::SetUpLongCommand()
     LongCommand.setProgressBox(CountLbl);
     LongCommand.setCancelButton(CancelBtn);
     LongCommand.setWindow(this);
-    // The commands that change the list or the files; selecting, scrolling,
-    // the tag boxes and the player panel stay.
-    LongCommand.setLocked({Openlist1, ScanDir, Delete1, Rename1, RenameAll1, WriteID3Tag1, N2, Shuffle1,
-                           Calculate1, Build1, Saveastext1, AddBtn, DeleteBtn, ClearBtn, ShuffleBtn, RenameOneBtn,
-                           RenameAllBtn, RxSpeedButton3, RxSpeedButton4, CalculateBtn, WriteID});
+    LongCommand.OnBusyChange = [this] { UpdateCommands(); };
+    Session->History.OnChange = [this] { UpdateCommands(); };
+    // The commands follow the list when it becomes empty or gets entries;
+    // the kept list is saved once it has been still (many changes in a row,
+    // a rename of every entry, restart the wait once, from the event loop).
+    Session->List.OnChange = [this] {
+        if (const bool entries = ListBox1->Count() > 0; entries != FHadEntries) {
+            FHadEntries = entries;
+            UpdateCommands();
+        }
+        if (!ListKeeper || FListChanged)
+            return;
+        FListChanged = true;
+        QTimer::singleShot(0, this, [this] {
+            FListChanged = false;
+            // A save being taken waits for the list to be still again.
+            KeepListStep->stop();
+            ListKeeper->Abandon();
+            KeepListTimer->start();
+        });
+    };
+    UpdateCommands();
+}
+
+namespace {
+
+// What a command needs to be enabled.
+enum TNeeds {
+    nIdle,    // no long command runs (it changes the list or the files)
+    nEntries, // that, and entries in the list
+};
+
+void SetEnabled(QObject* control, bool enabled)
+{
+    if (auto* action = qobject_cast<QAction*>(control))
+        action->setEnabled(enabled);
+    else if (auto* widget = qobject_cast<QWidget*>(control))
+        widget->setEnabled(enabled);
+}
+
+} // namespace
+
+void TForm1::UpdateCommands()
+{
+    const bool idle = !LongCommand.Running();
+    const bool entries = ListBox1->Count() > 0;
+    // Selecting, scrolling, the tag boxes and the player panel stay enabled.
+    const std::pair<QObject*, TNeeds> commands[] = {
+        {Openlist1, nIdle},       {AddBtn, nIdle},         {ScanDir, nIdle},         {RxSpeedButton4, nIdle},
+        {N2, nIdle},              {Shuffle1, nIdle},       {ShuffleBtn, nIdle},      {Calculate1, nIdle},
+        {CalculateBtn, nIdle},    {Build1, nIdle},         {RxSpeedButton3, nIdle},  {Saveastext1, nIdle},
+        {ClearBtn, nIdle},        {Delete1, nEntries},     {DeleteBtn, nEntries},    {Rename1, nEntries},
+        {RenameOneBtn, nEntries}, {RenameAll1, nEntries},  {RenameAllBtn, nEntries}, {WriteID3Tag1, nEntries},
+        {WriteID, nEntries},
+    };
+    for (const auto& [control, needs] : commands)
+        SetEnabled(control, idle && (needs == nIdle || entries));
+    const std::string undo = Session->History.UndoCaption();
+    const std::string redo = Session->History.RedoCaption();
+    Undo1->setEnabled(idle && !undo.empty());
+    Undo1->setText(undo.empty() ? QStringLiteral("&Undo") : QStringLiteral("&Undo ") + QString::fromStdString(undo));
+    Redo1->setEnabled(idle && !redo.empty());
+    Redo1->setText(redo.empty() ? QStringLiteral("Re&do") : QStringLiteral("Re&do ") + QString::fromStdString(redo));
+}
+
+// ---- The list kept between runs ---------------------------------------------
+
+void TForm1::RestoreKeptList(const std::string& path)
+{
+    if (path.empty())
+        return;
+    ListKeeper = std::make_unique<session::TListKeeper>(path);
+    KeepListTimer = new QTimer(this);
+    KeepListTimer->setObjectName(QStringLiteral("KeepListTimer"));
+    KeepListTimer->setSingleShot(true);
+    KeepListTimer->setInterval(KeepListAfterMs);
+    // Still for a second: the list is taken a piece at a time, from the
+    // event loop, then written on the keeper's thread.
+    KeepListStep = new QTimer(this);
+    KeepListStep->setObjectName(QStringLiteral("KeepListStep"));
+    KeepListStep->setInterval(0);
+    connect(KeepListTimer, &QTimer::timeout, this, [this] {
+        Guarded([this] {
+            if (!KeepList1->isChecked())
+                return KeepListNow();
+            ListKeeper->Begin(Session->List);
+            KeepListStep->start();
+        });
+    });
+    connect(KeepListStep, &QTimer::timeout, this, [this] {
+        Guarded([this] {
+            if (ListKeeper->Continue(KeepListPiece)) {
+                KeepListStep->stop();
+                ReportKeptListError();
+            }
+        });
+    });
+    connect(KeepList1, &QAction::toggled, this, [this] { Guarded([this] { KeepListNow(); }); });
+    if (!KeepList1->isChecked())
+        return;
+    // Not a change to undo: the list as the last run left it.
+    Guarded([&] { Session->List.Replace(session::ReadKeptList(path)); });
+}
+
+void TForm1::KeepListNow()
+{
+    if (!ListKeeper)
+        return;
+    KeepListTimer->stop();
+    KeepListStep->stop();
+    if (KeepList1->isChecked())
+        ListKeeper->Save(ListBox1->Items());
+    else
+        ListKeeper->Save({}); // nothing kept for the next run
+    ReportKeptListError();
+}
+
+void TForm1::ReportKeptListError()
+{
+    if (std::string error = ListKeeper->TakeError(); !error.empty() && !FKeepListReported) {
+        FKeepListReported = true;
+        platform::CurrentDialogs().MessageBox("Warning", "The list cannot be kept for the next run: " + error,
+                                              platform::TMsgDlgType::mtWarning, platform::mbOK);
+    }
 }
 
 void TForm1::WhenIdle(std::function<void()> call)
@@ -314,8 +429,14 @@ void TForm1::closeEvent(QCloseEvent* event)
     // A long command stops where it is; the program ends once it has.
     LongCommand.Cancel();
     // A window never shown (a second copy closing at start) keeps nothing.
-    if (FCentred)
+    if (FCentred) {
         Guarded([this] { WriteSettings(); });
+        Guarded([this] {
+            KeepListNow();
+            if (ListKeeper)
+                ListKeeper->Flush();
+        });
+    }
     Guarded([this] { FormClose(this); });
     event->accept();
 }
@@ -355,10 +476,7 @@ void TForm1::AddBtnClick(QObject*)
     OpenDialog1.Filter = "MP3 Files|*.mp3";
     if (!platform::CurrentDialogs().OpenFile(OpenDialog1))
         return;
-    {
-        TListChange change(*Undo, *ListBox1, QStringLiteral("Add"));
-        ListBox1->Add(OpenDialog1.FileName);
-    }
+    Session->Insert(-1, {OpenDialog1.FileName}, "Add");
     ShowListCount();
 }
 
@@ -373,10 +491,8 @@ void TForm1::DeleteBtnClick(QObject*)
     const std::vector<int> rows = ListBox1->SelectedRows();
     if (rows.empty())
         return;
-    {
-        TListChange change(*Undo, *ListBox1, QStringLiteral("Delete"));
-        ListBox1->DeleteRows(rows);
-    }
+    ListBox1->setItemIndex(-1);
+    Session->DeleteRows(rows);
     ShowListCount();
 }
 
@@ -387,10 +503,7 @@ void TForm1::Delete1Click(QObject* Sender)
 
 void TForm1::ClearBtnClick(QObject*)
 {
-    {
-        TListChange change(*Undo, *ListBox1, QStringLiteral("Clear"));
-        ListBox1->Clear();
-    }
+    Session->Replace({}, "Clear");
     ShowListCount();
 }
 

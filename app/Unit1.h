@@ -2,18 +2,38 @@
 // the menu (Unit1Menu.cpp) and every user command. Both are tables: a
 // control's or a menu entry's row holds its caption, its handler and the
 // member it is stored in, so a command is found from its caption there.
-// The handlers are split by concern:
-//   Unit1.cpp           window, menu, add / delete / clear, the error guard
+// What the window does to the list and the files is the session's
+// (session/Session.h): its commands make the steps of undo and redo; the
+// handlers read the boxes, call it and show what it did. The files of the
+// window, by concern:
+//   Unit1.cpp           window, add / delete / clear, the error guard, the
+//                       commands' states, the list kept between runs
+//   Unit1Layout.cpp     the layout table; Unit1Menu.cpp the menu table
 //   PlaylistEditor.cpp  folder load, drag reorder, shuffle, totals
 //   TagPanel.cpp        the tag panel (selection, write tag)
+//   Selection.h/.cpp    the tag panel for several selected entries
+//   BatchWrite.cpp      "Write ID3 Tag" on several entries
 //   Renaming.cpp        rename one / rename all
+//   Undo.cpp            Edit > Undo and Redo
 //   PlaylistFiles.cpp   build, open, save as text, export to the player
-//   WinampPanel.cpp     the player panel
+//   FileReports.cpp     the reasons of files not read or written
+//   WinampPanel.cpp     the player panel; Follow.cpp the list following it
 //   AboutPage.cpp       the About page
 //   OpenFiles.cpp       files from the command line, a later launch, drops
 //   Unit1Settings.cpp   the settings kept between runs (a table)
 //   Unit1Keyboard.cpp   the Tab order, Delete in the list, Enter on buttons
 //   Unit1Resize.cpp     what each control does when the window is resized
+//   ListBox.h/.cpp      the file list's view over the session's list
+//   LongCommand.h/.cpp  the one long command at a time, its progress, cancel
+//   ElidedTexts.h/.cpp  texts cut with "…" and shown whole as tool tips
+//   EventHook.h         an event filter that runs a function
+//   Settings.h/.cpp     the settings file
+//   Placement.h/.cpp    where a kept window goes on today's screens
+//   FormAutoSize.h/.cpp the rescaling at the first showing
+//   JustOne.h/.cpp      the single-instance guard
+//   HandOver.h/.cpp     files handed over by a later launch (D-Bus)
+//   Activation.h/.cpp   bringing the window to the front for such a launch
+//   CommandLine.h/.cpp  the program's command line; main.cpp the program
 //
 // Every handler runs through Guarded(): an error that escapes it is shown in
 // the application's error box (platform::ShowErrorBox) and the program runs
@@ -39,6 +59,8 @@
 #include "mpegaudio/MPEGAudioList.h"
 #include "platform/Dialogs.h"
 #include "remote/MP3Remote.h"
+#include "session/KeptList.h"
+#include "session/Session.h"
 #include "vumeter/VUMeter.h"
 
 #include <QMainWindow>
@@ -70,7 +92,6 @@ class QTimer;
 class QAbstractButton;
 
 class TLEDMeter;
-class TUndo;
 class TSecretPanel;
 class TSelectionView;
 class TqxURLLabel;
@@ -91,6 +112,9 @@ struct TLaunch {
     std::vector<std::string> Paths;
     std::string StartupId;
     std::unique_ptr<THandOver> HandOver;
+    // Where the list is kept between runs (session::KeptListPath() for the
+    // program); empty: no list is kept.
+    std::string KeptList;
 };
 
 class TForm1 : public QMainWindow {
@@ -196,9 +220,11 @@ public:
     QAction* ScanDir = nullptr;
     QAction* Close2 = nullptr;
     QAction* Edit1 = nullptr;
-    // Takes back the last change (Undo.cpp); its text names it, disabled
-    // when there is none.
+    // Take back the last change and redo the last one taken back (Undo.cpp);
+    // their texts name the step, disabled when there is none or while a
+    // long command runs.
     QAction* Undo1 = nullptr;
+    QAction* Redo1 = nullptr;
     QAction* Delete1 = nullptr;
     QAction* Rename1 = nullptr;
     QAction* RenameAll1 = nullptr;
@@ -219,6 +245,8 @@ public:
     QAction* ExportList = nullptr;
     QAction* Saveastext1 = nullptr;
     QAction* Follow1 = nullptr; // check item: the list follows the player
+    // Check item, on at first: the list's entries are kept for the next run.
+    QAction* KeepList1 = nullptr;
     QAction* About1 = nullptr;
     QAction* About2 = nullptr;
 
@@ -286,6 +314,7 @@ public:
     void DeleteBtnClick(QObject* Sender);
     void Delete1Click(QObject* Sender);
     void Undo1Click(QObject* Sender);
+    void Redo1Click(QObject* Sender);
     void ClearBtnClick(QObject* Sender);
     void Close2Click(QObject* Sender);
     void RxSpeedButton1Click(QObject* Sender);
@@ -460,11 +489,25 @@ public:
     // kept; the files not written are reported together at the end.
     void WriteSelectedTags();
 
-    // ---- Undo (Undo.cpp) ----------------------------------------------------
-    // The last change of the files or the list, one level.
-    std::unique_ptr<TUndo> Undo;
-    // The menu item follows the record: its text and whether it is enabled.
-    void UpdateUndoItem();
+    // ---- The session: the list, renames, undo and redo --------------------
+    // The list (ListBox1 shows it) and the history of undo and redo; the
+    // handlers call its commands.
+    std::unique_ptr<session::TSession> Session;
+    // The commands follow the session: Undo and Redo name their steps; the
+    // commands that need entries are disabled on an empty list; while a
+    // long command runs, those that change the list or the files.
+    void UpdateCommands();
+    // Keeps the list between runs (null: no place to keep it). The list is
+    // saved once it has been still for KeepListAfterMs, taken KeepListPiece
+    // entries at a time from the event loop (KeepListStep), and at close
+    // whole.
+    std::unique_ptr<session::TListKeeper> ListKeeper;
+    QTimer* KeepListTimer = nullptr;
+    QTimer* KeepListStep = nullptr;
+    static constexpr int KeepListAfterMs = 1000;
+    static constexpr std::size_t KeepListPiece = 100000;
+    // Saves the list now, whole, if it is kept (and waits for nothing).
+    void KeepListNow();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -478,17 +521,25 @@ private:
     void CreateMenu();    // Unit1Menu.cpp: the menu table, bound the same way
     void FillCharsetMenu(QMenu* menu);
     void BindHandlers();  // the events that are not clicks of a control
-    void SetUpLongCommand(); // its progress box, Cancel button, Esc and the commands it locks
+    void SetUpLongCommand(); // its progress box, Cancel button, Esc; the commands follow it
+    // Makes the keeper of the list at `path` (none for "") and, when the
+    // list is kept, puts the kept entries in.
+    void RestoreKeptList(const std::string& path);
+    bool FHadEntries = false;       // the list had entries when the commands were enabled
+    bool FListChanged = false;      // the list changed; the kept list's wait restarts soon
+    bool FKeepListReported = false; // a failed save of the kept list was shown
+    void ReportKeptListError();     // the first failed save, once
     void ShowSelectedFile(); // the steps of ListBox1Click
-    // Renaming.cpp: moves the file at `path` to the name the boxes give and
-    // returns its new path; a file not renamed goes to `failures`, named with
-    // the reason, and gives "". ReportNotRenamed shows them all in one warning.
-    std::string RenameByBoxes(const std::string& path, std::vector<std::string>& failures);
+    // Renaming.cpp: the new name the boxes give (title, or artist,
+    // separator and title), or why there is none (a box without a value).
+    // ReportNotRenamed shows the files not renamed in one warning.
+    // RenameRows renames the entries at `rows` (ascending) by their tags'
+    // title and artist inside a long command, as Rename All (`all`) does.
+    // FollowRenamedFile keeps the tag panel on a renamed file.
+    session::TNewName NameByBoxes() const;
     void ReportNotRenamed(const std::vector<std::string>& failures);
-    // Renames the entries at `rows` (ascending) by their tags' title and
-    // artist, as Rename All does; every entry of a renamed file follows it.
-    // Runs inside a long command: its progress, and its stop between files.
-    void RenameRows(const std::vector<int>& rows);
+    void RenameRows(const std::vector<int>& rows, bool all);
+    void FollowRenamedFile(const std::string& from, const std::string& to);
     bool IsMenuKey(const QKeyEvent& key) const;
     void Centre(); // the window in the centre of the primary screen
     // "N folders were too deep to scan", when N > 0.
@@ -503,8 +554,6 @@ private:
     void KeepDesignLayout();    // Unit1Resize.cpp: at the first showing
     void FollowClientSize();    // the controls after a resize of the client area
 
-    // WriteSelectedTags runs (it pumps messages between files).
-    bool FBatchWriting = false;
     // ListBox1Click while a load runs: run it again when that load ends.
     bool FSelecting = false;
     bool FReselect = false;
@@ -537,7 +586,6 @@ private:
         int Position;
     };
     std::deque<TPendingInsert> FPendingInserts;
-    bool FInserting = false;
     filescan::TFilesScan* FInsertScan = nullptr; // the scan of an insert, while it runs
 
     std::unique_ptr<TSettingsFile> FSettings;
@@ -552,4 +600,4 @@ private:
     QSize FDesignClient;
 };
 
-#include "app/Shuffle.h"
+#include "session/Shuffle.h"

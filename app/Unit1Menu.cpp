@@ -43,6 +43,8 @@ static const TMenuDef kMenu[] = {
     {"Close2", "&Close", Ctrl(Qt::Key_X), &TForm1::Close2Click, &TForm1::Close2, eItem},
     {"Edit1", "&Edit", Ctrl(Qt::Key_E), nullptr, &TForm1::Edit1, eMenu},
     {"Undo1", "&Undo", Ctrl(Qt::Key_Z), &TForm1::Undo1Click, &TForm1::Undo1, eItem},
+    {"Redo1", "Re&do", QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z), &TForm1::Redo1Click,
+     &TForm1::Redo1, eItem},
     {"N8", "-", kNone, nullptr, nullptr, eItem},
     {"Delete1", "D&elete", Ctrl(Qt::Key_E), &TForm1::Delete1Click, &TForm1::Delete1, eItem},
     {"Rename1", "&Rename", Ctrl(Qt::Key_R), &TForm1::Rename1Click, &TForm1::Rename1, eItem},
@@ -65,6 +67,7 @@ static const TMenuDef kMenu[] = {
     {"Saveastext1", "Save as &text...", Ctrl(Qt::Key_T), &TForm1::Saveastext1Click, &TForm1::Saveastext1, eItem},
     {"N7", "-", kNone, nullptr, nullptr, eItem},
     {"Follow1", "&Follow", kNone, &TForm1::Follow1Click, &TForm1::Follow1, eCheck},
+    {"KeepList1", "&Keep the list between runs", kNone, nullptr, &TForm1::KeepList1, eCheck},
     {"About1", "Hel&p", Ctrl(Qt::Key_P), nullptr, &TForm1::About1, eMenu},
     {"About2", "Abo&ut", Ctrl(Qt::Key_U), &TForm1::About2Click, &TForm1::About2, eItem},
 };
@@ -155,4 +158,6 @@ void TForm1::CreateMenu()
     }
     ExportList->setEnabled(false);
     Undo1->setEnabled(false);
+    Redo1->setEnabled(false);
+    KeepList1->setChecked(true);
 }

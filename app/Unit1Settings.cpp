@@ -174,6 +174,18 @@ const TSettingDef kSettings[] = {
      [](const TForm1& f) -> QVariant { return f.AlsoWriteID3v1; },
      [](TForm1& f, const QVariant& v) { return AsBool(v, f.AlsoWriteID3v1); },
      nullptr},
+    {"Playlist/KeepList", true,
+     [](const TForm1& f) -> QVariant { return f.KeepList1->isChecked(); },
+     [](TForm1& f, const QVariant& v) {
+         bool checked = true;
+         if (!AsBool(v, checked))
+             return false;
+         f.KeepList1->setChecked(checked);
+         return true;
+     },
+     [](TForm1& f, const std::function<void()>& changed) {
+         QObject::connect(f.KeepList1, &QAction::triggered, &f, changed);
+     }},
     {"Tags/NewID3v2Version", QStringLiteral("2.3"),
      [](const TForm1& f) -> QVariant { return f.ID3v24->isChecked() ? "2.4" : "2.3"; },
      [](TForm1& f, const QVariant& v) {

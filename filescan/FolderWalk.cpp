@@ -4,6 +4,7 @@
 #include "filescan/FolderWalk.h"
 
 #include "platform/Pump.h"
+#include "platform/Rollback.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -141,6 +142,8 @@ void TFilesScan::ScanFolder(Walk& walk, const std::string& folder, const dev_t* 
                 ++dots;
                 continue;
             }
+            if (d->d_name == platform::rollback::FileName)
+                continue; // the folder's rollback records are no file of the user's
             Entry e;
             e.Name = d->d_name;
             e.Matched = walk.Matches(e.Name);

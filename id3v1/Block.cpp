@@ -1,6 +1,7 @@
 #include "id3v1/Block.h"
 
 #include "platform/File.h"
+#include "platform/Rollback.h"
 
 #include <cstdint>
 #include <exception>
@@ -23,6 +24,8 @@ bool ReadTrailingBlock(platform::File& file, std::int64_t size, unsigned char* b
 
 std::optional<TBlock> ReadBlockAtEnd(const std::string& path)
 {
+    if (!path.empty())
+        platform::rollback::SettleFor(path); // an interrupted in-place write first
     platform::File file;
     if (path.empty() || file.Open(path, platform::File::Mode::Read) != 0)
         return std::nullopt;

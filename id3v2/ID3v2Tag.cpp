@@ -2,8 +2,12 @@
 
 #include "id3v2/FrameCodec.h"
 #include "id3v2/TagLayout.h"
+#include "id3v2/WriteGroup.h"
+#include "id3v2/WritePlan.h"
 #include "platform/Errors.h"
 #include "platform/File.h"
+#include "platform/Path.h"
+#include "platform/Rollback.h"
 #include "platform/SafeReplace.h"
 
 #include <fcntl.h>
@@ -41,6 +45,7 @@ struct TReadFile {
 // Opens the file for reading; an error text (without the path) or empty.
 std::string Open(const std::string& path, TReadFile& file)
 {
+    platform::rollback::SettleFor(path); // an interrupted in-place write first
     file.Fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (file.Fd < 0)
         return IoErrorText(errno);
@@ -84,12 +89,18 @@ void WriteAll(int fd, const void* data, std::size_t count)
 }
 
 // Copies `length` bytes from `offset` of `from` to the end of `to`: in the
-// kernel where it can, otherwise through an aligned buffer.
+// kernel where it can, otherwise through an aligned buffer. Where the file
+// system can share blocks (Btrfs, XFS) and the two offsets agree modulo its
+// block size, the kernel clones the blocks from the first aligned offset on
+// instead of copying them: the bytes before it go in a call of their own.
 void CopyRange(int from, std::int64_t offset, std::int64_t length, int to)
 {
     loff_t in = offset;
+    std::int64_t head = (platform::rollback::PageSize - offset % platform::rollback::PageSize) % platform::rollback::PageSize;
     while (length > 0) {
-        const ssize_t n = ::copy_file_range(from, &in, to, nullptr, static_cast<std::size_t>(std::min<std::int64_t>(length, 1 << 30)), 0);
+        const std::int64_t step = std::min<std::int64_t>(head > 0 ? head : length, 1 << 30);
+        const ssize_t n = ::copy_file_range(from, &in, to, nullptr, static_cast<std::size_t>(std::min(step, length)), 0);
+        head = std::max<std::int64_t>(head - std::max<ssize_t>(n, 0), 0);
         if (n > 0) {
             length -= n;
             continue;
@@ -218,11 +229,137 @@ std::string ReadPictures(const std::string& path, std::vector<TPicture>& picture
     return ReadWholeTag(path, [&](const TRawTag& tag) { pictures = PicturesOf(tag); });
 }
 
-std::string WriteTags(const std::string& path, const TTagWrite& request)
+
+std::optional<platform::rollback::TRange> Changed(std::string_view before, std::string_view after, std::int64_t offset)
 {
-    platform::TReplaceTarget file;
+    std::size_t first = 0, end = before.size();
+    while (first < end && before[first] == after[first])
+        ++first;
+    if (first == end)
+        return std::nullopt;
+    while (end > first && before[end - 1] == after[end - 1])
+        --end;
+    return platform::rollback::TRange{offset + static_cast<std::int64_t>(first), std::string(before.substr(first, end - first)),
+                                      std::string(after.substr(first, end - first))};
+}
+
+namespace {
+
+using platform::rollback::PageSize;
+using platform::rollback::TRange;
+
+bool InOnePage(const TRange& r)
+{
+    return r.Offset / PageSize == (r.Offset + static_cast<std::int64_t>(r.Old.size()) - 1) / PageSize;
+}
+
+// Whether every field of the ID3v1 block that changes is one the request
+// sets to a text, which the new ID3v2 tag then holds: a reader that prefers
+// the ID3v2 tag and takes what it lacks from the ID3v1 block sees the new
+// tags once the ID3v2 bytes are written, before the block is.
+bool V1ChangesHeldByV2(const unsigned char* before, const unsigned char* after, const TTagWrite& request)
+{
+    namespace v1 = id3v1;
+    using Field = std::optional<std::string> TTagWrite::*;
+    struct TField {
+        std::size_t Offset, Size;
+        Field Set, Or;
+    };
+    static const TField kFields[] = {
+        {v1::TitleOffset, v1::TextSize, &TTagWrite::Title, nullptr},
+        {v1::ArtistOffset, v1::TextSize, &TTagWrite::Artist, nullptr},
+        {v1::AlbumOffset, v1::TextSize, &TTagWrite::Album, nullptr},
+        {v1::YearOffset, v1::YearSize, &TTagWrite::Year, nullptr},
+        {v1::CommentOffset, v1::CommentSize - 1, &TTagWrite::Comment, nullptr},
+        {v1::TrackOffset, 1, &TTagWrite::Track, &TTagWrite::Comment}, // the track, or the comment's last byte
+        {v1::GenreOffset, 1, &TTagWrite::Genre, nullptr},
+    };
+    auto given = [&](Field f) { return f && (request.*f) && !(request.*f)->empty(); };
+    if (std::memcmp(before, after, v1::MarkerSize) != 0)
+        return false;
+    for (const TField& f : kFields)
+        if (std::memcmp(before + f.Offset, after + f.Offset, f.Size) != 0 && !given(f.Set) && !given(f.Or))
+            return false;
+    return true;
+}
+
+// The bytes a write changes where they stand, when it can be made in
+// place: the file keeps its size and its audio its place, and the changes
+// lie in one page of the ID3v2 tag and, besides it, in the ID3v1 block
+// (written second). Empty when it cannot.
+std::vector<TRange> InPlaceRanges(const platform::TReplaceTarget& file, const TRawTag& old, const std::string& newTag,
+                                  const TTagWrite& request, bool hasV1, const unsigned char* oldV1)
+{
+    const std::int64_t size = file.Facts.st_size;
+    if (old.Version == 0 || static_cast<std::int64_t>(newTag.size()) != old.End || old.End > size
+        || (request.V1 == TV1Action::Set && !hasV1) || (request.V1 == TV1Action::Remove && hasV1))
+        return {};
+    std::string before(static_cast<std::size_t>(old.End), '\0');
+    if (Reader(file.Fd)(before.data(), before.size(), 0) != before.size())
+        return {};
+    std::vector<TRange> ranges;
+    if (auto r = Changed(before, newTag, 0))
+        ranges.push_back(std::move(*r));
+    if (request.V1 == TV1Action::Set && hasV1) {
+        const std::string_view was(reinterpret_cast<const char*>(oldV1), kV1Size);
+        const std::string_view will(reinterpret_cast<const char*>(request.V1Block.data()), kV1Size);
+        if (auto r = Changed(was, will, size - kV1Size)) {
+            if (!ranges.empty() && !V1ChangesHeldByV2(oldV1, request.V1Block.data(), request))
+                return {};
+            ranges.push_back(std::move(*r));
+        }
+    }
+    for (const TRange& r : ranges)
+        if (!InOnePage(r))
+            return {};
+    return ranges;
+}
+
+// Pads a new tag (built ending in zero padding, without a footer) so the
+// audio after it keeps its offset modulo 4 KiB: its blocks can be shared.
+void KeepAudioAlignment(std::string& tag, std::int64_t audioStart)
+{
+    const auto size = static_cast<std::int64_t>(tag.size());
+    if (tag.size() <= HeaderSize || size == audioStart || (tag[5] & 0x10) != 0)
+        return;
+    const std::int64_t extra = ((audioStart - size) % PageSize + PageSize) % PageSize;
+    if (size + extra - static_cast<std::int64_t>(HeaderSize) >= (std::int64_t(1) << 28))
+        return;
+    tag.append(static_cast<std::size_t>(extra), '\0');
+    EncodeSynchsafe(static_cast<std::uint32_t>(tag.size() - HeaderSize), reinterpret_cast<unsigned char*>(&tag[6]));
+}
+
+} // namespace
+
+namespace {
+
+// An in-place write a crash interrupted is rolled back before the file is
+// written again, in the folder of the file a link leads to.
+void SettleBeforeWrite(const std::string& path)
+{
+    if (std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free); real)
+        platform::rollback::SettleFor(real.get());
+}
+
+} // namespace
+
+TWritePlan PlanWrite(const std::string& path, const TTagWrite& request)
+{
+    TWritePlan plan;
+    plan.Path = path;
+    plan.File = std::make_unique<platform::TReplaceTarget>();
+    platform::TReplaceTarget& file = *plan.File;
+    auto finished = [&](std::string error) {
+        plan.Error = error.empty() ? error : path + ": " + error;
+        plan.File.reset();
+        return std::move(plan);
+    };
+    SettleBeforeWrite(path);
     if (std::string e = platform::OpenReplaceTarget(path, file, true); !e.empty())
-        return path + ": not written: " + e;
+        return finished("not written: " + e);
+    plan.Dir = platform::ExtractFilePath(file.Path);
+    if (plan.Dir.size() > 1 && plan.Dir.back() == '/')
+        plan.Dir.pop_back();
     const std::int64_t size = file.Facts.st_size;
     const ReadAtFn read = Reader(file.Fd);
     TRawTag old;
@@ -232,34 +369,50 @@ std::string WriteTags(const std::string& path, const TTagWrite& request)
     try {
         old = ReadForWrite(read, size, request);
         if (!old.Damage.empty())
-            return path + ": not written: " + old.Damage;
+            return finished("not written: " + old.Damage);
         hasV1 = size - kV1Size >= std::max<std::int64_t>(old.End, 1) && read(oldV1, kV1Size, size - kV1Size) == kV1Size
             && id3v1::HasMarker(oldV1);
         newTag = ComposeTag(old, request);
     } catch (const platform::EInOutError& e) {
-        return path + ": not written: " + e.what();
+        return finished(std::string("not written: ") + e.what());
     } catch (const std::runtime_error& e) {
-        return path + ": not written: " + e.what();
+        return finished(std::string("not written: ") + e.what());
     } catch (const std::length_error& e) {
-        return path + ": not written: " + e.what();
+        return finished(std::string("not written: ") + e.what());
     }
 
-    if (!newTag) {
-        std::string e = WriteV1InPlace(file, request, hasV1, oldV1);
-        return e.empty() ? e : path + ": " + e;
-    }
+    if (!newTag)
+        return finished(WriteV1InPlace(file, request, hasV1, oldV1));
+    KeepAudioAlignment(*newTag, old.End);
 
     const std::int64_t audioEnd = hasV1 ? size - kV1Size : size;
-    bool replaced = false;
-    const std::string e = platform::ReplaceTarget(file, [&](int fd) {
-        WriteAll(fd, newTag->data(), newTag->size());
-        CopyRange(file.Fd, old.End, audioEnd - old.End, fd);
-        if (request.V1 == TV1Action::Set)
-            WriteAll(fd, request.V1Block.data(), kV1Size);
-        else if (request.V1 == TV1Action::Keep && hasV1)
-            WriteAll(fd, oldV1, kV1Size);
-    }, &replaced);
-    return e.empty() ? e : path + (replaced ? ": " : ": not written: ") + e;
+    const int sourceFd = file.Fd;
+    const std::int64_t audioStart = old.End;
+    std::string oldBlock(reinterpret_cast<const char*>(oldV1), hasV1 && request.V1 == TV1Action::Keep ? kV1Size : 0);
+    if (request.V1 == TV1Action::Set)
+        oldBlock.assign(reinterpret_cast<const char*>(request.V1Block.data()), kV1Size);
+    try {
+        plan.Ranges = InPlaceRanges(file, old, *newTag, request, hasV1, oldV1);
+    } catch (const platform::EInOutError&) {
+        plan.Ranges.clear(); // the whole write reads again and says why
+    }
+    plan.Kind = plan.Ranges.empty() ? TWritePlan::TKind::Whole : TWritePlan::TKind::InPlace;
+    plan.NewSize = static_cast<std::int64_t>(newTag->size()) + (audioEnd - audioStart) + static_cast<std::int64_t>(oldBlock.size());
+    plan.Produce = [sourceFd, audioStart, audioEnd, tag = std::move(*newTag), block = std::move(oldBlock)](int fd) {
+        WriteAll(fd, tag.data(), tag.size());
+        CopyRange(sourceFd, audioStart, audioEnd - audioStart, fd);
+        WriteAll(fd, block.data(), block.size());
+    };
+    return plan;
+}
+
+std::string WriteTags(const std::string& path, const TTagWrite& request)
+{
+    std::string error;
+    TWriteGroup group([&](const std::string&, const std::string& e) { error = e; });
+    group.Add(path, request);
+    group.Finish();
+    return error;
 }
 
 namespace {
@@ -326,6 +479,7 @@ std::string RestoreTagBytes(const std::string& path, const TTagBytes& tags)
     if (!tags.V1.empty() && (tags.V1.size() != kV1Size || tags.V1.compare(0, 3, "TAG") != 0))
         return path + ": not written: not an ID3v1 block";
     platform::TReplaceTarget file;
+    SettleBeforeWrite(path);
     if (std::string e = platform::OpenReplaceTarget(path, file, true); !e.empty())
         return path + ": not written: " + e;
     TStoredTags now;

@@ -9,9 +9,14 @@
 //
 // Writing sets those frames and keeps every other frame byte for byte. A
 // 2.3 or 2.4 tag keeps its version; a 2.2 tag is written as 2.3 (its frames
-// converted). Whenever the ID3v2 tag changes, the whole file is written anew
-// beside the old one under a hidden temporary name in the same folder,
-// synced, renamed over the old one and the folder synced: at any moment the
+// converted). Where the file keeps its size and the changed bytes lie in one
+// 4 KiB page of the ID3v2 tag (and, besides it, in the ID3v1 block), they
+// are written in place under a rollback record of the folder (WriteGroup.h,
+// platform/Rollback.h). Otherwise, whenever the ID3v2 tag changes, the whole
+// file is written anew beside the old one under a hidden temporary name in
+// the same folder, synced, renamed over the old one and the folder synced;
+// a tag that grows or shrinks is padded so the audio keeps its offset modulo
+// 4 KiB (a file system that shares blocks then clones it). At any moment the
 // file holds the old tags or the new ones, and its audio bytes never change.
 // The new file keeps the owner, group, mode and extended attributes; a file
 // with more than one hard link, or whose owner cannot be kept, is refused.

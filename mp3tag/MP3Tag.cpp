@@ -2,6 +2,7 @@
 
 #include "platform/Errors.h"
 #include "platform/Path.h"
+#include "platform/Rollback.h"
 #include "platform/Charset.h"
 
 #include <fcntl.h>
@@ -92,6 +93,8 @@ void TMP3Tag::ReadTag()
     // A name with a zero byte in it names no file (the system would cut it).
     Descriptor file;
     const bool nameOk = FFilename.find('\0') == std::string::npos;
+    if (nameOk)
+        platform::rollback::SettleFor(FFilename); // an interrupted in-place write first
     if (nameOk)
         file.Fd = ::open(FFilename.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); // a FIFO never blocks
     const int openError = file.Fd < 0 ? (nameOk ? errno : ENOENT) : 0;

@@ -12,6 +12,7 @@
 #include "platform/FileFacts.h"
 #include "platform/Path.h"
 #include "platform/Pump.h"
+#include "platform/Rollback.h"
 #include "platform/Charset.h"
 
 #include <sys/stat.h>
@@ -125,6 +126,7 @@ std::int32_t TMPEGAudio::Load()
         Info.Title = NameAsTagText("[not found: " + platform::ExtractFileName(passed) + "]");
         return stopEarly(ENoSuchFile);
     };
+    platform::rollback::SettleFor(Info.FileName.str()); // an interrupted in-place write first
     platform::File file;
     if (const int error = file.Open(Info.FileName, platform::File::Mode::Read))
         return platform::FileExists(Info.FileName) ? stopEarly(error) : notFound();
@@ -204,6 +206,7 @@ std::int32_t TMPEGAudio::ChangeFile(const std::function<void(platform::File&)>& 
 {
     LoadGuard guard(FLoading);
     std::int32_t result = 0;
+    platform::rollback::SettleFor(Info.FileName.str());
     platform::File file;
     if (const int error = file.Open(Info.FileName, platform::File::Mode::ReadWrite)) {
         result = error;

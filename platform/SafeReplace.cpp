@@ -240,67 +240,102 @@ void RemoveLeftovers(int dirFd)
     }
 }
 
-std::string ReplaceTarget(TReplaceTarget& target, const std::function<void(int fd)>& produce, bool* replaced)
+TPreparedFile::~TPreparedFile() { Discard(); }
+
+void TPreparedFile::Discard()
 {
-    if (replaced)
-        *replaced = false;
-    RemoveLeftovers(target.DirFd);
+    if (Fd < 0)
+        return;
+    ::unlinkat(DirFd, Name.c_str(), 0);
+    ::close(Fd);
+    Fd = -1;
+}
+
+std::string PrepareReplace(const TReplaceTarget& target, const std::function<void(int fd)>& produce, TPreparedFile& prepared)
+{
+    prepared.Discard();
     std::string tempName;
     const int fd = CreateTemporary(target.DirFd, tempName);
     if (fd < 0)
         return "no new file can be made in its folder: " + IoErrorText(errno);
-    struct Remove {
-        int DirFd, Fd;
-        const std::string* Name;
-        ~Remove()
-        {
-            if (Name)
-                ::unlinkat(DirFd, Name->c_str(), 0);
-            ::close(Fd);
-        }
-    } remove{target.DirFd, fd, &tempName};
+    prepared.DirFd = target.DirFd;
+    prepared.Name = tempName;
+    prepared.Fd = fd;
+    auto fail = [&](std::string why) {
+        prepared.Discard();
+        return why;
+    };
 
     const struct stat& old = target.Facts;
     if (target.Exists) {
         struct stat mine;
         if (::fstat(fd, &mine) != 0)
-            return IoErrorText(errno);
+            return fail(IoErrorText(errno));
         if ((mine.st_uid != old.st_uid || mine.st_gid != old.st_gid) && ::fchown(fd, old.st_uid, old.st_gid) != 0)
-            return "its owner and group (" + std::to_string(old.st_uid) + ":" + std::to_string(old.st_gid)
-                + ") cannot be kept: " + IoErrorText(errno);
+            return fail("its owner and group (" + std::to_string(old.st_uid) + ":" + std::to_string(old.st_gid)
+                        + ") cannot be kept: " + IoErrorText(errno));
     }
     try {
         produce(fd);
     } catch (const EInOutError& e) {
-        return e.what();
+        return fail(e.what());
+    } catch (...) {
+        prepared.Discard();
+        throw;
     }
     if (target.Exists) {
         if (std::string attributes = CopyAttributes(target.Fd, fd); !attributes.empty())
-            return attributes;
+            return fail(attributes);
     }
     // The mode last: a change of owner cuts the set-user and set-group bits.
     const mode_t mode = target.Exists ? old.st_mode & 07777 : 0666 & ~CurrentUmask();
     if (::fchmod(fd, mode) != 0)
-        return "its mode cannot be kept: " + IoErrorText(errno);
-    if (::fsync(fd) != 0 && errno != EINVAL)
-        return IoErrorText(errno);
+        return fail("its mode cannot be kept: " + IoErrorText(errno));
+    return {};
+}
+
+std::string CommitReplace(const TReplaceTarget& target, TPreparedFile& prepared, bool sync)
+{
+    auto fail = [&](std::string why) {
+        prepared.Discard();
+        return why;
+    };
+    if (prepared.Fd < 0)
+        return "no new file was made";
+    if (sync && ::fsync(prepared.Fd) != 0 && errno != EINVAL)
+        return fail(IoErrorText(errno));
 
     if (BeforeLastCheck())
         BeforeLastCheck()(target.Path);
+    const struct stat& old = target.Facts;
     if (target.Exists) {
         // The file must still be the one that was read, as it was read.
         struct stat now;
         if (::fstatat(target.DirFd, target.Name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(now, old))
-            return "it was removed or replaced while the new file was written";
+            return fail("it was removed or replaced while the new file was written");
         if (!Unchanged(now, old))
-            return "it was changed by another program while the new file was written (" + std::to_string(old.st_size)
-                + " bytes before, " + std::to_string(now.st_size) + " now)";
-        if (::renameat(target.DirFd, tempName.c_str(), target.DirFd, target.Name.c_str()) != 0)
-            return IoErrorText(errno);
-    } else if (::renameat2(target.DirFd, tempName.c_str(), target.DirFd, target.Name.c_str(), RENAME_NOREPLACE) != 0) {
-        return errno == EEXIST ? "another file took its name while the new file was written" : IoErrorText(errno);
+            return fail("it was changed by another program while the new file was written (" + std::to_string(old.st_size)
+                        + " bytes before, " + std::to_string(now.st_size) + " now)");
+        if (::renameat(target.DirFd, prepared.Name.c_str(), target.DirFd, target.Name.c_str()) != 0)
+            return fail(IoErrorText(errno));
+    } else if (::renameat2(target.DirFd, prepared.Name.c_str(), target.DirFd, target.Name.c_str(), RENAME_NOREPLACE) != 0) {
+        return fail(errno == EEXIST ? "another file took its name while the new file was written" : IoErrorText(errno));
     }
-    remove.Name = nullptr;
+    ::close(prepared.Fd);
+    prepared.Fd = -1;
+    return {};
+}
+
+std::string ReplaceTarget(TReplaceTarget& target, const std::function<void(int fd)>& produce, bool* replaced)
+{
+    if (replaced)
+        *replaced = false;
+    RemoveLeftovers(target.DirFd);
+    TPreparedFile prepared;
+    if (std::string e = PrepareReplace(target, produce, prepared); !e.empty())
+        return e;
+    if (std::string e = CommitReplace(target, prepared, true); !e.empty())
+        return e;
     if (replaced)
         *replaced = true;
     if (::fsync(target.DirFd) != 0 && errno != EINVAL)

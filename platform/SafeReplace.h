@@ -61,6 +61,25 @@ std::string OpenReplaceTarget(const std::string& path, TReplaceTarget& target, b
 // is in place (it is, with an error text, when only the folder's sync failed).
 std::string ReplaceTarget(TReplaceTarget& target, const std::function<void(int fd)>& produce, bool* replaced = nullptr);
 
+// The same in two steps, for many files synced together: the new file
+// written beside the target (not yet synced), then, after the caller has
+// synced it (syncfs) or with `sync`, put in place after the same last checks.
+// The caller removes the folder's leftovers first and syncs the folder after
+// the rename. Each returns an empty text or why nothing was replaced; a
+// prepared file that is not put in place is removed when it goes.
+struct TPreparedFile {
+    int DirFd = -1;   // the target's folder (not owned)
+    std::string Name; // the new file's temporary name
+    int Fd = -1;      // the new file, open and locked
+    TPreparedFile() = default;
+    ~TPreparedFile();
+    TPreparedFile(const TPreparedFile&) = delete;
+    TPreparedFile& operator=(const TPreparedFile&) = delete;
+    void Discard();
+};
+std::string PrepareReplace(const TReplaceTarget& target, const std::function<void(int fd)>& produce, TPreparedFile& prepared);
+std::string CommitReplace(const TReplaceTarget& target, TPreparedFile& prepared, bool sync);
+
 // Names of the new files of writes ("." "trackmill-" and six characters).
 bool IsTemporaryName(std::string_view fileName);
 

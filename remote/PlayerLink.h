@@ -2,7 +2,7 @@
 // the vocabulary of the player's window messages. TMP3Remote speaks only
 // this interface; the real link (DBusPlayerLink) translates it for a player
 // on the session D-Bus and its X11 window, the recording link
-// (RecordingLink.h) records it for tests.
+// (tests/support/RecordingLink.h) records it for tests.
 #pragma once
 
 #include "remote/PlayingFile.h"

@@ -250,4 +250,14 @@ std::string WriteTagEdit(const std::string& path, const TTagEdits& edits, const 
     return {};
 }
 
+std::string WriteTagEdit(const std::string& path, const TTagEdits& edits, const TEditOptions& options,
+                         id3v2::TWriteGroup& group)
+{
+    TPresentTags present;
+    if (std::string error = ReadPresentTags(path, present); !error.empty())
+        return error;
+    group.Add(path, MakeTagWrite(present, edits, options));
+    return {};
+}
+
 } // namespace session

@@ -21,6 +21,7 @@
 
 #include "id3v1/Block.h"
 #include "id3v2/ID3v2Tag.h"
+#include "id3v2/WriteGroup.h"
 
 #include <optional>
 #include <utility>
@@ -136,5 +137,11 @@ id3v2::TTagWrite MakeTagWrite(const TPresentTags& present, const TTagEdits& edit
 // id3v2/: an empty text, or a message naming the file and the reason (the
 // file then stays as it was).
 std::string WriteTagEdit(const std::string& path, const TTagEdits& edits, const TEditOptions& options);
+
+// The same for one file of many: the write is added to `group`, which makes
+// it with the next files and reports its result; the text returned says why
+// the file's tags could not be read (then nothing was added), else is empty.
+std::string WriteTagEdit(const std::string& path, const TTagEdits& edits, const TEditOptions& options,
+                         id3v2::TWriteGroup& group);
 
 } // namespace session

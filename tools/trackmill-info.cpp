@@ -1,7 +1,9 @@
 // trackmill-info [-t TEMPLATE] [--v1-charset NAME] FILE...
 // Loads each file as the analyser does and prints either the expansion of
 // TEMPLATE (one line per file) or a readable block of every record field,
-// with the file's ID3v2 tag after the ID3v1 fields.
+// with the file's ID3v2 tag after the ID3v1 fields, and a "Rollback:" line
+// when an in-place write of the file left a rollback record (a record of an
+// interrupted write is rolled back as the file is loaded, and said so).
 // Exit status 1 when a file is missing, cannot be opened or cannot be read.
 // On a terminal, control characters in tag texts and names are printed as
 // escapes and bytes that are not UTF-8 as U+FFFD, so no tag can drive the
@@ -11,6 +13,7 @@
 #include "platform/Charset.h"
 #include "platform/DateTime.h"
 #include "platform/Errors.h"
+#include "platform/Rollback.h"
 #include "session/ShownTags.h"
 
 #include <getopt.h>
@@ -60,7 +63,7 @@ std::string Shown(std::string_view text, int fd)
     return isatty(fd) ? platform::EscapeForTerminal(text) : std::string(text);
 }
 
-void PrintBlock(const TMPEGAudio& a, const id3v2::TID3v2Tag& v2)
+void PrintBlock(const TMPEGAudio& a, const id3v2::TID3v2Tag& v2, const std::string& rollback)
 {
     const auto& i = a.Info;
     auto line = [](const char* name, const std::string& value) {
@@ -73,6 +76,8 @@ void PrintBlock(const TMPEGAudio& a, const id3v2::TID3v2Tag& v2)
         stamp = a.FormatText(kStamp);
     }
     line("File:", i.FileName.str());
+    if (!rollback.empty())
+        line("Rollback:", rollback);
     line("Valid:", YesNo(a.IsValid()));
     line("Header:", Text(i.Header));
     line("Title:", Text(i.Title));
@@ -160,6 +165,10 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    platform::rollback::SetReporter([](const std::string& text) {
+        std::fflush(stdout);
+        std::cerr << "trackmill-info: " << Shown(text, STDERR_FILENO) << '\n';
+    });
     // The template is parsed once for all files.
     std::shared_ptr<const mpegaudio::TTextTemplate> parsed;
     if (templ)
@@ -168,6 +177,8 @@ int main(int argc, char** argv)
     int status = 0;
     for (int k = optind; k < argc; ++k) {
         const std::string path = argv[k];
+        // Said before the load settles it.
+        const std::string rollback = platform::rollback::Pending(path);
         TMPEGAudio audio;
         if (parsed)
             audio.UseTemplate(parsed);
@@ -211,7 +222,7 @@ int main(int argc, char** argv)
                 std::cerr << "trackmill-info: " << Shown(v2Error, STDERR_FILENO) << '\n';
                 status = 1;
             }
-            PrintBlock(audio, v2);
+            PrintBlock(audio, v2, rollback);
         }
     }
     return status;

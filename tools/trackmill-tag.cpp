@@ -1,12 +1,14 @@
 // trackmill-tag [options] FILE...
 // Sets the ID3v2 and ID3v1 tags of each file for scripts through the tag
 // edit of session/ (session/TagEdit.h): fields given are set, fields not
-// given keep what the file has. A write that changes the ID3v2 tag replaces
-// the whole file safely (id3v2/ID3v2Tag.h); the ID3v1 block alone is written
-// in place. Every value is checked before any file is touched: a bad one
-// exits 2 with the reason and writes nothing. Exit status 1 names each file
-// that could not be written (the others are done).
+// given keep what the file has. The files are written in groups synced
+// together (id3v2/WriteGroup.h): in place where the change fits one page,
+// otherwise the whole file replaced safely; the ID3v1 block alone is
+// written in place. Every value is checked before any file is touched: a
+// bad one exits 2 with the reason and writes nothing. Exit status 1 names
+// each file that could not be written (the others are done).
 #include "id3v2/ID3v2Tag.h"
+#include "id3v2/WriteGroup.h"
 #include "platform/Charset.h"
 #include "session/NumberPair.h"
 #include "session/PictureFile.h"
@@ -18,6 +20,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -326,27 +329,39 @@ int main(int argc, char** argv)
     const bool only = !o.writes && (o.list || !o.extractTo.empty());
     int status = 0;
     auto failed = [&status](const std::string& e) {
+        if (e.empty())
+            return;
         std::cerr << "trackmill-tag: " << platform::EscapeForTerminal(e) << '\n';
         status = 1;
     };
-    for (int k = optind; k < argc; ++k) {
-        const std::string path = argv[k];
-        if (!o.extractTo.empty()) {
+    std::vector<bool> skip(static_cast<std::size_t>(argc), false);
+    auto fails = [&](int k, const std::string& e) {
+        if (!e.empty())
+            skip[static_cast<std::size_t>(k)] = true;
+        failed(e);
+    };
+    // The pictures go out as the files hold them now.
+    if (!o.extractTo.empty())
+        for (int k = optind; k < argc; ++k) {
             std::vector<std::string> written;
-            if (std::string e = session::ExtractPictures(path, o.extractTo, written); !e.empty()) {
-                failed(e);
-                continue;
-            }
+            fails(k, session::ExtractPictures(argv[k], o.extractTo, written));
         }
-        if (!only) {
-            if (std::string e = session::WriteTagEdit(path, o.edits, o.write); !e.empty()) {
-                failed(e);
-                continue;
-            }
-        }
-        if (o.list)
-            if (std::string e = List(path); !e.empty())
-                failed(e);
+    if (!only && (o.write.KeepModificationTime || o.list)) {
+        // One file after the other: each gets its time back, or is listed,
+        // once its write is done.
+        for (int k = optind; k < argc; ++k)
+            if (!skip[static_cast<std::size_t>(k)])
+                fails(k, session::WriteTagEdit(argv[k], o.edits, o.write));
+    } else if (!only) {
+        // The files are written in groups synced together (id3v2/WriteGroup.h).
+        id3v2::TWriteGroup group([&](const std::string&, const std::string& error) { failed(error); });
+        for (int k = optind; k < argc; ++k)
+            if (!skip[static_cast<std::size_t>(k)])
+                failed(session::WriteTagEdit(argv[k], o.edits, o.write, group));
     }
+    if (o.list)
+        for (int k = optind; k < argc; ++k)
+            if (!skip[static_cast<std::size_t>(k)])
+                failed(List(argv[k]));
     return status;
 }

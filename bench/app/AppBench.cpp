@@ -10,8 +10,8 @@
 #include "app/EventPump.h"
 #include "app/Unit1.h"
 #include "platform/Pump.h"
-#include "remote/RecordingLink.h"
-#include "vumeter/FakePeakSource.h"
+#include "RecordingLink.h"
+#include "FakePeakSource.h"
 
 #include "ScriptedDialogs.h"
 

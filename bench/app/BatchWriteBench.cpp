@@ -8,8 +8,8 @@
 #include "app/Selection.h"
 #include "id3v2/ID3v2Tag.h"
 #include "platform/Pump.h"
-#include "remote/RecordingLink.h"
-#include "vumeter/FakePeakSource.h"
+#include "RecordingLink.h"
+#include "FakePeakSource.h"
 
 #include "ScriptedDialogs.h"
 

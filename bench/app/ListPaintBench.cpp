@@ -7,8 +7,8 @@
 // than 1.2 times the short one.
 #include "BestOf.h"
 #include "app/Unit1.h"
-#include "remote/RecordingLink.h"
-#include "vumeter/FakePeakSource.h"
+#include "RecordingLink.h"
+#include "FakePeakSource.h"
 
 #include "ScriptedDialogs.h"
 

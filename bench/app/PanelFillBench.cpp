@@ -6,8 +6,8 @@
 // Exits with 3 when the picture's file takes more than twice the time.
 #include "BestOf.h"
 #include "app/Unit1.h"
-#include "remote/RecordingLink.h"
-#include "vumeter/FakePeakSource.h"
+#include "RecordingLink.h"
+#include "FakePeakSource.h"
 
 #include "ScriptedDialogs.h"
 #include "TempDir.h"

@@ -6,7 +6,7 @@
 // painted picture of its main window. Run by hand (see README.md).
 #include "PlayerSession.h"
 
-#include "tools/WindowShot.h"
+#include "tests/support/WindowShot.h"
 
 #include <QGuiApplication>
 

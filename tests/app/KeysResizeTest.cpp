@@ -29,6 +29,7 @@ void KeysResizeTest::tabVisitsEveryControlInReadingOrder()
 {
     WindowHarness w;
     w->Play->setEnabled(true); // disabled controls are passed over
+    w->ListBox1->Assign({"/a.mp3"}); // Delete, the renames and Write need entries
     w->ListBox1->setFocus(Qt::TabFocusReason);
     QStringList visited;
     for (int i = 0; i < 60; ++i) {

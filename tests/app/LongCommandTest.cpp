@@ -139,10 +139,11 @@ void LongCommandTest::commandsAreDisabledWhileOneRuns()
     w->LongCommand.setPumpEvery({}); // a pump at every file
     WriteFile(dir / "music/a.mp3", "x");
     WriteFile(dir / "music/b.mp3", "x");
-    const std::vector<QObject*> locked = {
+    std::vector<QObject*> locked = {
         w->Openlist1, w->ScanDir, w->Delete1, w->Rename1, w->RenameAll1, w->WriteID3Tag1, w->N2, w->Shuffle1,
         w->Calculate1, w->Build1, w->Saveastext1, w->AddBtn, w->DeleteBtn, w->ClearBtn, w->ShuffleBtn,
-        w->RenameOneBtn, w->RenameAllBtn, w->RxSpeedButton3, w->RxSpeedButton4, w->CalculateBtn, w->WriteID};
+        w->RenameOneBtn, w->RenameAllBtn, w->RxSpeedButton3, w->RxSpeedButton4, w->CalculateBtn, w->WriteID,
+        w->Undo1, w->Redo1};
     // Selecting, scrolling, the tag boxes, the player panel and closing stay.
     const std::vector<QObject*> free = {w->ListBox1, w->TitleEdit, w->ckOn, w->RxSpeedButton9, w->RxSpeedButton1,
                                         w->Close2};
@@ -152,6 +153,10 @@ void LongCommandTest::commandsAreDisabledWhileOneRuns()
         return static_cast<QWidget*>(o)->isEnabled();
     };
     w->ListBox1->Assign({"x", "y"});
+    // A step to undo and one to redo.
+    w->Shuffle1->trigger();
+    w->Shuffle1->trigger();
+    w->Undo1->trigger();
     w->ListBox1->setItemIndex(0);
     int seen = 0;
     const std::size_t sent = w.Link->Messages.size();
@@ -176,6 +181,9 @@ void LongCommandTest::commandsAreDisabledWhileOneRuns()
     w->ScanDir->trigger();
     QVERIFY(seen > 0);
     QCOMPARE(w->CountLbl->text(), QString("Found 2 files"));
+    // The folder load is the step to undo now; nothing to redo.
+    QVERIFY(!w->Redo1->isEnabled());
+    locked.pop_back();
     for (QObject* o : locked)
         QVERIFY2(enabled(o), qPrintable(o->objectName()));
     QVERIFY(!w->CancelBtn->isVisible());

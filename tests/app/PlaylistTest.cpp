@@ -7,7 +7,7 @@
 #include "DeepTree.h"
 #include "ScratchMount.h"
 
-#include "app/Shuffle.h"
+#include "session/Shuffle.h"
 #include "platform/Mounts.h"
 #include "platform/Pump.h"
 

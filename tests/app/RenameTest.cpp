@@ -93,6 +93,7 @@ class RenameTest : public QObject {
 private slots:
     void renameOne();
     void renameAll();
+    void theTagPanelFollowsTheRenamedFile();
     void renameNeverReplacesNorLeavesTheFolder();
     void hiddenNamesAreRefused();
     void failuresAreReportedTogether();
@@ -167,12 +168,44 @@ void RenameTest::renameOne()
     }
 }
 
+// After "Rename" or "Rename All" the tag panel writes to the file under
+// its new name, without selecting the entry again.
+void RenameTest::theTagPanelFollowsTheRenamedFile()
+{
+    struct Case {
+        const char* Name;
+        bool All;
+    } cases[] = {{"Rename", false}, {"Rename All", true}};
+    for (const Case& c : cases) {
+        TempDir dir;
+        WindowHarness w;
+        WriteMp3(dir / "a.mp3", Tag{"T1", "A", "", "", "", 0, 0});
+        WriteMp3(dir / "b.mp3", Tag{"T2", "B", "", "", "", 0, 0});
+        w->ListBox1->Assign({dir / "a.mp3", dir / "b.mp3"});
+        w.ClickEntry(1);
+        if (c.All)
+            w->RenameAll1->trigger();
+        else
+            w->Rename1->trigger();
+        QVERIFY2(fs::exists(dir / "B - T2.mp3"), c.Name);
+        TypeInto(w->TitleEdit, "New");
+        w.Dialogs.Replies = {platform::mrYes};
+        w->WriteID->click();
+        QVERIFY2(w.Warnings().empty(), c.Name);
+        const std::string bytes = ReadFile(dir / "B - T2.mp3");
+        QCOMPARE(bytes.substr(bytes.size() - 125, 3), std::string("New"));
+        QCOMPARE(NamesIn(dir), (std::set<std::string>{c.All ? "A - T1.mp3" : "a.mp3", "B - T2.mp3"}));
+    }
+}
+
 void RenameTest::renameAll()
 {
     TempDir dir;
     WindowHarness w;
+    // An empty list has nothing to rename: the command is disabled.
+    QVERIFY(!w->RenameAllBtn->isEnabled() && !w->RenameAll1->isEnabled());
     QTest::mouseClick(w->RenameAllBtn, Qt::LeftButton);
-    QCOMPARE(w.Link->Commands(), (std::vector<TWParam>{40047})); // only Stop
+    QVERIFY(w.Link->Messages.empty());
 
     WriteMp3(dir / "1.mp3", Tag{"Same", "X", "AlbumOne", "", "", 0, 0});
     WriteMp3(dir / "2.mp3", Tag{"Same", "Y", "", "", "", 0, 0});

@@ -8,7 +8,7 @@
 #include "LaunchWatch.h"
 #include "QtApp.h"
 
-#include "tools/WindowShot.h"
+#include "tests/support/WindowShot.h"
 
 #include <gtest/gtest.h>
 

@@ -265,7 +265,12 @@ void TagPanelTest::writeTagFailureWarns()
     // An ordinary user must reach the files.
     std::filesystem::permissions(dir.Path(), std::filesystem::perms(0755));
     WindowHarness w;
-    // No file ever selected.
+    // An empty list: the command is disabled, nothing is asked.
+    QVERIFY(!w->WriteID->isEnabled() && !w->WriteID3Tag1->isEnabled());
+    QTest::mouseClick(w->WriteID, Qt::LeftButton);
+    QVERIFY(w.Dialogs.Boxes.empty());
+    // Entries, but no file ever selected.
+    w->ListBox1->Assign({dir / "never selected.mp3"});
     TypeInto(w->TitleEdit, "T");
     w.Dialogs.Replies = {platform::mrYes};
     QTest::mouseClick(w->WriteID, Qt::LeftButton);

@@ -1,12 +1,13 @@
-// Edit > Undo on real files in a temporary folder: every kind of change
-// taken back (the files byte for byte as before, the list as before), the
-// menu item's text and state, Ctrl+Z in the list and in a text box, the
-// refusals (a file that appeared at an old name, a file changed since the
-// write) and the bound on the tag bytes kept, with its question (offscreen).
+// Edit > Undo and Redo on real files in a temporary folder: every kind of
+// change taken back and forth (the files byte for byte as before, the list
+// as before), the menu items' texts and states, Ctrl+Z and Ctrl+Shift+Z in
+// the list and Ctrl+Z in a text box, the refusals (a file that appeared at
+// an old name, a file changed since the write) and the bound on the tag
+// bytes kept, with its question (offscreen). The steps themselves are
+// tested in tests/session.
 #include "AppFixtures.h"
 #include "WindowHarness.h"
 
-#include "app/Undo.h"
 #include "widgets/FlatButton.h"
 
 #include <QAction>
@@ -37,6 +38,14 @@ void PressUndo(WindowHarness& w)
 }
 
 QString UndoText(WindowHarness& w) { return w->Undo1->text(); }
+QString RedoText(WindowHarness& w) { return w->Redo1->text(); }
+
+// Ctrl+Shift+Z with the list focused.
+void PressRedo(WindowHarness& w)
+{
+    w->ListBox1->setFocus();
+    QTest::keyClick(w->ListBox1, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+}
 
 // The contents of every file of a folder, by name.
 std::map<std::string, std::string> Contents(const std::string& dir)
@@ -101,18 +110,40 @@ void UndoTest::listChanges()
         QVERIFY2(w.Entries() != start, c.Name);
         QVERIFY2(w->Undo1->isEnabled(), c.Name);
         QCOMPARE(UndoText(w), c.Text);
+        const std::vector<std::string> changed = w.Entries();
         PressUndo(w);
         QVERIFY2(w.Entries() == start, c.Name);
-        // One level: nothing more to undo.
+        // The list was set without a step before the change: nothing
+        // earlier to undo; the change to redo.
         QVERIFY2(!w->Undo1->isEnabled(), c.Name);
         QCOMPARE(UndoText(w), QString("&Undo"));
+        QVERIFY2(w->Redo1->isEnabled(), c.Name);
+        QCOMPARE(RedoText(w), QString(c.Text).replace("&Undo", "Re&do"));
+        PressRedo(w);
+        QVERIFY2(w.Entries() == changed, c.Name);
+        QCOMPARE(UndoText(w), c.Text);
+        QVERIFY2(!w->Redo1->isEnabled(), c.Name);
+        w->Undo1->trigger();
     }
-    // A command that changes nothing keeps the record it finds.
+    // A command that changes nothing keeps the step it finds; many steps
+    // go back one after the other.
     w->ClearBtn->click();
     w->ClearBtn->click();
     QCOMPARE(UndoText(w), QString("&Undo Clear"));
     w->Undo1->trigger();
     QVERIFY(w.Entries() == start);
+    w.ClickEntry(0);
+    w->DeleteBtn->click();
+    w->Shuffle1->trigger();
+    w.ClickEntry(0);
+    w->DeleteBtn->click();
+    QCOMPARE(UndoText(w), QString("&Undo Delete"));
+    w->Undo1->trigger();
+    QCOMPARE(UndoText(w), QString("&Undo Shuffle"));
+    w->Undo1->trigger();
+    w->Undo1->trigger();
+    QVERIFY(w.Entries() == start);
+    QCOMPARE(RedoText(w), QString("Re&do Delete"));
     QVERIFY(w.Warnings().empty() && w.Errors().empty());
 }
 
@@ -277,7 +308,7 @@ void UndoTest::changedFilesAreLeftAlone()
 
 void UndoTest::boundAsksFirst()
 {
-    QCOMPARE(TUndo::TagBytesBound, std::int64_t(64) * 1024 * 1024);
+    QCOMPARE(session::THistory::DefaultBound, std::int64_t(64) * 1024 * 1024);
     TempDir dir;
     WindowHarness w;
     const std::string a = dir / "a.mp3", b = dir / "b.mp3";
@@ -285,10 +316,9 @@ void UndoTest::boundAsksFirst()
     WriteMp3(b, Tag{"Two", "B", "", "", "", 0, 0});
     const auto before = Contents(dir.Path());
     // Two ID3v1 blocks: 256 bytes, over a bound of 200.
-    w->Undo->Bound = 200;
+    w->Session->History.Bound = 200;
     w->ListBox1->Assign({a, b});
-    w->ClearBtn->click(); // something to undo before
-    w->ListBox1->Assign({a, b});
+    w->Shuffle1->trigger(); // something to undo before
     w.ClickEntry(0);
     w.ClickEntry(1, Qt::ShiftModifier);
     TypeInto(w->AlbumEdit, "New");
@@ -299,14 +329,14 @@ void UndoTest::boundAsksFirst()
     w->WriteID->click();
     QCOMPARE(w.Dialogs.Boxes.back().Text, question);
     QVERIFY(Contents(dir.Path()) == before);
-    QCOMPARE(UndoText(w), QString("&Undo Clear"));
+    QCOMPARE(UndoText(w), QString("&Undo Shuffle"));
     // Yes: written, and nothing to undo.
     w.Dialogs.Replies = {platform::mrYes, platform::mrYes};
     w->WriteID->click();
     QVERIFY(Contents(dir.Path()) != before);
     QVERIFY(!w->Undo1->isEnabled());
     // Within the bound, no question.
-    w->Undo->Bound = 256;
+    w->Session->History.Bound = 256;
     const std::size_t boxes = w.Dialogs.Boxes.size();
     TypeInto(w->AlbumEdit, "Newer");
     w.Dialogs.Replies = {platform::mrYes};

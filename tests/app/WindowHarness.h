@@ -3,8 +3,8 @@
 #pragma once
 
 #include "app/Unit1.h"
-#include "remote/RecordingLink.h"
-#include "vumeter/FakePeakSource.h"
+#include "RecordingLink.h"
+#include "FakePeakSource.h"
 
 #include "ScriptedDialogs.h"
 

@@ -155,14 +155,14 @@ void WindowTest::menuEntries()
     } menus[] = {
         {"&File", {{"&Add...", "Ctrl+O"}, {"Open &directory...", "Ctrl+D"}, {"-", ""}, {"&Close", "Ctrl+X"}}},
         {"&Edit",
-         {{"&Undo", "Ctrl+Z"}, {"-", ""}, {"D&elete\tCtrl+E", ""}, {"&Rename", "Ctrl+R"}, {"Rena&me All", "Ctrl+M"}, {"-", ""},
+         {{"&Undo", "Ctrl+Z"}, {"Re&do", "Ctrl+Shift+Z"}, {"-", ""}, {"D&elete\tCtrl+E", ""}, {"&Rename", "Ctrl+R"}, {"Rena&me All", "Ctrl+M"}, {"-", ""},
           {"Write &ID3 Tag", "Ctrl+I"}, {"-", ""}, {"Also write ID3&v2 tags", ""},
           {"New ID3v2 tags: 2.&3 (UTF-16)", ""}, {"New ID3v2 tags: 2.&4 (UTF-8)", ""},
           {"ID3v1 c&haracter set", ""}}},
         {"&Playlist",
          {{"Ope&n...", "Ctrl+N"}, {"-", ""}, {"&Shuffle", "Ctrl+S"}, {"&Calculate", "Ctrl+C"}, {"-", ""},
           {"&Build...", "Ctrl+B"}, {"Export to &Winamp", "Ctrl+W"}, {"Save as &text...", "Ctrl+T"}, {"-", ""},
-          {"&Follow", ""}}},
+          {"&Follow", ""}, {"&Keep the list between runs", ""}}},
         {"Hel&p", {{"Abo&ut", "Ctrl+U"}}},
     };
     const QList<QAction*> bar = w->menuBar()->actions();

@@ -59,7 +59,7 @@ struct Recorder {
 };
 
 // The tree every scan test walks:
-//   Music/ .hidden.mp3 A.MP3 album.mp3/x.mp3 b.mp3 c.txt fifo.mp3 (FIFO)
+//   Music/ .hidden.mp3 .trackmill-rollback (never listed) A.MP3 album.mp3/x.mp3 b.mp3 c.txt fifo.mp3 (FIFO)
 //          locked/z.mp3 sub/{link-to-other -> ../../Other, loop -> .., y.Mp3}
 //   Other/o.mp3
 class Tree : public ::testing::Test {
@@ -69,6 +69,7 @@ protected:
         Root = Dir.Path().string();
         Music = Root + "/Music";
         WriteFile(Music + "/.hidden.mp3", std::string(5, 'h'));
+        WriteFile(Music + "/.trackmill-rollback", std::string(9, 'r')); // the program's own records
         WriteFile(Music + "/A.MP3", std::string(20, 'a'));
         WriteFile(Music + "/album.mp3/x.mp3", std::string(7, 'x'));
         WriteFile(Music + "/b.mp3", std::string(10, 'b'));

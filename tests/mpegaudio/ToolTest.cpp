@@ -1,8 +1,12 @@
 // trackmill-info as a user runs it.
 #include "Fixtures.h"
-#include "../id3v2/TagBytes.h"
+#include "TagBytes.h"
 #include "Spawn.h"
 #include "TempDir.h"
+
+#include "platform/Rollback.h"
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +39,31 @@ TEST(TrackmillInfo, TemplateLinesAndExitStatus)
 
     r = RunProgram({TRACKMILL_INFO}, dir / "out");
     EXPECT_EQ(r.status, 2);
+}
+
+// A file an in-place write was interrupted in: the tool says so, and shows
+// the file rolled back to its old tags.
+TEST(TrackmillInfo, SaysWhenAFileHasARollbackRecord)
+{
+    TempDir dir;
+    const std::string file = dir / "f.mp3";
+    const std::string old = fixtures::Frames(3) + fixtures::Tag("Old", "Artist", "", "2001", "", 4, 13);
+    const auto at = static_cast<std::int64_t>(old.size() - 128 + 3);
+    std::string now = old;
+    now.replace(static_cast<std::size_t>(at), 3, "New");
+    WriteFile(file, now);
+    struct stat st;
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    WriteFile(dir / std::string(platform::rollback::FileName),
+              platform::rollback::Encode({"f.mp3", st.st_ino, st.st_size, {{at, "Old", "New"}}}));
+
+    auto r = RunProgram({TRACKMILL_INFO, file}, dir / "out");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.output.find("Rollback:        a record of an interrupted write"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("trackmill-info: " + file + ": an interrupted write was rolled back"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Title:           Old\n"), std::string::npos) << r.output;
+    r = RunProgram({TRACKMILL_INFO, file}, dir / "out");
+    EXPECT_EQ(r.output.find("Rollback:"), std::string::npos) << r.output;
 }
 
 // A crafted tag or file name cannot drive the terminal: on a terminal the

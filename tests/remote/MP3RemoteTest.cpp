@@ -1,6 +1,6 @@
 // TMP3Remote against a recording link: every message it sends, in order.
 #include "remote/MP3Remote.h"
-#include "remote/RecordingLink.h"
+#include "RecordingLink.h"
 
 #include "ScriptedDialogs.h"
 #include "platform/Pump.h"

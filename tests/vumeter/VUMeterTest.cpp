@@ -3,7 +3,7 @@
 #include "vumeter/VUMeter.h"
 
 #include "ScriptedDialogs.h"
-#include "vumeter/FakePeakSource.h"
+#include "FakePeakSource.h"
 
 #include <gtest/gtest.h>
 

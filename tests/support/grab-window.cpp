@@ -3,7 +3,7 @@
 // painted, then saves its picture (the window's own area, without the
 // window manager's frame). Exit status 0 when saved, 1 when the window did
 // not appear in time (default 20 s), 2 for wrong arguments.
-#include "tools/WindowShot.h"
+#include "tests/support/WindowShot.h"
 
 #include <QGuiApplication>
 

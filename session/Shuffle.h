@@ -1,5 +1,7 @@
 // ShuffleStrings: N independent random pair swaps among the first N entries
 // of a string list (not a Fisher-Yates shuffle), re-seeded from the clock.
+// The list needs Count(), Get(i) and Put(i, text); the session shuffles
+// positions through it and moves each entry once.
 #pragma once
 
 #include <chrono>
@@ -22,8 +24,8 @@ void ShuffleStringsWith(TStrings& Strings, std::int32_t Count, TRandom& random)
         std::uniform_int_distribution<std::int32_t> pick(0, n - 1);
         const std::int32_t a = pick(random);
         const std::int32_t b = pick(random);
-        std::string textB = Strings.Get(b);
-        std::string textA = Strings.Get(a);
+        auto textB = Strings.Get(b);
+        auto textA = Strings.Get(a);
         Strings.Put(b, std::move(textA));
         Strings.Put(a, std::move(textB));
     }

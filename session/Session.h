@@ -1,0 +1,65 @@
+// TSession: what the running program does to the list and the files. It
+// holds the list and the history of undo and redo; every command here
+// changes the list or the files and leaves one step that takes the change
+// back. The window and the tools call these and show the results.
+#pragma once
+
+#include "session/History.h"
+#include "session/Job.h"
+#include "session/List.h"
+#include "session/Renames.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace session {
+
+class TSession {
+public:
+    TSession() = default;
+    TSession(const TSession&) = delete;
+    TSession& operator=(const TSession&) = delete;
+
+    TList List;
+    THistory History;
+
+    // ---- The list --------------------------------------------------------
+    // Each makes a step named by its caption when it changes the list.
+    // `entries` inserted before entry `at` (-1 or Count: at the end).
+    void Insert(int at, std::vector<std::string> entries, std::string caption);
+    // The entries at `rows` (ascending) removed.
+    void DeleteRows(const std::vector<int>& rows, std::string caption = "Delete");
+    // Every entry replaced (a folder load, a playlist opened, Clear).
+    void Replace(std::vector<std::string> entries, std::string caption);
+    // ShuffleStrings on the list with `count` (0: all), as one step.
+    void Shuffle(std::int32_t count = 0, std::string caption = "Shuffle");
+    // The entries at `rows` (ascending) moved as a block next to the entry
+    // at `target`: after it when it stands below the first of them, before
+    // it otherwise; -1: at the end. Returns false (nothing moved) for a
+    // target inside the block.
+    bool MoveRows(const std::vector<int>& rows, int target, std::string caption = "Move");
+
+    // ---- Renames -----------------------------------------------------------
+    struct TRenamed {
+        std::vector<std::string> Failures; // "PATH: reason", one per file not renamed
+        std::int64_t Done = 0;             // entries gone through (all unless stopped)
+        std::int64_t Moved = 0;            // files renamed
+    };
+    // Renames the files of the entries at `rows` (ascending), first to last,
+    // to the names `nameOf` gives for each path; every entry of a renamed
+    // file follows it (a later entry of it is renamed from its new name).
+    // The job's Step runs before each entry and may stop the command there.
+    // One step, captioned `caption` (with " (N files)" when `counted`).
+    TRenamed RenameRows(const std::vector<int>& rows, const std::function<TNewName(const std::string& path)>& nameOf,
+                        TJob& job, const std::string& caption, bool counted);
+    // Called for every file moved, by a rename, its undo or its redo.
+    TRenameStep::TMovedEvent OnMoved;
+
+    // ---- Undo and redo -------------------------------------------------------
+    TOutcome Undo() { return History.Undo(); }
+    TOutcome Redo() { return History.Redo(); }
+};
+
+} // namespace session

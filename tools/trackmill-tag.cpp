@@ -12,6 +12,8 @@
 #include "platform/Charset.h"
 #include "session/NumberPair.h"
 #include "session/PictureFile.h"
+#include "TagFields.h"
+#include "TagRename.h"
 #include "session/TagEdit.h"
 
 #include <getopt.h>
@@ -63,6 +65,22 @@ void Usage(std::ostream& out)
            "  --keep-mtime           give each file back its modification time after the write\n"
            "  --v1-charset NAME      character set of ID3v1 texts (default Windows-1252):\n"
            "                         " << platform::TagCharsetNames() << "\n"
+           "  --rename PATTERN       rename each FILE by PATTERN instead, e.g.\n"
+           "                         '%TR,R,2,0% - %A% - %T%' or '%A%/%ALB%/%TR,R,2,0% %T%'\n"
+           "                         (a \"/\" of the pattern makes folders under the file's folder;\n"
+           "                         the extension stays; an existing file is never replaced)\n"
+           "  --from-name PATTERN    set the fields PATTERN reads from each FILE's path instead, e.g.\n"
+           "                         '%TR% - %A% - %T%' or '%A%/%ALB%/%TR% %T%' (a name it can read in\n"
+           "                         more than one way is left out)\n"
+           "  --case FIELD=title|sentence|lower|upper\n"
+           "  --replace FIELD=FIND=REPLACEMENT [--regex]\n"
+           "                         change the letter case of a field, or replace text in it\n"
+           "                         (FIELD: title, artist, album, year, comment, track, genre or all,\n"
+           "                         the text fields; --regex: FIND is an ICU regular expression)\n"
+           "  --dry-run              with the four above: print each change a line, change nothing\n"
+           "  --fat-safe             with --rename: names that Windows and FAT drives accept\n"
+           "  --replace-with TEXT    with --rename: what \"/\" and other characters that cannot be\n"
+           "                         in a name become (default \"-\")\n"
            "  -h, --help             show this help\n"
            "Every other frame of the ID3v2 tag is kept; a 2.2 tag is written as 2.3.\n";
 }
@@ -152,9 +170,10 @@ std::string List(const std::string& path)
 int main(int argc, char** argv)
 {
     enum {
-        oTitle = 1000, oArtist, oAlbum, oYear, oComment, oTrack, oGenre, oV2, oV2Version, oRemoveV1, oRemoveV2,
-        oCharset, oAlbumArtist, oDisc, oComposer, oLyrics, oLyricsFile, oPicture, oPictureType, oRemovePictures,
-        oExtract, oFrame, oList, oConvert, oForce, oCopy, oV1, oKeepMtime,
+        oTitle = 1000, oArtist, oAlbum, oYear, oComment, oTrack, oGenre, oAlbumArtist, oDisc, oComposer, oLyrics,
+        oLyricsFile, oPicture, oPictureType, oRemovePictures, oFrame, oConvert, oForce, oCopy, oLastField = oCopy,
+        oV2, oV2Version, oRemoveV1, oRemoveV2, oCharset, oExtract, oList, oV1, oKeepMtime,
+        oRename, oDryRun, oFatSafe, oReplaceWith, oFromName, oCase, oReplace, oRegex,
     };
     static const option longOptions[] = {
         {"title", required_argument, nullptr, oTitle},     {"artist", required_argument, nullptr, oArtist},
@@ -173,7 +192,12 @@ int main(int argc, char** argv)
         {"list", no_argument, nullptr, oList},             {"convert", required_argument, nullptr, oConvert},
         {"force", no_argument, nullptr, oForce},           {"copy", required_argument, nullptr, oCopy},
         {"v1", required_argument, nullptr, oV1},           {"keep-mtime", no_argument, nullptr, oKeepMtime},
-        {"help", no_argument, nullptr, 'h'},               {nullptr, 0, nullptr, 0},
+        {"help", no_argument, nullptr, 'h'},
+        {"rename", required_argument, nullptr, oRename},   {"dry-run", no_argument, nullptr, oDryRun},
+        {"fat-safe", no_argument, nullptr, oFatSafe},      {"replace-with", required_argument, nullptr, oReplaceWith},
+        {"from-name", required_argument, nullptr, oFromName}, {"case", required_argument, nullptr, oCase},
+        {"replace", required_argument, nullptr, oReplace}, {"regex", no_argument, nullptr, oRegex},
+        {nullptr, 0, nullptr, 0},
     };
     Options o;
     bool removeV2 = false, v2Given = false, removeV1 = false, v1Given = false, force = false;
@@ -181,10 +205,27 @@ int main(int argc, char** argv)
     int pictureType = 3;
     bool pictureTypeGiven = false;
     using session::TFieldEdit;
+    TTagRename rename;
+    bool renameGiven = false, renameOptions = false, tagOptions = false, dryRun = false, regex = false;
+    std::optional<TTagFields> fields; // --from-name, --case or --replace
+    int batches = 0;
+    auto fail = [](const std::string& message) { return Fail(message); };
     int opt;
     while ((opt = getopt_long(argc, argv, "h", longOptions, nullptr)) != -1) {
         const std::string arg = optarg ? optarg : "";
+        if (opt == oFatSafe || opt == oReplaceWith)
+            renameOptions = true;
+        else if (opt >= oTitle && opt <= oLastField)
+            tagOptions = true;
         switch (opt) {
+        case oRename: renameGiven = true; ++batches; rename.Pattern = arg; break;
+        case oDryRun: dryRun = true; break;
+        case oFromName: fields = {TTagFields::TKind::FromName, arg}; ++batches; break;
+        case oCase: fields = {TTagFields::TKind::Case, arg}; ++batches; break;
+        case oReplace: fields = {TTagFields::TKind::Replace, arg}; ++batches; break;
+        case oRegex: regex = true; break;
+        case oFatSafe: rename.FatSafe = true; break;
+        case oReplaceWith: rename.ReplaceWith = arg; break;
         case oTitle: o.edits.Title = TFieldEdit::Set(arg); break;
         case oArtist: o.edits.Artist = TFieldEdit::Set(arg); break;
         case oAlbum: o.edits.Album = TFieldEdit::Set(arg); break;
@@ -300,6 +341,42 @@ int main(int argc, char** argv)
             Usage(std::cerr);
             return 2;
         }
+    }
+    if (renameOptions && !renameGiven)
+        return fail("--fat-safe and --replace-with go with --rename");
+    if (dryRun && batches == 0)
+        return fail("--dry-run goes with --rename, --from-name, --case or --replace");
+    if (regex && (!fields || fields->Kind != TTagFields::TKind::Replace))
+        return fail("--regex goes with --replace");
+    if (batches > 1)
+        return fail("only one of --rename, --from-name, --case and --replace at a time");
+    if (fields) {
+        if (tagOptions)
+            return fail("--from-name, --case and --replace cannot be combined with options that set fields");
+        fields->Regex = regex;
+        fields->DryRun = dryRun;
+        if (const std::string refusal = TagFieldsRefusal(*fields); !refusal.empty())
+            return fail(refusal);
+        if (removeV2)
+            return fail("--remove-v2 cannot be combined with --from-name, --case or --replace");
+        if (optind >= argc) {
+            Usage(std::cerr);
+            return 2;
+        }
+        return RunTagFields(*fields, o.write, std::vector<std::string>(argv + optind, argv + argc), std::cout,
+                            std::cerr);
+    }
+    if (renameGiven) {
+        rename.DryRun = dryRun;
+        if (tagOptions || v2Given || removeV2 || removeV1 || v1Given)
+            return fail("--rename cannot be combined with options that set tags");
+        if (const std::string refusal = TagRenameRefusal(rename); !refusal.empty())
+            return fail(refusal);
+        if (optind >= argc) {
+            Usage(std::cerr);
+            return 2;
+        }
+        return RunTagRename(rename, std::vector<std::string>(argv + optind, argv + argc), std::cout, std::cerr);
     }
     if (removeV2) {
         if (v2Given)

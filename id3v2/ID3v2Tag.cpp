@@ -266,7 +266,6 @@ std::string ReadPictures(const std::string& path, std::vector<TPicture>& picture
     return ReadWholeTag(path, [&](const TRawTag& tag) { pictures = PicturesOf(tag); });
 }
 
-
 std::optional<platform::rollback::TRange> Changed(std::string_view before, std::string_view after, std::int64_t offset)
 {
     std::size_t first = 0, end = before.size();

@@ -141,6 +141,8 @@ std::string WriteTagEdit(const std::string& path, const TTagEdits& edits, const 
 // The same for one file of many: the write is added to `group`, which makes
 // it with the next files and reports its result; the text returned says why
 // the file's tags could not be read (then nothing was added), else is empty.
+// A group does not give back the modification time: an edit with
+// KeepModificationTime is written by the call above.
 std::string WriteTagEdit(const std::string& path, const TTagEdits& edits, const TEditOptions& options,
                          id3v2::TWriteGroup& group);
 

@@ -3,10 +3,10 @@
 // edit of session/ (session/TagEdit.h): fields given are set, fields not
 // given keep what the file has. The files are written in groups synced
 // together (id3v2/WriteGroup.h): in place where the change fits one page,
-// otherwise the whole file replaced safely; the ID3v1 block alone is
-// written in place. Every value is checked before any file is touched: a
-// bad one exits 2 with the reason and writes nothing. Exit status 1 names
-// each file that could not be written (the others are done).
+// otherwise the whole file replaced safely; the ID3v1 block alone is written
+// in place. Every value is checked before any file is touched: a bad one
+// exits 2 with the reason and writes nothing. Exit status 1 names each file
+// that could not be written (the others are done).
 #include "id3v2/ID3v2Tag.h"
 #include "id3v2/WriteGroup.h"
 #include "platform/Charset.h"
@@ -17,12 +17,13 @@
 #include "session/TagEdit.h"
 
 #include <getopt.h>
+
+#include <set>
 #include <sys/stat.h>
 
 #include <iostream>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -170,10 +171,10 @@ std::string List(const std::string& path)
 int main(int argc, char** argv)
 {
     enum {
-        oTitle = 1000, oArtist, oAlbum, oYear, oComment, oTrack, oGenre, oAlbumArtist, oDisc, oComposer, oLyrics,
-        oLyricsFile, oPicture, oPictureType, oRemovePictures, oFrame, oConvert, oForce, oCopy, oLastField = oCopy,
-        oV2, oV2Version, oRemoveV1, oRemoveV2, oCharset, oExtract, oList, oV1, oKeepMtime,
-        oRename, oDryRun, oFatSafe, oReplaceWith, oFromName, oCase, oReplace, oRegex,
+        oTitle = 1000, oArtist, oAlbum, oYear, oComment, oTrack, oGenre, oV2, oV2Version, oRemoveV1, oRemoveV2,
+        oCharset, oRename, oDryRun, oFatSafe, oReplaceWith, oFromName, oCase, oReplace, oRegex,
+        oAlbumArtist, oDisc, oComposer, oLyrics, oLyricsFile, oPicture, oPictureType, oRemovePictures,
+        oExtract, oFrame, oList, oConvert, oForce, oCopy, oV1, oKeepMtime,
     };
     static const option longOptions[] = {
         {"title", required_argument, nullptr, oTitle},     {"artist", required_argument, nullptr, oArtist},
@@ -192,12 +193,11 @@ int main(int argc, char** argv)
         {"list", no_argument, nullptr, oList},             {"convert", required_argument, nullptr, oConvert},
         {"force", no_argument, nullptr, oForce},           {"copy", required_argument, nullptr, oCopy},
         {"v1", required_argument, nullptr, oV1},           {"keep-mtime", no_argument, nullptr, oKeepMtime},
-        {"help", no_argument, nullptr, 'h'},
         {"rename", required_argument, nullptr, oRename},   {"dry-run", no_argument, nullptr, oDryRun},
         {"fat-safe", no_argument, nullptr, oFatSafe},      {"replace-with", required_argument, nullptr, oReplaceWith},
         {"from-name", required_argument, nullptr, oFromName}, {"case", required_argument, nullptr, oCase},
         {"replace", required_argument, nullptr, oReplace}, {"regex", no_argument, nullptr, oRegex},
-        {nullptr, 0, nullptr, 0},
+        {"help", no_argument, nullptr, 'h'},               {nullptr, 0, nullptr, 0},
     };
     Options o;
     bool removeV2 = false, v2Given = false, removeV1 = false, v1Given = false, force = false;
@@ -209,13 +209,16 @@ int main(int argc, char** argv)
     bool renameGiven = false, renameOptions = false, tagOptions = false, dryRun = false, regex = false;
     std::optional<TTagFields> fields; // --from-name, --case or --replace
     int batches = 0;
-    auto fail = [](const std::string& message) { return Fail(message); };
+    auto fail = [](const std::string& message) {
+        std::cerr << "trackmill-tag: " << message << '\n';
+        return 2;
+    };
     int opt;
     while ((opt = getopt_long(argc, argv, "h", longOptions, nullptr)) != -1) {
         const std::string arg = optarg ? optarg : "";
         if (opt == oFatSafe || opt == oReplaceWith)
             renameOptions = true;
-        else if (opt >= oTitle && opt <= oLastField)
+        else if ((opt >= oTitle && opt <= oGenre) || (opt >= oAlbumArtist && opt <= oKeepMtime))
             tagOptions = true;
         switch (opt) {
         case oRename: renameGiven = true; ++batches; rename.Pattern = arg; break;
@@ -368,7 +371,7 @@ int main(int argc, char** argv)
     }
     if (renameGiven) {
         rename.DryRun = dryRun;
-        if (tagOptions || v2Given || removeV2 || removeV1 || v1Given)
+        if (tagOptions || v2Given || removeV2 || o.write.V1 != session::TEditOptions{}.V1)
             return fail("--rename cannot be combined with options that set tags");
         if (const std::string refusal = TagRenameRefusal(rename); !refusal.empty())
             return fail(refusal);
@@ -406,39 +409,44 @@ int main(int argc, char** argv)
     const bool only = !o.writes && (o.list || !o.extractTo.empty());
     int status = 0;
     auto failed = [&status](const std::string& e) {
-        if (e.empty())
-            return;
         std::cerr << "trackmill-tag: " << platform::EscapeForTerminal(e) << '\n';
         status = 1;
     };
-    std::vector<bool> skip(static_cast<std::size_t>(argc), false);
-    auto fails = [&](int k, const std::string& e) {
-        if (!e.empty())
-            skip[static_cast<std::size_t>(k)] = true;
-        failed(e);
-    };
-    // The pictures go out as the files hold them now.
+    // A file whose pictures could not be taken out, or whose write failed,
+    // is neither written nor listed.
+    std::set<std::string> skipped;
     if (!o.extractTo.empty())
         for (int k = optind; k < argc; ++k) {
             std::vector<std::string> written;
-            fails(k, session::ExtractPictures(argv[k], o.extractTo, written));
+            if (std::string e = session::ExtractPictures(argv[k], o.extractTo, written); !e.empty()) {
+                failed(e);
+                skipped.insert(argv[k]);
+            }
         }
-    if (!only && (o.write.KeepModificationTime || o.list)) {
-        // One file after the other: each gets its time back, or is listed,
-        // once its write is done.
-        for (int k = optind; k < argc; ++k)
-            if (!skip[static_cast<std::size_t>(k)])
-                fails(k, session::WriteTagEdit(argv[k], o.edits, o.write));
-    } else if (!only) {
+    if (!only) {
         // The files are written in groups synced together (id3v2/WriteGroup.h).
-        id3v2::TWriteGroup group([&](const std::string&, const std::string& error) { failed(error); });
-        for (int k = optind; k < argc; ++k)
-            if (!skip[static_cast<std::size_t>(k)])
-                failed(session::WriteTagEdit(argv[k], o.edits, o.write, group));
+        id3v2::TWriteGroup group([&](const std::string& path, const std::string& error) {
+            if (!error.empty()) {
+                failed(error);
+                skipped.insert(path);
+            }
+        });
+        for (int k = optind; k < argc; ++k) {
+            if (skipped.count(argv[k]))
+                continue;
+            // A group does not give back modification times: such a file alone.
+            const std::string e = o.write.KeepModificationTime ? session::WriteTagEdit(argv[k], o.edits, o.write)
+                                                               : session::WriteTagEdit(argv[k], o.edits, o.write, group);
+            if (!e.empty()) {
+                failed(e);
+                skipped.insert(argv[k]);
+            }
+        }
     }
     if (o.list)
         for (int k = optind; k < argc; ++k)
-            if (!skip[static_cast<std::size_t>(k)])
-                failed(List(argv[k]));
+            if (!skipped.count(argv[k]))
+                if (std::string e = List(argv[k]); !e.empty())
+                    failed(e);
     return status;
 }

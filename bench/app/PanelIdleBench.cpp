@@ -14,7 +14,7 @@
 #include "ProcessCpu.h"
 #include "PlayerSession.h"
 #include "PulseServer.h"
-#include "tools/WindowShot.h"
+#include "tests/support/WindowShot.h"
 #include "ScriptedDialogs.h"
 
 #include "app/Unit1.h"

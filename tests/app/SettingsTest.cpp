@@ -4,6 +4,8 @@
 // malformed file gives the defaults; an unwritable one is reported once.
 #include "WindowHarness.h"
 
+#include "app/MoreTags.h"
+
 #include "ScratchMount.h"
 #include "TempDir.h"
 #include "app/Placement.h"
@@ -92,7 +94,9 @@ void SettingsTest::writtenAndReadBackByANewWindow()
         QVERIFY(ReadFile(conf).find("ID3v1Charset=Windows-1251") != std::string::npos);
         w->AlsoWriteID3v2->trigger();
         w->ID3v24->trigger();
-        w->AlsoWriteID3v1 = true; // no menu item yet: kept when the window closes
+        w->AlsoWriteID3v1Item->trigger();
+        w->KeepMTimes->trigger();
+        w->MoreTags1->trigger();
 
         w.Dialogs.OpenFiles.push_back(dir / "Music/a.mp3");
         w->AddBtnClick(w->AddBtn);
@@ -108,7 +112,9 @@ void SettingsTest::writtenAndReadBackByANewWindow()
     const std::string written = ReadFile(conf);
     for (const char* line : {"[Build]\nIncludeDriveLetter=false\n", "Mode=Title\n", "Separator=_+_\n",
                              "Geometry=@Rect(40 30 650 480)\n", "Maximized=false\n", "Page=About\n",
-                             "[Tags]\nAlsoWriteID3v1=true\nAlsoWriteID3v2=true\nID3v1Charset=Windows-1251\nNewID3v2Version=2.4\n"})
+                             "MoreTags=true\n",
+                             "[Tags]\nAlsoWriteID3v1=true\nAlsoWriteID3v2=true\nID3v1Charset=Windows-1251\n"
+                             "KeepModificationTimes=true\nNewID3v2Version=2.4\n"})
         QVERIFY2(written.find(line) != std::string::npos, line);
 
     WindowHarness w(FileAt(conf));
@@ -121,8 +127,11 @@ void SettingsTest::writtenAndReadBackByANewWindow()
     QCOMPARE(platform::TagCharset(), 4);
     QVERIFY(w->ID3v1Charset->menu()->actions().at(4)->isChecked());
     QVERIFY(w->AlsoWriteID3v2->isChecked());
-    QVERIFY(w->AlsoWriteID3v1);
     QVERIFY(w->ID3v24->isChecked() && !w->ID3v23->isChecked());
+    QVERIFY(w->AlsoWriteID3v1Item->isChecked() && w->AlsoWriteID3v1);
+    QVERIFY(w->KeepMTimes->isChecked());
+    QVERIFY(w->MoreTags1->isChecked());
+    QTRY_VERIFY(w->MoreTags && w->MoreTags->isVisible());
     // Each dialog starts in the folder it was last used in.
     w->AddBtnClick(w->AddBtn);
     QCOMPARE(w.Dialogs.FileRequests.back().InitialDir, dir / "Music");

@@ -177,8 +177,8 @@ int main(int argc, char** argv)
     int status = 0;
     for (int k = optind; k < argc; ++k) {
         const std::string path = argv[k];
-        // Said before the load settles it.
-        const std::string rollback = platform::rollback::Pending(path);
+        // Said before the load settles it; only the block shows it.
+        const std::string rollback = templ ? std::string() : platform::rollback::Pending(path);
         TMPEGAudio audio;
         if (parsed)
             audio.UseTemplate(parsed);

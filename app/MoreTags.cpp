@@ -212,7 +212,6 @@ void TMoreTags::Clear()
     FRemoveCover = false;
     FShownCover.reset();
     FCoverDiffers = false;
-    FOtherPictures = false;
     FFrameEdits.clear();
     FShownFrameRows = 0;
     ShowCover({}, {}, -1, {}, false, false);
@@ -270,7 +269,6 @@ void TMoreTags::ShowRead(TMoreTagsRead read)
     FFilling = false;
     FShownCover = read.Cover;
     FCoverDiffers = read.CoverDiffers;
-    FOtherPictures = read.OtherPictures;
     ShowCover(read.Thumbnail, read.CoverPixels, read.Cover ? static_cast<std::int64_t>(read.Cover->Data.size()) : -1,
               read.CoverNote, read.CoverDiffers, read.Cover.has_value());
     if (!read.Errors.empty()) {

@@ -58,7 +58,6 @@ struct TMoreTagsRead {
     // The front cover of the first file and whether the others' differ.
     std::optional<id3v2::TPicture> Cover;
     bool CoverDiffers = false;
-    bool OtherPictures = false; // a file holds more than one picture
     QImage Thumbnail;   // empty when it could not be decoded
     QSize CoverPixels;  // as the picture's header gives it
     std::string CoverNote; // why there is no thumbnail
@@ -112,7 +111,8 @@ public:
     void SetCoverFromFile(const std::string& path);
     // Saves the cover shown to a file (asked through the dialog seam).
     void SaveCover();
-    // Removes the front cover of every file shown.
+    // Removes the front cover of every file shown, each file's own (the
+    // picture of type 3, else its first picture); no other picture changes.
     void RemoveCover();
     // A new row for a text frame or TXXX: the id is typed in place.
     void AddFrameRow();
@@ -170,7 +170,6 @@ private:
     bool FRemoveCover = false;
     std::optional<id3v2::TPicture> FShownCover; // the one shown (to save)
     bool FCoverDiffers = false;
-    bool FOtherPictures = false; // a file shown holds pictures besides its front cover
     // The frames edited in place or added: key ("TCOP" or "TXXX:desc") to value.
     std::map<std::string, std::string> FFrameEdits;
     std::size_t FShownFrameRows = 0;

@@ -151,8 +151,6 @@ TMoreTagsRead TMoreTags::ReadFiles(const std::vector<std::string>& paths, int si
         Share(read.AlbumArtist, tags.V2.AlbumArtist, first);
         Share(read.Composer, tags.V2.Composer, first);
         Share(read.Lyrics, tags.V2.Lyrics, first);
-        if (pictures.size() > 1)
-            read.OtherPictures = true;
         const id3v2::TPicture* cover = FrontCover(pictures);
         if (first) {
             if (cover)
@@ -269,12 +267,6 @@ void TMoreTags::SaveCover()
 
 void TMoreTags::RemoveCover()
 {
-    if (FOtherPictures && !FNewCover) {
-        platform::CurrentDialogs().MessageBox(
-            "Warning", "A file shown holds other pictures besides its front cover: they are kept, and so is the cover.",
-            platform::TMsgDlgType::mtWarning, platform::mbOK);
-        return;
-    }
     const bool wasNew = FNewCover.has_value();
     FNewCover.reset();
     if (wasNew && !FShownCover && !FCoverDiffers) {
@@ -347,11 +339,10 @@ void TMoreTags::AddEditsFor(const std::string& path, session::TTagEdits& edits) 
     if (FNewCover)
         edits.Picture = FNewCover;
     else if (FRemoveCover)
-        edits.RemovePictures = true;
+        edits.RemoveFrontCover = true; // each file's own; its other pictures stay
 }
 
 bool TMoreTags::HoldsV2Only(const session::TTagEdits& edits)
 {
-    return edits.AlbumArtist.Changed() || edits.Composer.Changed() || edits.Disc.Changed() ||
-           edits.Lyrics.Changed() || !edits.Frames.empty() || edits.Picture.has_value();
+    return session::SetsID3v2Only(edits);
 }

@@ -39,11 +39,17 @@ QString KiloHertz(std::int32_t rate)
     return text;
 }
 
-// Whether the file is longer than 128 bytes and its last 128 bytes begin
-// with "TAG".
-bool HasID3v1Block(const std::string& path)
+// The file's ID3v2 tag (none when it cannot be read) and whether it is
+// longer than 128 bytes and its last 128 bytes begin with "TAG", through one
+// opening of the file where it can be read.
+void ReadSelectedTags(const std::string& path, id3v2::TID3v2Tag& tag, bool& hasV1)
 {
-    return id3v1::ReadBlockAtEnd(path).has_value();
+    std::optional<id3v1::TBlock> block;
+    if (path.empty() || !id3v2::ReadID3v2(path, tag, &block).empty()) {
+        tag = {};
+        block = id3v1::ReadBlockAtEnd(path);
+    }
+    hasV1 = block.has_value();
 }
 
 // The ID3v2 tag of the file; none when it cannot be read (the ID3v1 rules
@@ -179,8 +185,7 @@ void TForm1::ShowSelectedFile()
     const std::int32_t result = Analyser->setFileName(path);
     if (FReselect)
         return;
-    SelectedID3v2 = ReadID3v2Quietly(Analyser->FileName());
-    SelectedHasID3v1 = HasID3v1Block(Analyser->FileName());
+    ReadSelectedTags(Analyser->FileName(), SelectedID3v2, SelectedHasID3v1);
     // A file that cannot be read has no tags to show: say why.
     const std::string unread = result != 0 ? FileReason(path, mpegaudio::ResultErrno(result)) : std::string();
     TagKindLbl->setText(unread.empty() ? QStringLiteral("Tags: ") + TagKindText()

@@ -490,7 +490,30 @@ TRawTag ReadWhole(const std::string& tag)
 
 bool HasExtras(const TTagWrite& r)
 {
-    return !r.Frames.empty() || r.RemovePictures || r.Picture || r.ConvertTo != 0;
+    return !r.Frames.empty() || r.RemovePictures || r.RemoveFrontCover || !r.RemovePictureTypes.empty() || r.Picture
+        || r.ConvertTo != 0;
+}
+
+bool TouchesPictures(const TTagWrite& r)
+{
+    return r.Picture || r.RemovePictures || r.RemoveFrontCover || !r.RemovePictureTypes.empty();
+}
+
+// Index of the front cover among the parsed frames: the first picture of
+// type 3, else the first picture; -1 when there is none.
+int FrontCover(const std::vector<std::unique_ptr<T2::Frame>>& frames)
+{
+    int first = -1;
+    for (int i = 0; i < static_cast<int>(frames.size()); ++i) {
+        auto* picture = dynamic_cast<const T2::AttachedPictureFrame*>(frames[i].get());
+        if (!picture)
+            continue;
+        if (picture->type() == T2::AttachedPictureFrame::FrontCover)
+            return i;
+        if (first < 0)
+            first = i;
+    }
+    return first;
 }
 
 // Which entry of the request's Frames a parsed frame belongs to; -1 none.
@@ -609,7 +632,7 @@ FrameUseFn FramesForWrite(const TTagWrite& request)
         else
             ids.insert(entry.first);
     }
-    const bool pictures = request.Picture || request.RemovePictures;
+    const bool pictures = TouchesPictures(request);
     return [fields, ids, userTexts, pictures](const TFrameHead& f) {
         if (f.Version == 2 || (userTexts && f.Id == "TXXX") || (pictures && f.Id == "APIC") || ids.count(f.Id))
             return TFrameUse::Load;
@@ -714,28 +737,32 @@ std::optional<std::string> ComposeTag(const TRawTag& old, const TTagWrite& reque
     std::deque<std::string> made;
     std::vector<std::string_view> pieces;
     bool picturePlaced = false;
+    const int frontCover = request.RemoveFrontCover ? FrontCover(parsed) : -1;
     std::int64_t kept = now.FramesBegin; // the first byte not yet taken
     auto add = [&](std::unique_ptr<T2::Frame> frame) { pieces.push_back(made.emplace_back(Render(std::move(frame), version))); };
     for (std::size_t i = 0; i < now.Frames.size(); ++i) {
         const T2::Frame* frame = parsed[i].get();
         const int k = EntryOf(request, frame);
         auto* picture = dynamic_cast<const T2::AttachedPictureFrame*>(frame);
-        const bool replaced = k >= 0 || (picture && (request.RemovePictures || request.Picture));
-        if (!replaced)
-            continue;
+        const int type = picture ? static_cast<int>(picture->type()) : -1;
+        // The removals first; the new picture replaces the first of its
+        // type that stays.
+        const bool removed = picture
+            && (request.RemovePictures || static_cast<int>(i) == frontCover
+                || std::find(request.RemovePictureTypes.begin(), request.RemovePictureTypes.end(), type)
+                    != request.RemovePictureTypes.end());
+        const bool pictureReplaced = picture && !removed && request.Picture && !picturePlaced
+            && type == request.Picture->Type;
+        if (k < 0 && !removed && !pictureReplaced)
+            continue; // a frame not asked for, a picture of another type, or one after the first of the type
         const TRawFrame& raw = now.Frames[i];
-        if (!(picture && request.Picture && !request.RemovePictures && !picturePlaced
-              && static_cast<int>(picture->type()) == request.Picture->Type)
-            && k < 0 && !request.RemovePictures)
-            continue; // a picture of another type, or one after the first of the type
         pieces.push_back(image.substr(static_cast<std::size_t>(kept), static_cast<std::size_t>(raw.Offset - kept)));
         kept = raw.Offset + raw.Size;
         if (k >= 0) {
             if (!entryPlaced[k] && !request.Frames[k].second.empty())
                 add(NewEntryFrame(version, request.Frames[k].first, request.Frames[k].second));
             entryPlaced[k] = true;
-        } else if (picture && request.Picture && !request.RemovePictures && !picturePlaced
-                   && static_cast<int>(picture->type()) == request.Picture->Type) {
+        } else if (pictureReplaced) {
             // The new picture keeps the old one's description unless it has one.
             TPicture replacement = *request.Picture;
             if (replacement.Description.empty())

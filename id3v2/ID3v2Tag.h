@@ -122,9 +122,14 @@ struct TTagWrite {
     std::vector<std::pair<std::string, std::string>> Frames;
     // Every APIC frame goes; then Picture, if given, is added.
     bool RemovePictures = false;
-    // Replaces the first picture of its type (keeping that one's description
-    // when it has none of its own), or is added when there is none; no other
-    // picture is touched.
+    // The front cover goes: the first picture of type 3, or, where there is
+    // none of that type, the first picture. No other picture is touched.
+    bool RemoveFrontCover = false;
+    // Every picture of these types (0 to 20) goes; no other is touched.
+    std::vector<int> RemovePictureTypes;
+    // Replaces the first picture of its type that stays (keeping that one's
+    // description when it has none of its own), or is added when there is
+    // none; no other picture is touched.
     std::optional<TPicture> Picture;
     // 3 or 4 (0: as it is): the tag is written in that version. Frames that
     // version cannot hold are dropped only with DropFrames; otherwise the

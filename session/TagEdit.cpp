@@ -159,7 +159,8 @@ bool TTagEdits::Empty() const
                                    &Disc, &Lyrics})
         if (edit->Changed())
             return false;
-    return !GenreByte && Frames.empty() && !Picture && !RemovePictures && ConvertTo == 0 && Copy == TCopy::None;
+    return !GenreByte && Frames.empty() && !Picture && !RemovePictures && !RemoveFrontCover && RemovePictureTypes.empty()
+        && ConvertTo == 0 && Copy == TCopy::None;
 }
 
 TFieldEdit EditOfBox(const TBoxState& box, const std::optional<std::string>& file)
@@ -167,6 +168,17 @@ TFieldEdit EditOfBox(const TBoxState& box, const std::optional<std::string>& fil
     if (box.UserChanged || (box.Locked && !box.Placeholder && (!file || *file != box.Text)))
         return TFieldEdit::Set(box.Text);
     return {};
+}
+
+bool SetsID3v2Only(const TTagEdits& edits)
+{
+    for (const TFieldEdit* edit : {&edits.AlbumArtist, &edits.Composer, &edits.Disc, &edits.Lyrics})
+        if (edit->Kind() == TKind::Set)
+            return true;
+    for (const auto& [key, value] : edits.Frames)
+        if (!value.empty())
+            return true;
+    return edits.Picture.has_value();
 }
 
 bool ValidTrack(const TFieldEdit& track)
@@ -201,9 +213,13 @@ id3v2::TTagWrite MakeTagWrite(const TPresentTags& present, const TTagEdits& edit
     w.Frames = edits.Frames;
     w.Picture = edits.Picture;
     w.RemovePictures = edits.RemovePictures;
+    w.RemoveFrontCover = edits.RemoveFrontCover;
+    w.RemovePictureTypes = edits.RemovePictureTypes;
     w.ConvertTo = edits.ConvertTo;
     w.DropFrames = edits.DropFrames;
     const bool hasV2 = present.V2.Version != 0;
+    if (w.V2 == id3v2::TV2Action::Update && !hasV2 && SetsID3v2Only(edits))
+        w.V2 = id3v2::TV2Action::Create;
     // A copy of the block into the ID3v2 tag makes the tag where there is none.
     if (edits.Copy == TCopy::V1ToV2 && present.V1 && w.V2 == id3v2::TV2Action::Update)
         w.V2 = id3v2::TV2Action::Create;

@@ -71,6 +71,8 @@ struct TTagEdits {
     std::vector<std::pair<std::string, std::string>> Frames;
     std::optional<id3v2::TPicture> Picture;
     bool RemovePictures = false;
+    bool RemoveFrontCover = false;         // the picture of type 3, else the first picture
+    std::vector<int> RemovePictureTypes;   // every picture of these types
     int ConvertTo = 0;
     bool DropFrames = false;
     TCopy Copy = TCopy::None;
@@ -106,7 +108,8 @@ enum class TV1Rule {
 
 struct TEditOptions {
     // Keep: the ID3v2 tag stays as it is; Update: the edited frames of an
-    // existing tag are set; Create: the same, and a file without a tag gets
+    // existing tag are set (a file without a tag gets one only for what
+    // SetsID3v2Only says); Create: the same, and a file without a tag gets
     // a new one of NewVersion (3: UTF-16 texts, 4: UTF-8); Remove: the tag goes.
     id3v2::TV2Action V2 = id3v2::TV2Action::Update;
     int NewVersion = 3;
@@ -128,6 +131,13 @@ std::string ReadPresentTags(const std::string& path, TPresentTags& tags);
 
 // Whether the edit's track (or disc) text is one ("N" or "N/TOTAL"), or cleared.
 bool ValidTrack(const TFieldEdit& track);
+
+// Whether the edit sets what only an ID3v2 tag can hold: album artist,
+// composer, disc, lyrics, a frame given a value, a picture. A file without
+// an ID3v2 tag then gets one (of NewVersion) under TV2Action::Update too:
+// its ID3v1 block has no place for them, and the write would otherwise
+// succeed without them.
+bool SetsID3v2Only(const TTagEdits& edits);
 
 // The write that gives a file with `present` tags the edit. Texts go into
 // the ID3v1 block in the character set in use (platform/Charset.h).

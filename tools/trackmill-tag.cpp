@@ -44,6 +44,8 @@ void Usage(std::ostream& out)
            "  --picture-type TYPE    the type of --picture: a number 0-20 or a name (front-cover,\n"
            "                         back-cover, artist, media, leaflet, other, ...)\n"
            "  --remove-pictures      remove every picture (before --picture is added)\n"
+           "  --remove-picture TYPE  remove the pictures of that type alone (a number 0-20 or a name,\n"
+           "                         as for --picture-type; may be given more than once)\n"
            "  --extract-pictures DIR write each picture to DIR as TYPE-N.jpg/.png, never replacing a file\n"
            "  --frame ID=VALUE       any text frame (TCOP=...), or TXXX:DESCRIPTION=VALUE; an empty\n"
            "                         value removes it\n"
@@ -57,7 +59,9 @@ void Usage(std::ostream& out)
            "                         one with an ID3v2 tag alone gets none, one with neither gets one;\n"
            "                         update: only an existing block; create: always; none: leave it\n"
            "  --v2 update|create|none\n"
-           "                         update: set the frames of an existing ID3v2 tag (default);\n"
+           "                         update: set the frames of an existing ID3v2 tag (default); a file\n"
+           "                         without one gets one only for what ID3v1 cannot hold (album\n"
+           "                         artist, composer, disc, lyrics, --frame, --picture);\n"
            "                         create: also give files without one a new tag;\n"
            "                         none: leave the ID3v2 tag alone\n"
            "  --v2-version 2.3|2.4   version of a created tag (2.3 UTF-16 by default, 2.4 UTF-8)\n"
@@ -137,6 +141,16 @@ std::string AddFrame(session::TTagEdits& edits, const std::string& arg)
     return {};
 }
 
+// Whether the edit asks something of the ID3v2 tag alone: a field or frame
+// the ID3v1 block has no place for (set or removed), a picture, a
+// conversion, a copy into the tag.
+bool AsksID3v2Alone(const session::TTagEdits& e)
+{
+    return e.AlbumArtist.Changed() || e.Composer.Changed() || e.Disc.Changed() || e.Lyrics.Changed()
+        || !e.Frames.empty() || e.Picture || e.RemovePictures || e.RemoveFrontCover || !e.RemovePictureTypes.empty()
+        || e.ConvertTo != 0 || e.Copy == session::TCopy::V1ToV2;
+}
+
 int Fail(const std::string& message)
 {
     std::cerr << "trackmill-tag: " << message << '\n';
@@ -174,7 +188,7 @@ int main(int argc, char** argv)
         oTitle = 1000, oArtist, oAlbum, oYear, oComment, oTrack, oGenre, oV2, oV2Version, oRemoveV1, oRemoveV2,
         oCharset, oRename, oDryRun, oFatSafe, oReplaceWith, oFromName, oCase, oReplace, oRegex,
         oAlbumArtist, oDisc, oComposer, oLyrics, oLyricsFile, oPicture, oPictureType, oRemovePictures,
-        oExtract, oFrame, oList, oConvert, oForce, oCopy, oV1, oKeepMtime,
+        oRemovePicture, oExtract, oFrame, oList, oConvert, oForce, oCopy, oV1, oKeepMtime,
     };
     static const option longOptions[] = {
         {"title", required_argument, nullptr, oTitle},     {"artist", required_argument, nullptr, oArtist},
@@ -189,6 +203,7 @@ int main(int argc, char** argv)
         {"lyrics-file", required_argument, nullptr, oLyricsFile}, {"picture", required_argument, nullptr, oPicture},
         {"picture-type", required_argument, nullptr, oPictureType},
         {"remove-pictures", no_argument, nullptr, oRemovePictures},
+        {"remove-picture", required_argument, nullptr, oRemovePicture},
         {"extract-pictures", required_argument, nullptr, oExtract}, {"frame", required_argument, nullptr, oFrame},
         {"list", no_argument, nullptr, oList},             {"convert", required_argument, nullptr, oConvert},
         {"force", no_argument, nullptr, oForce},           {"copy", required_argument, nullptr, oCopy},
@@ -267,6 +282,13 @@ int main(int argc, char** argv)
                 return Fail("--picture-type: not a picture type (0-20, front-cover, back-cover, ...): " + arg);
             break;
         case oRemovePictures: o.edits.RemovePictures = true; break;
+        case oRemovePicture: {
+            const int type = session::PictureType(arg);
+            if (type < 0)
+                return Fail("--remove-picture: not a picture type (0-20, front-cover, back-cover, ...): " + arg);
+            o.edits.RemovePictureTypes.push_back(type);
+            break;
+        }
         case oExtract: {
             struct stat st {};
             if (::stat(arg.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
@@ -401,6 +423,11 @@ int main(int argc, char** argv)
         if (std::string e = session::LoadPicture(*picture, pictureType, *o.edits.Picture); !e.empty())
             return Fail("--picture: " + *picture + ": " + e);
     }
+    // What the ID3v2 tag alone holds would be lost without a word.
+    if ((o.write.V2 == id3v2::TV2Action::Keep || o.write.V2 == id3v2::TV2Action::Remove) && AsksID3v2Alone(o.edits))
+        return Fail(std::string("album artist, composer, disc, lyrics, frames, pictures, --convert and --copy v1-to-v2 "
+                                "are the ID3v2 tag's alone: they cannot go with ")
+                    + (removeV2 ? "--remove-v2" : "--v2 none"));
     if (optind >= argc) {
         Usage(std::cerr);
         return 2;

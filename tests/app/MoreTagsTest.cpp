@@ -189,6 +189,7 @@ private slots:
     void fieldsOfASelectionOfFive();
     void batchAlbumEditKeepsDifferingCoversByteForByte();
     void coverOfASelectionReplacesOnlyTheFrontCover();
+    void removeTakesEachFilesFrontCoverAlone();
     void framesTableShowsEditsAndKeepsBinaryFrames();
     void numberTracksOnThreeAndThreeHundredFiles();
     void housekeepingEntriesEachUndone();
@@ -398,6 +399,77 @@ void MoreTagsTest::coverOfASelectionReplacesOnlyTheFrontCover()
     w->Undo1->trigger();
     QCOMPARE(ReadFile(paths[0]), before0);
     QCOMPARE(ReadFile(paths[1]), before1);
+}
+
+void MoreTagsTest::removeTakesEachFilesFrontCoverAlone()
+{
+    // a: the front cover among other pictures and frames; b: no picture of
+    // type 3, so its first picture is the front cover the panel shows; c: no
+    // picture. Remove on a alone, then on the three at once.
+    const std::string title = tb::Frame(3, "TIT2", tb::Latin1("A")), priv = tb::Frame(3, "PRIV", std::string("me\0abc", 6));
+    const std::string aBack = Apic(3, 4, Picture("png", 4, Qt::black), "image/png", "back");
+    const std::string aFront = Apic(3, 3, Picture("png", 16, Qt::red));
+    const std::string aBand = Apic(3, 8, Picture("jpeg", 8, Qt::green), "image/jpeg", "band");
+    const std::string bBack = Apic(4, 4, Picture("jpeg", 12, Qt::blue), "image/jpeg");
+    const std::string bLeaflet = Apic(4, 5, Picture("png", 6, Qt::white), "image/png", "leaflet");
+    const std::string a = tb::Tag(3, {title, aBack, aFront, priv, aBand}, 64) + Audio();
+    const std::string b = tb::Tag(4, {bBack, tb::Frame(4, "TALB", tb::Utf8("B")), bLeaflet}) + Audio();
+    const std::string c = tb::Tag(4, {tb::Frame(4, "TIT2", tb::Utf8("C"))}) + Audio();
+    // The tag afterwards holds exactly these frames, as they were stored.
+    const auto holdsJust = [](const std::string& path, const std::string& frames) {
+        const std::string out = ReadFile(path);
+        const std::size_t end = tb::TagEnd(out);
+        const std::string body = out.substr(10, end - 10);
+        return body.compare(0, frames.size(), frames) == 0 &&
+               body.find_first_not_of('\0', frames.size()) == std::string::npos && out.substr(end) == Audio();
+    };
+    struct Step {
+        const char* Name;
+        int Last; // the files selected: 0 to Last
+        QString Shown;
+    };
+    for (const Step& step : {Step{"one file", 0, QString()}, Step{"a selection", 2, QStringLiteral("(different)")}}) {
+        TempDir dir;
+        PanelScreen big(QRect(0, 0, 1920, 1080));
+        WindowHarness w;
+        const std::vector<std::string> paths = {dir / "a.mp3", dir / "b.mp3", dir / "c.mp3"};
+        WriteFile(paths[0], a);
+        WriteFile(paths[1], b);
+        WriteFile(paths[2], c);
+        w->ListBox1->Assign(paths);
+        ShowPanel(w);
+        w.ClickEntry(0);
+        if (step.Last > 0)
+            w.ClickEntry(step.Last, Qt::ShiftModifier);
+        WaitShown(*w.Form);
+        if (!step.Shown.isEmpty())
+            QCOMPARE(w->MoreTags->CoverImage->text(), step.Shown);
+        QVERIFY2(w->MoreTags->CoverRemoveBtn->isEnabled(), step.Name);
+        QTest::mouseClick(w->MoreTags->CoverRemoveBtn, Qt::LeftButton);
+        QVERIFY2(w.Warnings().empty(), step.Name);
+        QCOMPARE(w->MoreTags->CoverImage->text(), QStringLiteral("Removed"));
+        const std::size_t boxes = w.Dialogs.Boxes.size();
+        QTest::mouseClick(w->MoreTags->WriteBtn, Qt::LeftButton);
+        QVERIFY2(w.Errors().empty() && w.Warnings().empty(), step.Name);
+        QCOMPARE(w.Dialogs.Boxes.size(), boxes + 1); // one question
+        QVERIFY2(holdsJust(paths[0], title + aBack + priv + aBand), step.Name);
+        QCOMPARE(Mutagen(dir, paths[0]).at("APIC"), std::string("2"));
+        if (step.Last > 0) {
+            QVERIFY(holdsJust(paths[1], tb::Frame(4, "TALB", tb::Utf8("B")) + bLeaflet));
+            QCOMPARE(Mutagen(dir, paths[1]).at("APIC"), std::string("1"));
+        } else {
+            QCOMPARE(ReadFile(paths[1]), b);
+        }
+        QCOMPARE(ReadFile(paths[2]), c);
+        // The panel shows what the files hold now: a's back cover is its front cover.
+        WaitShown(*w.Form);
+        if (step.Last == 0)
+            QVERIFY(w->MoreTags->CoverInfo->text().startsWith(QStringLiteral("4 \u00d7 4")));
+        w->Undo1->trigger(); // one step for every file
+        QCOMPARE(ReadFile(paths[0]), a);
+        QCOMPARE(ReadFile(paths[1]), b);
+        QCOMPARE(ReadFile(paths[2]), c);
+    }
 }
 
 void MoreTagsTest::framesTableShowsEditsAndKeepsBinaryFrames()

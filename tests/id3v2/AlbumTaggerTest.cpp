@@ -208,6 +208,7 @@ TEST(AlbumTagger, BadValuesExit2AndWriteNothing)
     WriteFile(dir / "latin1.txt", "Gr\xFC\xDF" "e");
     WriteFile(dir / "big.png", Png(100));
     ASSERT_EQ(::truncate((dir / "big.png").c_str(), off_t(2) << 30), 0); // 2 GiB, sparse
+    WriteFile(dir / "cover.png", Png(100));
     const std::vector<std::string> cases[] = {
         {"--disc", "0/0"}, {"--disc", "x"}, {"--track", "3/0"}, {"--frame", "tit2=x"}, {"--frame", "TIT=x"},
         {"--frame", "WXXX=http://x"}, {"--frame", "TXXX=no description"}, {"--frame", "TIT2:x=y"},
@@ -216,7 +217,12 @@ TEST(AlbumTagger, BadValuesExit2AndWriteNothing)
         {"--picture-type", "front-cover"}, {"--picture", dir / "text.jpg", "--picture-type", "99"},
         {"--lyrics-file", dir / "latin1.txt"}, {"--lyrics-file", dir / "empty.png"}, {"--convert", "2.2"},
         {"--force"}, {"--copy", "v3-to-v1"}, {"--v1", "always"}, {"--v1", "create", "--remove-v1"},
-        {"--extract-pictures", dir / "missing"},
+        {"--extract-pictures", dir / "missing"}, {"--remove-picture", "99"}, {"--remove-picture", "poster"},
+        // What the ID3v2 tag alone holds, with the tag left alone or removed.
+        {"--v2", "none", "--album-artist", "A"}, {"--remove-v2", "--composer", "C"}, {"--v2", "none", "--disc", "1"},
+        {"--v2", "none", "--lyrics", "la"}, {"--v2", "none", "--frame", "TCOP=x"},
+        {"--v2", "none", "--picture", dir / "cover.png"}, {"--remove-v2", "--remove-picture", "3"},
+        {"--v2", "none", "--remove-pictures"}, {"--v2", "none", "--convert", "2.3"}, {"--remove-v2", "--copy", "v1-to-v2"},
     };
     for (const auto& args : cases) {
         std::string name;
@@ -286,4 +292,92 @@ TEST(AlbumTagger, ListsFramesAndTakesPicturesOut)
     EXPECT_EQ(ReadFile(out + "/front-cover-2.jpg"), front);
     EXPECT_EQ(ReadFile(out + "/back-cover-2.png"), back);
     EXPECT_EQ(ReadFile(path), tag + tb::Audio()); // read, never written
+}
+
+TEST(AlbumTagger, RemovesThePicturesOfOneTypeAlone)
+{
+    TempDir dir;
+    const std::string path = dir / "f.mp3";
+    auto apic = [](int type, const std::string& desc, const std::string& data) {
+        return tb::Frame(3, "APIC", std::string("\0image/png\0", 11) + static_cast<char>(type) + desc + '\0' + data);
+    };
+    const std::string title = tb::Frame(3, "TIT2", tb::Latin1("Title")), priv = tb::Frame(3, "PRIV", std::string("me\0abc", 6));
+    const std::string front = apic(3, "", Png(900)), back = apic(4, "back", Png(700)), inlay = apic(4, "inlay", Png(300));
+    const std::string artist = apic(8, "band", Png(500));
+    const std::string tail = tb::Audio() + fixtures::Tag("Title");
+    // What mutagen reads of the pictures: type, description, data size, in order.
+    static const char* kScript = R"(
+import sys
+from mutagen.id3 import ID3
+for f in ID3(sys.argv[1], load_v1=False).getall("APIC"):
+    print(int(f.type), f.desc, len(f.data), f.data[:8] == b"\x89PNG\r\n\x1a\n")
+)";
+    const struct Case {
+        std::vector<std::string> Args;
+        std::vector<std::string> Kept, Gone;
+        std::string Mutagen;
+    } cases[] = {
+        {{"--remove-picture", "back-cover"}, {title, front, priv, artist}, {back, inlay}, "3  908 True\n8 band 508 True\n"},
+        {{"--remove-picture", "3", "--remove-picture", "artist"}, {title, back, priv, inlay}, {front, artist},
+         "4 back 708 True\n4 inlay 308 True\n"},
+        // The front cover named, none of that type in the file: nothing goes.
+        {{"--remove-picture", "media"}, {title, back, front, priv, inlay, artist}, {},
+         "4 back 708 True\n3  908 True\n4 inlay 308 True\n8 band 508 True\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Args.front() + " " + c.Args[1]);
+        const std::string original = tb::Tag(3, {title, back, front, priv, inlay, artist}, 64) + tail;
+        WriteFile(path, original);
+        const RunResult r = Tag(dir, c.Args, path);
+        ASSERT_EQ(r.status, 0) << r.output;
+        const std::string out = ReadFile(path);
+        if (c.Gone.empty()) {
+            EXPECT_EQ(out, original);
+            continue;
+        }
+        const std::string tag = out.substr(0, tb::TagEnd(out));
+        std::string kept;
+        for (const std::string& f : c.Kept)
+            kept += f;
+        EXPECT_EQ(tag.find(kept), 10u); // every other frame byte for byte, in order
+        for (const std::string& f : c.Gone)
+            EXPECT_EQ(tag.find(f), std::string::npos);
+        EXPECT_EQ(out.substr(tag.size()), tail);
+        const RunResult m = RunProgram({"/usr/bin/python3", "-c", kScript, path}, dir / "mutagen.out");
+        EXPECT_EQ(m.output, c.Mutagen);
+    }
+}
+
+TEST(AlbumTagger, WhatOnlyID3v2HoldsGivesAFileWithoutOneATag)
+{
+    // "--v2 update" (the default) on a file with an ID3v1 block alone: a
+    // field the block has no place for makes the tag (from the block's
+    // fields), as the window does; the block stays as it was.
+    TempDir dir;
+    const std::string path = dir / "f.mp3";
+    WriteFile(dir / "cover.png", Png(100));
+    const std::string block = fixtures::Tag("V1 title", "V1 artist");
+    const struct Case {
+        std::vector<std::string> Args;
+        std::string Frames; // mutagen's reading afterwards (a USLT text's characters joined by "/")
+    } cases[] = {
+        {{"--album-artist", "Band"}, "2.3\nTIT2 V1 title\nTPE1 V1 artist\nTPE2 Band\n"},
+        {{"--v2-version", "2.4", "--composer", "C", "--disc", "1/2"}, "2.4\nTCOM C\nTIT2 V1 title\nTPE1 V1 artist\nTPOS 1/2\n"},
+        {{"--lyrics", "la la"}, "2.3\nTIT2 V1 title\nTPE1 V1 artist\nUSLT l/a/ /l/a\n"},
+        {{"--frame", "TXXX:mood=calm"}, "2.3\nTIT2 V1 title\nTPE1 V1 artist\nTXXX calm\n"},
+        {{"--picture", dir / "cover.png"}, "2.3\nAPIC binary\nTIT2 V1 title\nTPE1 V1 artist\n"},
+        // What the block holds, a removal or a clear: no tag, as before.
+        {{"--title", "V1 title"}, "none\n"},
+        {{"--remove-picture", "3", "--frame", "TCOP=", "--composer", ""}, "none\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Args.front());
+        WriteFile(path, tb::Audio() + block);
+        const RunResult r = Tag(dir, c.Args, path);
+        ASSERT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(MutagenFrames(dir, path), c.Frames);
+        const std::string out = ReadFile(path);
+        EXPECT_EQ(out.substr(out.size() - 128), block);
+        EXPECT_EQ(out.substr(tb::TagEnd(out), tb::Audio().size()), tb::Audio());
+    }
 }

@@ -200,3 +200,87 @@ TEST(ID3v2Write, RemovingTheTagLeavesAudioAndBlock)
     ASSERT_EQ(id3v2::WriteTags(path, Request({}, TV2Action::Remove)), "");
     EXPECT_EQ(ReadFile(path), Audio() + V1("v1"));
 }
+
+namespace {
+
+// An APIC frame: Latin-1, MIME type, picture type, description, data.
+std::string Apic(int version, int type, const std::string& description, const std::string& data)
+{
+    return Frame(version, "APIC", std::string(1, '\0') + "image/png" + std::string(1, '\0')
+                                      + std::string(1, static_cast<char>(type)) + description + std::string(1, '\0') + data);
+}
+
+// The frames of a 2.3 or 2.4 tag as stored, up to its padding.
+std::vector<std::string> StoredFrames(const std::string& tag)
+{
+    std::vector<std::string> frames;
+    const int version = tag[3];
+    const auto byte = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(tag[i])); };
+    for (std::size_t at = 10; at + 10 <= tag.size() && tag[at] != '\0';) {
+        const std::uint32_t size = version == 4 ? byte(at + 4) << 21 | byte(at + 5) << 14 | byte(at + 6) << 7 | byte(at + 7)
+                                                : byte(at + 4) << 24 | byte(at + 5) << 16 | byte(at + 6) << 8 | byte(at + 7);
+        frames.push_back(tag.substr(at, 10 + size));
+        at += 10 + size;
+    }
+    return frames;
+}
+
+} // namespace
+
+TEST(ID3v2Write, OnePictureRemovedEveryOtherFrameKept)
+{
+    // Picture data of different sizes, so a frame that moves shows.
+    const std::string title3 = Frame(3, "TIT2", Latin1("T")), priv3 = Frame(3, "PRIV", std::string("me\0abc", 6));
+    const std::string front3 = Apic(3, 3, "", std::string(900, 'f')), back3 = Apic(3, 4, "back", std::string(700, 'b'));
+    const std::string artist3 = Apic(3, 8, "band", std::string(500, 'a')), back3b = Apic(3, 4, "inlay", std::string(300, 'i'));
+    const std::string front4 = Apic(4, 3, "", std::string(800, 'F')), front4b = Apic(4, 3, "other", std::string(600, 'G'));
+    const std::string back4 = Apic(4, 4, "", std::string(400, 'B'));
+    TTagWrite frontCover;
+    frontCover.RemoveFrontCover = true;
+    TTagWrite backCovers;
+    backCovers.RemovePictureTypes = {4};
+    TTagWrite backAndArtist;
+    backAndArtist.RemovePictureTypes = {4, 8};
+    struct Case {
+        const char* name;
+        int version;
+        std::vector<std::string> frames;
+        TTagWrite request;
+        std::vector<std::string> after; // the frames afterwards, as stored
+        bool unchanged = false;         // the file stays byte for byte
+    };
+    const Case cases[] = {
+        {"the front cover among others: it alone goes", 3, {title3, back3, front3, priv3, artist3}, frontCover,
+         {title3, back3, priv3, artist3}},
+        {"no picture of type 3: the first picture is the front cover", 3, {title3, back3, artist3}, frontCover,
+         {title3, artist3}},
+        {"two of type 3 (2.4): the first goes", 4, {front4, front4b, back4}, frontCover, {front4b, back4}},
+        {"the front cover alone", 4, {front4}, frontCover, {}},
+        {"no picture: nothing written", 3, {title3, priv3}, frontCover, {}, true},
+        {"by type: every back cover, nothing else", 3, {title3, back3, front3, back3b, artist3}, backCovers,
+         {title3, front3, artist3}},
+        {"by two types", 3, {back3, front3, artist3, priv3}, backAndArtist, {front3, priv3}},
+        {"by type, none of it: nothing written", 3, {title3, front3, artist3}, backCovers, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir / "f.mp3", tail = Audio() + V1("v1");
+        std::string body;
+        for (const auto& f : c.frames)
+            body += f;
+        const std::string tag = "ID3" + std::string(1, static_cast<char>(c.version)) + std::string(2, '\0')
+            + Synchsafe(static_cast<std::uint32_t>(body.size() + 32)) + body + std::string(32, '\0');
+        WriteFile(path, tag + tail);
+        ASSERT_EQ(id3v2::WriteTags(path, c.request), "");
+        const std::string out = ReadFile(path);
+        if (c.unchanged) {
+            EXPECT_EQ(out, tag + tail);
+            continue;
+        }
+        const std::size_t end = TagEnd(out);
+        EXPECT_EQ(out.substr(end), tail);
+        EXPECT_EQ(static_cast<int>(out[3]), c.version);
+        EXPECT_EQ(StoredFrames(out.substr(0, end)), c.after);
+    }
+}

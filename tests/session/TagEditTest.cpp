@@ -293,3 +293,58 @@ TEST(TagEdit, TheBlockOfAFileWithID3v2AloneOnlyWhenAsked)
                 << static_cast<int>(c.Rule) << " " << c.AlsoV1 << " kind " << k;
         }
 }
+
+TEST(TagEdit, WhatTheID3v1BlockCannotHoldMakesTheTag)
+{
+    // Under Update a file without an ID3v2 tag gets one only for a field or
+    // frame the block has no place for; a removal, a clear or a field the
+    // block holds leaves it without; Keep and an existing tag stay as asked.
+    using id3v2::TV2Action;
+    const auto edit = [](auto set) {
+        TTagEdits e;
+        set(e);
+        return e;
+    };
+    const struct Case {
+        const char* Name;
+        TTagEdits Edits;
+        TV2Action Asked;
+        TV2Action V1Only;   // the write for a file with the block alone
+        TV2Action WithV2;   // for a file with a tag
+    } cases[] = {
+        {"album artist", edit([](TTagEdits& e) { e.AlbumArtist = TFieldEdit::Set("A"); }), TV2Action::Update,
+         TV2Action::Create, TV2Action::Update},
+        {"composer", edit([](TTagEdits& e) { e.Composer = TFieldEdit::Set("C"); }), TV2Action::Update,
+         TV2Action::Create, TV2Action::Update},
+        {"disc", edit([](TTagEdits& e) { e.Disc = TFieldEdit::Set("1/2"); }), TV2Action::Update, TV2Action::Create,
+         TV2Action::Update},
+        {"lyrics", edit([](TTagEdits& e) { e.Lyrics = TFieldEdit::Set("la"); }), TV2Action::Update, TV2Action::Create,
+         TV2Action::Update},
+        {"a frame with a value", edit([](TTagEdits& e) { e.Frames = {{"TCOP", ""}, {"TXXX:mood", "calm"}}; }),
+         TV2Action::Update, TV2Action::Create, TV2Action::Update},
+        {"a picture", edit([](TTagEdits& e) { e.Picture = id3v2::TPicture{3, "image/png", "", "\x89PNG"}; }),
+         TV2Action::Update, TV2Action::Create, TV2Action::Update},
+        {"a frame removed", edit([](TTagEdits& e) { e.Frames = {{"TCOP", ""}}; }), TV2Action::Update,
+         TV2Action::Update, TV2Action::Update},
+        {"the composer cleared", edit([](TTagEdits& e) { e.Composer = TFieldEdit::Clear(); }), TV2Action::Update,
+         TV2Action::Update, TV2Action::Update},
+        {"the front cover removed", edit([](TTagEdits& e) { e.RemoveFrontCover = true; }), TV2Action::Update,
+         TV2Action::Update, TV2Action::Update},
+        {"the title", Edit({{"title", "T"}}), TV2Action::Update, TV2Action::Update, TV2Action::Update},
+        {"album artist, tag left alone", edit([](TTagEdits& e) { e.AlbumArtist = TFieldEdit::Set("A"); }),
+         TV2Action::Keep, TV2Action::Keep, TV2Action::Keep},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.Asked == TV2Action::Update) {
+            EXPECT_EQ(SetsID3v2Only(c.Edits), c.V1Only == TV2Action::Create);
+        }
+        const id3v2::TTagWrite v1Only = MakeTagWrite(V1(Tag("Old", "V1 artist")), c.Edits, Options(c.Asked));
+        EXPECT_EQ(v1Only.V2, c.V1Only);
+        // A tag made for such a field starts from the block's fields.
+        if (c.V1Only == TV2Action::Create) {
+            EXPECT_EQ(Frames(v1Only), "Old|V1 artist|-|-|-|-|-");
+        }
+        EXPECT_EQ(MakeTagWrite(V2(kV2, Tag("Old")), c.Edits, Options(c.Asked)).V2, c.WithV2);
+    }
+}

@@ -70,9 +70,11 @@ TEST_F(SecondCopy, EndsWithoutAWindowAndSendsNothing)
     ASSERT_TRUE(first.Start({TRACKMILL_PROGRAM}, session->Path("first.log")));
     ASSERT_FALSE(windowshot::WaitForPaintedWindow("trackmill", first.Pid(), 20000).isNull())
         << "the first copy shows its window";
+    // A window manager that comes up late reparents the window meanwhile:
+    // it is looked for again until it is found in its place.
     TX11Windows x11;
-    const TX11Windows::Window firstWindow = x11.FindMainWindow("trackmill", first.Pid());
-    ASSERT_NE(firstWindow, 0u);
+    TX11Windows::Window firstWindow = 0;
+    ASSERT_TRUE(WaitUntil([&] { return (firstWindow = x11.FindMainWindow("trackmill", first.Pid())) != 0; }, 10000));
 
     // Copies that must end: the same file, and the same file name elsewhere.
     const std::string elsewhere = session->Path("elsewhere");

@@ -1,10 +1,9 @@
 // "Write ID3 Tag" with several entries selected: the boxes edited since the
-// selection are written to every selected file through the tag edit
-// (session/TagEdit.h), each file in one step, the files in groups synced
+// selection are written to every selected file by the session
+// (TSession::WriteTags), all files in one step, the files in groups synced
 // together. Every field not edited keeps its bytes. The files that could not
 // be written are reported together once all have been tried.
 #include "app/Selection.h"
-#include "session/TagSteps.h"
 
 #include "platform/Dialogs.h"
 #include "session/TagEdit.h"
@@ -38,37 +37,17 @@ void TForm1::WriteSelectedTags()
     TLongCommand::TRun run(LongCommand, QStringLiteral("Writing the changed fields:"));
     if (!run)
         return;
-    session::TTagKeeper keeper(Session->History, "Write ID3 Tag (" + std::to_string(paths.size()) + " files)");
-    if (!keeper.Keep(paths))
+    const session::TSession::TWritten written = Session->WriteTags(
+        paths, edits, options, LongCommand, "Write ID3 Tag (" + std::to_string(paths.size()) + " files)");
+    if (written.Refused)
         return;
-    std::vector<std::string> failures;
-    std::int64_t written = 0;
-    bool stopped = false;
     const auto count = static_cast<std::int64_t>(paths.size());
-    {
-        // The files are written in groups synced together (id3v2/WriteGroup.h).
-        id3v2::TWriteGroup group([&](const std::string& path, const std::string& error) {
-            if (!error.empty()) {
-                failures.push_back(error);
-            } else {
-                keeper.Written(path);
-                ++written;
-            }
-        });
-        for (std::int64_t i = 0; i < count; ++i) {
-            if (!LongCommand.Step(i, count)) {
-                LongCommand.Finish(TLongCommand::StoppedText(i, count));
-                stopped = true;
-                break;
-            }
-            if (std::string error = session::WriteTagEdit(paths[static_cast<std::size_t>(i)], edits, options, group);
-                !error.empty())
-                failures.push_back(std::move(error));
-        }
-    }
-    // The count box says how many files took the fields.
-    if (!stopped && written > 0)
-        LongCommand.Finish(QStringLiteral("Written to %1 files").arg(TLongCommand::Count(written)));
+    // The count box says how many files took the fields, or where it stopped.
+    if (written.Done < count)
+        LongCommand.Finish(TLongCommand::StoppedText(written.Done, count));
+    else if (written.Written > 0)
+        LongCommand.Finish(QStringLiteral("Written to %1 files").arg(TLongCommand::Count(written.Written)));
+    const std::vector<std::string>& failures = written.Failures;
     // The analyser follows its file, as after every write.
     if (!Analyser->FileName().empty())
         Analyser->ReadData();

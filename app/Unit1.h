@@ -279,8 +279,9 @@ public:
     // The file name of the last built playlist.
     std::string LastPlaylist;
     // The long command running, if any (folder load, Calculate, Build,
-    // Rename All, batch write): its progress and cancel, and the commands
-    // that wait for it. What changes the list from outside the window's own
+    // Rename All, batch write, files from outside): the session's operation
+    // takes it as its job, and it holds the session's busy state; its
+    // progress and cancel, and the commands that wait for it. What changes the list from outside the window's own
     // commands waits for it: hand-overs and drops through WhenIdle, Follow
     // by looking at Busy().
     TLongCommand LongCommand;
@@ -551,7 +552,9 @@ private:
     void KeepDesignLayout();    // Unit1Resize.cpp: at the first showing
     void FollowClientSize();    // the controls after a resize of the client area
 
-    // ListBox1Click while a load runs: run it again when that load ends.
+    // ListBox1Click while a load runs: run it again when that load ends, so
+    // the analyser holds the entry last selected. Not long work: the load
+    // of one file, which lets events in during its frame search.
     bool FSelecting = false;
     bool FReselect = false;
     std::vector<int> FMenuKeys;
@@ -574,6 +577,9 @@ private:
     bool FTagEdited = false;
     // Handlers running now (Guarded nests when one pumps messages or shows
     // a box): Follow selects only from a tick that interrupts no command.
+    // Long work is the session's busy state; this also covers the short
+    // commands that let events in: a question or file box, a playlist read
+    // by "Open...", the player being started.
     static int FHandlersRunning;
     // The launch: what a later copy hands over.
     std::vector<std::string> FLaunchPaths;

@@ -2,6 +2,7 @@
 
 #include "session/ListSteps.h"
 #include "session/Shuffle.h"
+#include "session/TagSteps.h"
 
 #include <algorithm>
 #include <memory>
@@ -145,6 +146,34 @@ TSession::TRenamed TSession::RenameRows(const std::vector<int>& rows,
             OnMoved(move.From, move.To);
     const std::string named = counted ? caption + " (" + std::to_string(moves.size()) + " files)" : caption;
     History.Add(std::make_unique<TRenameStep>(List, named, std::move(moves), OnMoved, before));
+    return result;
+}
+
+TSession::TWritten TSession::WriteTags(const std::vector<std::string>& paths, const TTagEdits& edits,
+                                      const TEditOptions& options, TJob& job, const std::string& caption)
+{
+    TWritten result;
+    TTagKeeper keeper(History, caption);
+    if (!keeper.Keep(paths)) {
+        result.Refused = true;
+        return result;
+    }
+    const auto count = static_cast<std::int64_t>(paths.size());
+    // The files are written in groups synced together (id3v2/WriteGroup.h);
+    // a group's files are reported when it is done.
+    id3v2::TWriteGroup group([&](const std::string& path, const std::string& error) {
+        if (!error.empty()) {
+            result.Failures.push_back(error);
+        } else {
+            keeper.Written(path);
+            ++result.Written;
+        }
+    });
+    for (; result.Done < count && job.Step(result.Done, count); ++result.Done)
+        if (std::string error = WriteTagEdit(paths[static_cast<std::size_t>(result.Done)], edits, options, group);
+            !error.empty())
+            result.Failures.push_back(std::move(error));
+    group.Finish();
     return result;
 }
 

@@ -8,6 +8,7 @@
 #include "session/Job.h"
 #include "session/List.h"
 #include "session/Renames.h"
+#include "session/TagEdit.h"
 
 #include <cstdint>
 #include <functional>
@@ -24,6 +25,19 @@ public:
 
     TList List;
     THistory History;
+    // The one long operation at a time (session/Job.h): a command takes it
+    // for its whole run.
+    TBusy Work;
+
+    // ---- What is possible now ----------------------------------------------
+    enum class TNeeds {
+        Idle,    // no long operation runs (the command changes the list or the files)
+        Entries, // that, and entries in the list
+    };
+    bool Busy() const { return Work.Busy(); }
+    bool Possible(TNeeds needs) const { return !Busy() && (needs == TNeeds::Idle || List.Count() > 0); }
+    bool CanUndo() const { return !Busy() && History.CanUndo(); }
+    bool CanRedo() const { return !Busy() && History.CanRedo(); }
 
     // ---- The list --------------------------------------------------------
     // Each makes a step named by its caption when it changes the list.
@@ -56,6 +70,20 @@ public:
                         TJob& job, const std::string& caption, bool counted);
     // Called for every file moved, by a rename, its undo or its redo.
     TRenameStep::TMovedEvent OnMoved;
+
+    // ---- Tag writes to several files ----------------------------------------
+    struct TWritten {
+        std::vector<std::string> Failures; // "PATH: reason", one per file not written
+        std::int64_t Done = 0;             // files gone through (all unless stopped)
+        std::int64_t Written = 0;          // files that took the edit
+        bool Refused = false;              // the old tags were too large to keep and the user said no
+    };
+    // Writes `edits` to each file of `paths` in turn (session/TagEdit.h),
+    // the files in groups synced together; each file's other fields keep
+    // their bytes. The job's Step runs before each file and may stop the
+    // command there (the files written stay written). One step, `caption`.
+    TWritten WriteTags(const std::vector<std::string>& paths, const TTagEdits& edits, const TEditOptions& options,
+                       TJob& job, const std::string& caption);
 
     // ---- Undo and redo -------------------------------------------------------
     TOutcome Undo() { return History.Undo(); }

@@ -50,15 +50,10 @@ void TForm1::FollowPlayer()
     case TPlayingFileState::pfUnknown:
         return; // nothing told yet
     case TPlayingFileState::pfNone:
-        FFollowing = false; // the same file, when it comes back, is followed again
-        return;
     case TPlayingFileState::pfUnnamed:
-        // Unchecked first: the box is modal and the ticks go on meanwhile.
-        Follow1->setChecked(false);
-        Remote->AskPlayingFile(false);
-        platform::CurrentDialogs().MessageBox("Warning",
-                                              "The player does not tell which file it plays, so Follow cannot select it.",
-                                              platform::TMsgDlgType::mtWarning, platform::mbOK);
+        // Nothing playing, or a track that tells no file: nothing to select,
+        // and Follow waits for the next file (never a box from the tick).
+        FFollowing = false; // the same file, when it comes back, is followed again
         return;
     case TPlayingFileState::pfFile:
         break;

@@ -1,9 +1,8 @@
-// Renaming files after their tags: the selected one or every entry. The
-// session moves each file to its new name in its own folder, never over an
-// existing file, and the entries that named it follow it; here the tag
-// boxes are filled from each file's tags and give its new name. Files not
-// renamed are reported together once the command has run, each with the
-// reason.
+// Renaming files after their tags: the selected one, the selection or every
+// entry, by the pattern in effect (PatternRename.cpp: a preview first, then
+// the session moves each file, never over an existing file, and the entries
+// that named it follow it). Files not renamed are reported together once the
+// command has run, each with the reason.
 #include "app/Unit1.h"
 
 #include "platform/Dialogs.h"
@@ -11,20 +10,6 @@
 
 #include <QLineEdit>
 #include <QRadioButton>
-
-session::TNewName TForm1::NameByBoxes() const
-{
-    // A name is made of values only: a box with a placeholder (or nothing)
-    // gives none.
-    if (TitleEdit->text().isEmpty())
-        return {{}, "no title in its tags"};
-    const bool titleOnly = TitleRb->isChecked();
-    if (!titleOnly && ArtistEdit->text().isEmpty())
-        return {{}, "no artist in its tags"};
-    const session::TNameRule rule{titleOnly ? session::TRenameMode::rmTitle : session::TRenameMode::rmArtistTitle,
-                                  Separator->text().toStdString()};
-    return {session::NewName(rule, TitleEdit->text().toStdString(), ArtistEdit->text().toStdString()), {}};
-}
 
 void TForm1::ReportNotRenamed(const std::vector<std::string>& failures)
 {
@@ -50,29 +35,19 @@ void TForm1::RenameOneBtnClick(QObject*)
         return;
     Remote->Stop();
     if (const std::vector<int> rows = ListBox1->SelectedRows(); rows.size() > 1) {
-        TLongCommand::TRun run(LongCommand, QStringLiteral("Renaming"));
-        if (run)
-            RenameRows(rows, false);
+        RenameRows(rows, false);
         return;
     }
     const int row = ListBox1->ItemIndex();
-    ListBox1->Get(row); // no entry selected: the list's index error
-    session::TQuietJob job;
-    const auto renamed = Session->RenameRows(
-        {row},
-        [this](const std::string& path) {
-            MP3Tag1.setFilename(path);
-            FillTagBoxes(TagComponentFields(), tbAllTagBoxes); // locked boxes too
-            return NameByBoxes();
-        },
-        job, "Rename", false);
-    ReportNotRenamed(renamed.Failures);
+    const std::string path = ListBox1->Get(row); // no entry selected: the list's index error
+    MP3Tag1.setFilename(path);
+    FillTagBoxes(TagComponentFields(), tbAllTagBoxes); // locked boxes too
+    RenameByPattern({row}, "Rename");
 }
 
 void TForm1::RenameAllBtnClick(QObject*)
 {
-    TLongCommand::TRun run(LongCommand, QStringLiteral("Renaming"));
-    if (!run)
+    if (LongCommand.Running())
         return;
     Remote->Stop();
     std::vector<int> rows(static_cast<std::size_t>(ListBox1->Count()));
@@ -83,15 +58,11 @@ void TForm1::RenameAllBtnClick(QObject*)
 
 void TForm1::RenameRows(const std::vector<int>& rows, bool all)
 {
-    const auto renamed = Session->RenameRows(
-        rows,
-        [this](const std::string& path) {
-            MP3Tag1.setFilename(path);
-            FillTagBoxes(TagComponentFields(), tbTitle | tbArtist);
-            return NameByBoxes();
-        },
-        LongCommand, all ? "Rename All" : "Rename", true);
-    if (renamed.Done < static_cast<std::int64_t>(rows.size()))
-        LongCommand.Finish(TLongCommand::StoppedText(renamed.Done, static_cast<std::int64_t>(rows.size())));
-    ReportNotRenamed(renamed.Failures);
+    RenameByPattern(rows, all ? "Rename All" : "Rename");
+    // The title and artist boxes show the last entry's tags, as after a
+    // rename one by one.
+    if (!rows.empty() && rows.back() < ListBox1->Count()) {
+        MP3Tag1.setFilename(ListBox1->Get(rows.back()));
+        FillTagBoxes(TagComponentFields(), tbTitle | tbArtist);
+    }
 }

@@ -87,6 +87,7 @@ TForm1::TForm1(std::unique_ptr<TPlayerLink> link, std::unique_ptr<vumeter::TPeak
 
     BindHandlers();
     SetUpLongCommand();
+    SetUpPatternBox();
     Selection = std::make_unique<TSelectionView>(*this);
     SetUpKeyboard();
     ReadSettings();
@@ -184,7 +185,7 @@ void TForm1::UpdateCommands()
         {CalculateBtn, nIdle},    {Build1, nIdle},         {RxSpeedButton3, nIdle},  {Saveastext1, nIdle},
         {ClearBtn, nIdle},        {Delete1, nEntries},     {DeleteBtn, nEntries},    {Rename1, nEntries},
         {RenameOneBtn, nEntries}, {RenameAll1, nEntries},  {RenameAllBtn, nEntries}, {WriteID3Tag1, nEntries},
-        {WriteID, nEntries},
+        {WriteID, nEntries},      {TagsFromNames1, nEntries}, {CaseAndReplace1, nEntries},
     };
     for (const auto& [control, needs] : commands)
         SetEnabled(control, Session->Possible(needs));
@@ -307,6 +308,7 @@ void TForm1::BindHandlers()
     connect(VuMeterTimer, &QTimer::timeout, this, [this] { Guarded([this] { VuMeterTimerTimer(VuMeterTimer); }); });
 
     ListBox1->OnDblClick = [this](TListBox* sender) { Guarded([&] { ListBox1DblClick(sender); }); };
+    Remote->OnAmpGone = [this](TMP3Remote& sender) { Guarded([&] { RemoteAmpGone(&sender); }); };
     ListBox1->OnDragOver = [this](TListBox* sender, QObject* source, int x, int y) {
         bool accept = false;
         Guarded([&] { accept = ListBox1DragOver(sender, source, x, y); });
@@ -357,11 +359,17 @@ bool IsTextBox(const QObject* object)
     return qobject_cast<const QLineEdit*>(object) || qobject_cast<const QPlainTextEdit*>(object);
 }
 
-// The editing keys every text box keeps: copy, cut, paste, select all, undo.
+// The editing keys every text box keeps: copy, cut, paste, select all, undo;
+// and Ctrl+Shift with the arrow keys (word selection), which the player
+// menu holds elsewhere.
 bool IsEditingKey(const QKeyEvent& key)
 {
     static const Qt::Key kKeys[] = {Qt::Key_C, Qt::Key_X, Qt::Key_V, Qt::Key_A, Qt::Key_Z};
-    return (key.modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier &&
+    static const Qt::Key kArrows[] = {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down};
+    const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
+    if (modifiers == (Qt::ControlModifier | Qt::ShiftModifier))
+        return std::find(std::begin(kArrows), std::end(kArrows), key.key()) != std::end(kArrows);
+    return modifiers == Qt::ControlModifier &&
            std::find(std::begin(kKeys), std::end(kKeys), key.key()) != std::end(kKeys);
 }
 

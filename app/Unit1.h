@@ -14,6 +14,7 @@
 //   Selection.h/.cpp    the tag panel for several selected entries
 //   BatchWrite.cpp      "Write ID3 Tag" on several entries
 //   Renaming.cpp        rename one / rename all
+//   PatternRename.cpp   the pattern box, its items, the preview of a rename
 //   Undo.cpp            Edit > Undo and Redo
 //   PlaylistFiles.cpp   build, open, save as text, export to the player
 //   FileReports.cpp     the reasons of files not read or written
@@ -60,6 +61,8 @@
 #include "platform/Dialogs.h"
 #include "remote/MP3Remote.h"
 #include "session/KeptList.h"
+#include "session/FieldPlan.h"
+#include "session/NameBuilder.h"
 #include "session/Session.h"
 #include "vumeter/VUMeter.h"
 
@@ -78,6 +81,7 @@
 
 class QAction;
 class QCheckBox;
+class QActionGroup;
 class QComboBox;
 class QFrame;
 class QGroupBox;
@@ -186,6 +190,8 @@ public:
     QRadioButton* TitArtRb = nullptr;
     QLabel* Label8 = nullptr;
     QLineEdit* Separator = nullptr;
+    QComboBox* PatternBox = nullptr;      // the pattern in effect; the last patterns used
+    QPushButton* PatternItemsBtn = nullptr; // its menu inserts items
     // Build options
     QFrame* Bevel7 = nullptr;
     QLabel* Label9 = nullptr;
@@ -229,6 +235,8 @@ public:
     QAction* Rename1 = nullptr;
     QAction* RenameAll1 = nullptr;
     QAction* WriteID3Tag1 = nullptr;
+    QAction* TagsFromNames1 = nullptr;
+    QAction* CaseAndReplace1 = nullptr;
     // Writing gives a file without an ID3v2 tag a new one (off at start), of
     // version 2.3 (ID3v23, checked at start) or 2.4 (ID3v24).
     QAction* AlsoWriteID3v2 = nullptr;
@@ -245,6 +253,11 @@ public:
     QAction* ExportList = nullptr;
     QAction* Saveastext1 = nullptr;
     QAction* Follow1 = nullptr; // check item: the list follows the player
+    QAction* Player1 = nullptr; // the "Player" submenu (PlayerMenu.cpp)
+    QAction* NextTrack1 = nullptr;
+    QAction* PreviousTrack1 = nullptr;
+    QAction* VolumeUp1 = nullptr;
+    QAction* VolumeDown1 = nullptr;
     // Check item, on at first: the list's entries are kept for the next run.
     QAction* KeepList1 = nullptr;
     QAction* About1 = nullptr;
@@ -325,6 +338,13 @@ public:
     void Rename1Click(QObject* Sender);
     void RenameAll1Click(QObject* Sender);
     void WriteID3Tag1Click(QObject* Sender);
+    // PatternRename.cpp: the fields the pattern in the rename box reads from
+    // the names of the selected files (all when none is selected), after a
+    // preview of every change, as one undo step.
+    void TagsFromNames1Click(QObject* Sender);
+    // The letter case of a field, or a find / replace in it, for the
+    // selection (all entries without one), after a preview, as one undo step.
+    void CaseAndReplace1Click(QObject* Sender);
     void Shuffle1Click(QObject* Sender);
     void Calculate1Click(QObject* Sender);
     void ListBox1DblClick(QObject* Sender);
@@ -368,6 +388,12 @@ public:
     void VuMeterTimerTimer(QObject* Sender);
     // Follow (Follow.cpp)
     void Follow1Click(QObject* Sender);
+    // The "Player" submenu (PlayerMenu.cpp); a player chosen (Sender: its item)
+    void NextTrack1Click(QObject* Sender);
+    void PreviousTrack1Click(QObject* Sender);
+    void VolumeUp1Click(QObject* Sender);
+    void VolumeDown1Click(QObject* Sender);
+    void PlayerChoiceClick(QObject* Sender);
     // Files from outside (OpenFiles.cpp)
     void ListBox1DropFiles(QObject* Sender, const std::vector<std::string>& Paths, int X, int Y);
     void HandOver1Open(THandOver* Sender, const std::vector<std::string>& Paths, const std::string& StartupId);
@@ -534,10 +560,45 @@ private:
     // RenameRows renames the entries at `rows` (ascending) by their tags'
     // title and artist inside a long command, as Rename All (`all`) does.
     // FollowRenamedFile keeps the tag panel on a renamed file.
-    session::TNewName NameByBoxes() const;
     void ReportNotRenamed(const std::vector<std::string>& failures);
     void RenameRows(const std::vector<int>& rows, bool all);
     void FollowRenamedFile(const std::string& from, const std::string& to);
+    // PatternRename.cpp: the pattern box beside the two modes (a mode shows
+    // its pattern there; a pattern of the user's own checks neither), its
+    // menu of items, the last patterns used; the rename of entries by the
+    // pattern in effect: the preview of every file, then the renames as one
+    // long command and one step.
+public:
+    static constexpr int KeptPatterns = 10;
+    // The pattern of the mode checked, or the box's own.
+    QString PatternInEffect() const;
+    // The last patterns used, newest first (at most KeptPatterns).
+    QStringList RecentPatterns() const;
+    void setRecentPatterns(const QStringList& patterns);
+    // The options of the names, in the items menu: "Names that Windows and
+    // FAT drives accept", and what "/" and other characters that cannot be in
+    // a name become.
+    QAction* FatSafeNames = nullptr;
+    QActionGroup* ReplaceWithGroup = nullptr;
+    session::TNameOptions NameOptions() const;
+    void setReplaceWith(const QString& text); // one of ReplacementTexts, else "-"
+    static const QStringList& ReplacementTexts();
+private:
+    void SetUpPatternBox();
+    void ModeToPattern();   // a mode checked or its separator changed: the box shows its pattern
+    void PatternToMode();   // the box edited: the mode whose pattern it is, or neither
+    void RememberPattern(const QString& pattern);
+    void RenameByPattern(const std::vector<int>& rows, const std::string& caption);
+    bool FPatternSync = false; // the box and the modes are being brought in line
+    // The preview of a change of fields, then its write as one step: false
+    // when the user did not go ahead.
+    bool WriteFieldPlanAsStep(const session::TFieldPlan& plan, const std::string& caption);
+    // The plan `make` gives for the selected entries (all without a
+    // selection), read as a long command; false when it was stopped.
+    bool PlanFields(
+        const std::function<session::TFieldPlan(const std::vector<std::string>&, const session::TProgress&)>& make,
+        session::TFieldPlan& plan);
+    platform::FieldChangeRequest FFieldChange; // the last answers, offered again
     bool IsMenuKey(const QKeyEvent& key) const;
     void Centre(); // the window in the centre of the primary screen
     // "N folders were too deep to scan", when N > 0.
@@ -565,6 +626,15 @@ private:
     int FMeterTicks = 0;
     // "PL" and "EQ" enabled exactly when the player found has those windows.
     void FitWindowToggles();
+    // The player panel's caption: the player driven and what it plays.
+    void ShowPlayerCaption();
+    // The "Player" submenu: its items, the players on the bus listed each
+    // time it opens, its items enabled as the player driven allows.
+    void FillPlayerMenu(QMenu* menu);
+    void ListPlayersInMenu();
+    void FitPlayerItems();
+    // Remote's OnAmpGone: the player left the bus.
+    void RemoteAmpGone(TMP3Remote* Sender);
     // Follow (Follow.cpp): on each meter tick while checked, selects the
     // file the player plays once it differs from the one followed last.
     void FollowPlayer();

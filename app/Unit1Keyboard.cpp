@@ -28,7 +28,7 @@ const char* const kTabOrder[] = {
     "cbGenre", "LockGenre", "CommentEdit", "LockComment",
     "SizeEdit", "BitEdit", "RateEdit", "DurationEdit", "WriteID",
     // Rename and build options
-    "TitleRb", "TitArtRb", "Separator", "ckDrive",
+    "TitleRb", "TitArtRb", "Separator", "PatternBox", "PatternItemsBtn", "ckDrive",
     // Player panel
     "ckOn", "CheckBox1",
     "RxSpeedButton2", "RxSpeedButton8", "RxSpeedButton9", "RxSpeedButton10", "RxSpeedButton11",

@@ -132,11 +132,14 @@ static const TControlDef kLayout[] = {
     // Rename options
     {"Bevel6", "", nullptr, Store<&TForm1::Bevel6>, TKind::Bevel, pWindow, 336, 184, 225, 76, "", sNone, nullptr},
     {"Label5", "Rename file options:", nullptr, Store<&TForm1::Label5>, TKind::Label, pWindow, 344, 180, 0, 13, "", sOverFrame, nullptr},
-    {"RadioGroup1", "", nullptr, Store<&TForm1::RadioGroup1>, TKind::EmptyFrame, pWindow, 344, 194, 209, 33, "", sNone, nullptr},
-    {"TitleRb", "Song Title", nullptr, Store<&TForm1::TitleRb>, TKind::RadioButton, pWindow, 352, 206, 89, 17, "", sNone, nullptr},
-    {"TitArtRb", "Artist + Title", nullptr, Store<&TForm1::TitArtRb>, TKind::RadioButton, pWindow, 472, 206, 73, 17, "", sChecked, nullptr},
-    {"Label8", "Artist+Title separator:", nullptr, Store<&TForm1::Label8>, TKind::Label, pWindow, 352, 236, 99, 13, "", sNone, nullptr},
-    {"Separator", " - ", nullptr, Store<&TForm1::Separator>, TKind::Edit, pWindow, 528, 232, 25, 21, "", sNone, nullptr},
+    {"RadioGroup1", "", nullptr, Store<&TForm1::RadioGroup1>, TKind::EmptyFrame, pWindow, 344, 194, 209, 21, "", sNone, nullptr},
+    {"TitleRb", "Song Title", nullptr, Store<&TForm1::TitleRb>, TKind::RadioButton, pWindow, 352, 196, 89, 17, "", sNone, nullptr},
+    {"TitArtRb", "Artist + Title", nullptr, Store<&TForm1::TitArtRb>, TKind::RadioButton, pWindow, 472, 196, 73, 17, "", sChecked, nullptr},
+    {"Label8", "Artist+Title separator:", nullptr, Store<&TForm1::Label8>, TKind::Label, pWindow, 352, 221, 99, 13, "", sNone, nullptr},
+    {"Separator", " - ", nullptr, Store<&TForm1::Separator>, TKind::Edit, pWindow, 528, 217, 25, 21, "", sNone, nullptr},
+    // The pattern in effect: a mode's pattern, or one of the user's own.
+    {"PatternBox", "%A% - %T%", nullptr, Store<&TForm1::PatternBox>, TKind::ComboBox, pWindow, 344, 239, 185, 20, "Rename pattern: text and items such as %A%, %T%, %TR,R,2,0%; \"/\" makes folders", sNone, nullptr},
+    {"PatternItemsBtn", "%", nullptr, Store<&TForm1::PatternItemsBtn>, TKind::Button, pWindow, 531, 239, 22, 20, "Insert an item", sNone, nullptr},
 
     // Build options
     {"Bevel7", "", nullptr, Store<&TForm1::Bevel7>, TKind::Bevel, pWindow, 336, 268, 225, 33, "", sNone, nullptr},

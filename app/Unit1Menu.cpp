@@ -18,7 +18,7 @@ enum TEntry {
     eMenu,    // a menu of the bar; the entries after it belong to it
     eCheck,   // a check item, unchecked at start
     eRadio,   // a radio item; radio items in a row exclude each other, the first is checked at start
-    eSubmenu, // a submenu of the current menu: the ID3v1 character sets
+    eSubmenu, // a submenu of the current menu: the ID3v1 character sets, the player
 };
 
 // The menu in display order. "-" is a separator line.
@@ -51,6 +51,8 @@ static const TMenuDef kMenu[] = {
     {"RenameAll1", "Rena&me All", Ctrl(Qt::Key_M), &TForm1::RenameAll1Click, &TForm1::RenameAll1, eItem},
     {"N5", "-", kNone, nullptr, nullptr, eItem},
     {"WriteID3Tag1", "Write &ID3 Tag", Ctrl(Qt::Key_I), &TForm1::WriteID3Tag1Click, &TForm1::WriteID3Tag1, eItem},
+    {"TagsFromNames1", "&Tags from File Names", kNone, &TForm1::TagsFromNames1Click, &TForm1::TagsFromNames1, eItem},
+    {"CaseAndReplace1", "&Case and Replace...", kNone, &TForm1::CaseAndReplace1Click, &TForm1::CaseAndReplace1, eItem},
     {"N6", "-", kNone, nullptr, nullptr, eItem},
     {"AlsoWriteID3v2", "Also write ID3&v2 tags", kNone, nullptr, &TForm1::AlsoWriteID3v2, eCheck},
     {"ID3v23", "New ID3v2 tags: 2.&3 (UTF-16)", kNone, nullptr, &TForm1::ID3v23, eRadio},
@@ -67,6 +69,7 @@ static const TMenuDef kMenu[] = {
     {"Saveastext1", "Save as &text...", Ctrl(Qt::Key_T), &TForm1::Saveastext1Click, &TForm1::Saveastext1, eItem},
     {"N7", "-", kNone, nullptr, nullptr, eItem},
     {"Follow1", "&Follow", kNone, &TForm1::Follow1Click, &TForm1::Follow1, eCheck},
+    {"Player1", "Pla&yer", kNone, nullptr, &TForm1::Player1, eSubmenu},
     {"KeepList1", "&Keep the list between runs", kNone, nullptr, &TForm1::KeepList1, eCheck},
     {"About1", "Hel&p", Ctrl(Qt::Key_P), nullptr, &TForm1::About1, eMenu},
     {"About2", "Abo&ut", Ctrl(Qt::Key_U), &TForm1::About2Click, &TForm1::About2, eItem},
@@ -113,7 +116,10 @@ void TForm1::CreateMenu()
             QMenu* submenu = current->addMenu(caption);
             submenu->setObjectName(QString::fromUtf8(def.Name));
             this->*def.Member = submenu->menuAction();
-            FillCharsetMenu(submenu);
+            if (def.Member == &TForm1::Player1)
+                FillPlayerMenu(submenu);
+            else
+                FillCharsetMenu(submenu);
             continue;
         }
         const int key = def.Shortcut.toCombined();

@@ -14,7 +14,9 @@
 #include "platform/Charset.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -88,16 +90,22 @@ QRect WindowGeometry(const TForm1& form)
 
 const TSettingDef kSettings[] = {
     {"Rename/Mode", QStringLiteral("ArtistTitle"),
-     [](const TForm1& f) -> QVariant { return f.TitleRb->isChecked() ? "Title" : "ArtistTitle"; },
+     [](const TForm1& f) -> QVariant {
+         return f.TitleRb->isChecked() ? "Title" : f.TitArtRb->isChecked() ? "ArtistTitle" : "Pattern";
+     },
      [](TForm1& f, const QVariant& v) {
          QString mode;
-         if (!AsText(v, mode) || (mode != QLatin1String("Title") && mode != QLatin1String("ArtistTitle")))
+         if (!AsText(v, mode) || (mode != QLatin1String("Title") && mode != QLatin1String("ArtistTitle") &&
+                                  mode != QLatin1String("Pattern")))
              return false;
-         (mode == QLatin1String("Title") ? f.TitleRb : f.TitArtRb)->setChecked(true);
+         // "Pattern": the pattern of its own (Rename/Pattern) unchecks both.
+         if (mode != QLatin1String("Pattern"))
+             (mode == QLatin1String("Title") ? f.TitleRb : f.TitArtRb)->setChecked(true);
          return true;
      },
      [](TForm1& f, const std::function<void()>& changed) {
          QObject::connect(f.TitleRb, &QRadioButton::toggled, &f, changed);
+         QObject::connect(f.TitArtRb, &QRadioButton::toggled, &f, changed);
      }},
     {"Rename/Separator", QStringLiteral(" - "),
      [](const TForm1& f) -> QVariant { return f.Separator->text(); },
@@ -111,6 +119,59 @@ const TSettingDef kSettings[] = {
      },
      [](TForm1& f, const std::function<void()>& changed) {
          QObject::connect(f.Separator, &QLineEdit::textEdited, &f, changed);
+     }},
+    // After the mode and the separator: a pattern that is a mode's checks it.
+    {"Rename/Pattern", QString(),
+     [](const TForm1& f) -> QVariant { return f.PatternInEffect(); },
+     [](TForm1& f, const QVariant& v) {
+         QString text;
+         if (!AsText(v, text))
+             return false;
+         if (!text.isEmpty())
+             f.PatternBox->setEditText(text);
+         return true;
+     },
+     [](TForm1& f, const std::function<void()>& changed) {
+         QObject::connect(f.PatternBox, &QComboBox::editTextChanged, &f, changed);
+     }},
+    // The last patterns used, newest first, one a line (a pattern holds no
+    // line break).
+    {"Rename/Patterns", QString(),
+     [](const TForm1& f) -> QVariant { return f.RecentPatterns().join(QLatin1Char('\n')); },
+     [](TForm1& f, const QVariant& v) {
+         QString text;
+         if (!AsText(v, text))
+             return false;
+         f.setRecentPatterns(text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n')));
+         return true;
+     },
+     [](TForm1& f, const std::function<void()>& changed) {
+         QObject::connect(f.PatternBox->model(), &QAbstractItemModel::rowsInserted, &f, changed);
+         QObject::connect(f.PatternBox->model(), &QAbstractItemModel::rowsRemoved, &f, changed);
+     }},
+    {"Rename/FatSafe", false,
+     [](const TForm1& f) -> QVariant { return f.FatSafeNames->isChecked(); },
+     [](TForm1& f, const QVariant& v) {
+         bool checked = false;
+         if (!AsBool(v, checked))
+             return false;
+         f.FatSafeNames->setChecked(checked);
+         return true;
+     },
+     [](TForm1& f, const std::function<void()>& changed) {
+         QObject::connect(f.FatSafeNames, &QAction::toggled, &f, changed);
+     }},
+    {"Rename/ReplaceWith", QStringLiteral("-"),
+     [](const TForm1& f) -> QVariant { return QString::fromStdString(f.NameOptions().ReplaceWith); },
+     [](TForm1& f, const QVariant& v) {
+         QString text;
+         if (!AsText(v, text) || !TForm1::ReplacementTexts().contains(text))
+             return false;
+         f.setReplaceWith(text);
+         return true;
+     },
+     [](TForm1& f, const std::function<void()>& changed) {
+         QObject::connect(f.ReplaceWithGroup, &QActionGroup::triggered, &f, changed);
      }},
     {"Build/IncludeDriveLetter", true,
      [](const TForm1& f) -> QVariant { return f.ckDrive->isChecked(); },

@@ -3,38 +3,119 @@
 //
 // Every player command goes to the window Remote found last; before the
 // first click of "On" (directly or through "Play") that is no window, and the
-// commands reach nothing.
+// commands reach nothing. The caption above the panel names the player it
+// drives.
 #include "app/Unit1.h"
 
+#include "platform/Dialogs.h"
 #include "widgets/FlatButton.h"
 #include "widgets/LEDMeter.h"
 
 #include <QCheckBox>
+#include <QFrame>
 #include <QLabel>
 
+#include <algorithm>
 #include <string>
 
-// Asks a player found during this run to close; without one nothing is sent.
+// Asks the player to close when this program started it in this run; a
+// player the user started runs on, and without one nothing is sent.
 void TForm1::FormClose(QObject*)
 {
-    Remote->CloseWinamp();
+    if (Remote->StartedWinamp())
+        Remote->CloseWinamp();
 }
 
-// The box already shows its new state.
+// The box already shows its new state. Checking it drives the player that
+// answers, or starts the registered one (a box says why when that fails,
+// and the box unchecks itself); unchecking it closes the player only when
+// this program started it, so a player the user started runs on.
 void TForm1::ckOnClick(QObject*)
 {
     Play->setEnabled(false);
-    // An answering player is closed whatever the box says: checking "On"
-    // while one runs closes it.
-    if (Remote->FindWinamp() || !ckOn->isChecked())
+    bool failed = false;
+    if (ckOn->isChecked()) {
+        if (!Remote->FindWinamp() && !Remote->StartWinamp())
+            failed = true;
+    } else if (Remote->StartedWinamp()) {
         Remote->CloseWinamp();
-    else
-        Remote->StartWinamp();
+    }
     // The meter follows the number of clicks, not the box.
     setRxTimerList1Active(!RxTimerList1Active());
     Vumeter1->OpenMixer();
     Remote->ShowAmpWindow(0);
     FitWindowToggles();
+    FitPlayerItems();
+    ShowPlayerCaption();
+    if (failed) {
+        ckOn->setChecked(false);
+        setRxTimerList1Active(false);
+        const TMP3Remote::TStartFailure& why = Remote->StartFailure();
+        std::string text = "The player could not be started.";
+        if (!why.Command.empty())
+            text += "\n\nCommand: " + why.Command;
+        text += "\n\n" + why.Reason;
+        platform::CurrentDialogs().MessageBox("Warning", text, platform::TMsgDlgType::mtWarning, platform::mbOK);
+    }
+}
+
+// The player quit or left the bus: the box and the meters follow it.
+void TForm1::RemoteAmpGone(TMP3Remote*)
+{
+    if (ckOn->isChecked()) {
+        ckOn->setChecked(false);
+        setRxTimerList1Active(false);
+        LEDMeter1->setPosition(0);
+        LEDMeter2->setPosition(0);
+    }
+    FitWindowToggles();
+    FitPlayerItems();
+    ShowPlayerCaption();
+}
+
+namespace {
+
+// "Player: NAME", and from the last reading while the meter runs: nothing
+// playing, or " — Artist – Title" and the state when it is not playing.
+std::string PlayerCaption(const TPlayerStatus& status, bool reading)
+{
+    std::string caption = "Player: " + status.Name;
+    if (!reading || !status.Read)
+        return caption;
+    if (!status.Track)
+        return caption + " (nothing playing)";
+    std::string song = status.Title;
+    if (!status.Artist.empty())
+        song = song.empty() ? status.Artist : status.Artist + " \u2013 " + song;
+    if (!song.empty())
+        caption += " \u2014 " + song;
+    if (status.State == TPlayState::psPaused)
+        caption += " (paused)";
+    else if (status.State == TPlayState::psStopped)
+        caption += " (stopped)";
+    return caption;
+}
+
+} // namespace
+
+// What the panel drives: no player, the player by its name, and what its
+// last reading said it plays (no question of its own).
+void TForm1::ShowPlayerCaption()
+{
+    std::string caption = "Winamp remote control:";
+    if (Remote->AmpAlive()) {
+        const TPlayerStatus status = Remote->PlayerStatus();
+        if (!status.Name.empty())
+            caption = PlayerCaption(status, RxTimerList1Active());
+    }
+    const QString text = QString::fromStdString(caption);
+    if (text == Label3->toolTip() && !Label3->text().isEmpty())
+        return;
+    // Elided to the panel's frame, whole in the tool tip.
+    const int room = std::max(40, Bevel1->geometry().right() - Label3->x() - 6);
+    Label3->setToolTip(text);
+    Label3->setText(Label3->fontMetrics().elidedText(text, Qt::ElideRight, room));
+    Label3->resize(Label3->sizeHint());
 }
 
 void TForm1::FitWindowToggles()
@@ -52,6 +133,8 @@ void TForm1::PlayClick(QObject*)
     if (!ckOn->isChecked()) {
         ckOn->setChecked(true);
         ckOnClick(ckOn);
+        if (!ckOn->isChecked())
+            return; // the player did not start: its box has said why
     }
     // No entry selected: the list's index error ends the command here.
     const std::string path = ListBox1->Get(ListBox1->ItemIndex());
@@ -91,6 +174,10 @@ void TForm1::VuMeterTimerTimer(QObject*)
             Label4->setText(text);
     }
     FitWindowToggles(); // the player may switch its interface meanwhile
+    if (positionTick) {
+        ShowPlayerCaption();
+        FitPlayerItems();
+    }
     if (Follow1->isChecked())
         FollowPlayer(); // from the reading GetPosition keeps taking
 }

@@ -26,6 +26,8 @@ namespace id3v2 {
 namespace {
 
 constexpr std::int64_t kV1Size = id3v1::BlockSize;
+// What a read of both tags takes from the start of a file at once.
+constexpr std::int64_t kHeadBytes = 4096;
 
 using platform::IoErrorText;
 
@@ -166,11 +168,46 @@ TRawTag ReadForWrite(const ReadAtFn& read, std::int64_t size)
 
 std::string ReadID3v2(const std::string& path, TID3v2Tag& tag)
 {
+    return ReadID3v2(path, tag, nullptr);
+}
+
+std::string ReadID3v2(const std::string& path, TID3v2Tag& tag, std::optional<id3v1::TBlock>* v1)
+{
     tag = {};
+    if (v1)
+        v1->reset();
     TReadFile file;
     if (std::string e = Open(path, file); !e.empty())
         return path + ": " + e;
-    return ReadID3v2(path, Reader(file.Fd), file.Facts.st_size, tag);
+    const ReadAtFn read = Reader(file.Fd);
+    const std::int64_t size = file.Facts.st_size;
+    // The head of the file read at once: the header and a tag that fits in
+    // it (and, for a small file, the ID3v1 block) come from there.
+    std::string head;
+    try {
+        head.resize(static_cast<std::size_t>(std::min<std::int64_t>(size, kHeadBytes)));
+        head.resize(read(head.data(), head.size(), 0));
+    } catch (const platform::EInOutError& e) {
+        return path + ": " + e.what();
+    }
+    const TReadAt cached = [&](void* buffer, std::size_t count, std::int64_t offset) -> std::size_t {
+        if (offset >= 0 && static_cast<std::size_t>(offset) + count <= head.size()) {
+            std::memcpy(buffer, head.data() + offset, count);
+            return count;
+        }
+        return read(buffer, count, offset);
+    };
+    if (std::string e = ReadID3v2(path, cached, size, tag); !e.empty())
+        return e;
+    try {
+        id3v1::TBlock block;
+        if (v1 && size > kV1Size && cached(block.data(), block.size(), size - kV1Size) == block.size() &&
+            id3v1::HasMarker(block.data()))
+            *v1 = block;
+    } catch (const platform::EInOutError& e) {
+        return path + ": " + e.what();
+    }
+    return {};
 }
 
 std::string ReadID3v2(const std::string& path, const TReadAt& readAt, std::int64_t fileSize, TID3v2Tag& tag)

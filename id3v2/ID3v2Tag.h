@@ -65,6 +65,10 @@ struct TID3v2Tag {
 // when it has none). Returns an empty text, or a message naming the file and
 // the reason it could not be read.
 std::string ReadID3v2(const std::string& path, TID3v2Tag& tag);
+// The same, and (when `v1` is given) the file's ID3v1 block, read through
+// the same opening: none when the file is not longer than a block or its
+// last 128 bytes do not begin with "TAG".
+std::string ReadID3v2(const std::string& path, TID3v2Tag& tag, std::optional<id3v1::TBlock>* v1);
 
 // The same from a file the caller has open and reads itself: `readAt`
 // copies up to `count` bytes at `offset` and returns how many (raising

@@ -48,10 +48,11 @@ public:
         if (offset < FStart || offset + static_cast<std::int64_t>(count) > FStart + static_cast<std::int64_t>(FWindow.size())) {
             if (FWhole)
                 return {};
-            FWindow.resize(std::max(count, kWindow));
-            FWindow.resize(FReadAt(FWindow.data(), static_cast<std::size_t>(std::min<std::int64_t>(
-                                                         static_cast<std::int64_t>(FWindow.size()), FEnd - offset)),
-                                   offset));
+            // No larger than what is left of the tag: a small tag is not
+            // given (and zero-filled) a whole window.
+            FWindow.resize(static_cast<std::size_t>(
+                std::min<std::int64_t>(static_cast<std::int64_t>(std::max(count, kWindow)), FEnd - offset)));
+            FWindow.resize(FReadAt(FWindow.data(), FWindow.size(), offset));
             FStart = offset;
             if (FWindow.size() < count)
                 count = FWindow.size();

@@ -225,6 +225,14 @@ std::string TidyField(std::string_view text, bool upper)
     return out;
 }
 
+std::optional<TTemplateKeyword> FindTemplateKeyword(std::string_view word)
+{
+    const Keyword* key = FindKeyword(word);
+    if (!key)
+        return std::nullopt;
+    return TTemplateKeyword{key->Name, key->Width, key->Align};
+}
+
 std::string LayOut(std::string_view value, char alignment, int width, std::string_view fill)
 {
     if (alignment == 'T' || width < 0)

@@ -3,6 +3,7 @@
 // All texts are UTF-8; widths count characters.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,5 +18,16 @@ std::string TidyField(std::string_view text, bool upper);
 // longer value to its first `width` characters; 'T' the value unchanged.
 // `fill` is one UTF-8 character.
 std::string LayOut(std::string_view value, char alignment, int width, std::string_view fill);
+
+// A keyword of the engine's table, as FormatItem knows it.
+struct TTemplateKeyword {
+    std::string_view Name; // the long name ("TITLE"); empty for a number (a character code)
+    int Width;             // the default width
+    char Align;            // the default alignment
+};
+
+// The keyword that a tidied, upper-cased word names (a long or a short
+// name, or a number); none for an unknown word.
+std::optional<TTemplateKeyword> FindTemplateKeyword(std::string_view word);
 
 } // namespace mpegaudio

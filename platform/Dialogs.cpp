@@ -23,6 +23,16 @@ Dialogs* gCurrent = nullptr;
 std::string gTitle = "Trackmill";
 } // namespace
 
+bool Dialogs::ConfirmPreview(const PreviewRequest&)
+{
+    return false;
+}
+
+bool Dialogs::AskFieldChange(FieldChangeRequest&)
+{
+    return false;
+}
+
 Dialogs& CurrentDialogs()
 {
     return gCurrent ? *gCurrent : static_cast<Dialogs&>(gSilent);

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -36,6 +37,33 @@ struct FileDialogRequest {
     std::string InitialDir;
 };
 
+// A table the user checks before a change is made (the preview of a
+// rename): every row with its texts; a marked row is left out, with the
+// reason in its last column.
+struct PreviewRequest {
+    std::string Title;                          // of the window: "Rename All"
+    std::string Text;                           // above the table
+    std::vector<std::string> Columns;           // the column titles
+    std::vector<std::vector<std::string>> Rows; // one text per column
+    std::vector<bool> Marked;                   // per row: left out
+    std::string ConfirmText;                    // the button that goes ahead: "Rename"
+    bool CanConfirm = true;                     // false: nothing would change, only Close
+};
+
+// What a change of fields for many files asks: which field, and either a
+// letter case or a find / replace. The answers go back into the request.
+struct FieldChangeRequest {
+    std::string Title;                    // of the window: "Case and Replace"
+    std::vector<std::string> Fields;      // offered: "title", ..., "all"
+    std::vector<std::string> Cases;       // offered: "title", "sentence", "lower", "upper"
+    std::string Field;                    // in: the one shown first; out: the one chosen
+    bool Replace = false;                 // out: find / replace, otherwise a letter case
+    std::string Case;                     // out: the case chosen
+    std::string SmallWords;               // in and out: Title Case's small words, blank-separated
+    std::string Find, Replacement;        // out
+    bool Regex = false;                   // out: Find is a regular expression
+};
+
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
@@ -49,6 +77,12 @@ public:
     // True with folder set when the user chose a folder; the dialog starts
     // in the folder given when that is an existing folder.
     virtual bool ChooseFolder(std::string_view prompt, std::string& folder) = 0;
+    // Shows the table; true when the user goes ahead. Without a table of
+    // its own, a seam answers no: nothing changes.
+    virtual bool ConfirmPreview(const PreviewRequest& request);
+    // Asks for a change of fields; true with the answers in `request` when
+    // the user goes on. Without a form of its own, a seam answers no.
+    virtual bool AskFieldChange(FieldChangeRequest& request);
 };
 
 // The installed seam (never null: a silent default when none is installed).

@@ -1,5 +1,6 @@
 #include "platform/MimeApps.h"
 
+#include "platform/DesktopExec.h"
 #include "platform/Process.h"
 
 #include <algorithm>
@@ -162,7 +163,9 @@ std::function<std::string(std::string_view)> SetMimeQueryHook(std::function<std:
     return previous;
 }
 
-std::string DesktopEntryExec(std::string_view desktopId)
+namespace {
+// The file of the desktop entry `desktopId`, "" when none is found.
+std::string DesktopEntryPath(std::string_view desktopId)
 {
     if (desktopId.empty() || desktopId.find("..") != std::string_view::npos)
         return {};
@@ -177,10 +180,59 @@ std::string DesktopEntryExec(std::string_view desktopId)
         names.push_back(n);
     }
     for (const auto& dir : dirs)
-        for (const auto& name : names)
-            if (auto exec = KeyFileValue(dir + "/applications/" + name, "[Desktop Entry]", "Exec"))
-                return *exec;
+        for (const auto& name : names) {
+            const std::string path = dir + "/applications/" + name;
+            if (KeyFileValue(path, "[Desktop Entry]", "Exec"))
+                return path;
+        }
     return {};
+}
+
+std::string EntryValue(const std::string& path, std::string_view key)
+{
+    return KeyFileValue(path, "[Desktop Entry]", key).value_or(std::string());
+}
+
+// The default handler of the type, passing over this program's own entry.
+std::string PlayerEntryOf(std::string_view mimeType)
+{
+    const std::string id = DefaultHandlerOf(mimeType);
+    if (id.empty())
+        return {};
+    if (!IsOwnEntry(id))
+        return DesktopEntryPath(id);
+    for (const auto& next : RegisteredHandlersOf(mimeType))
+        if (!IsOwnEntry(next))
+            if (std::string path = DesktopEntryPath(next); !path.empty() && !EntryValue(path, "Exec").empty())
+                return path;
+    return {};
+}
+} // namespace
+
+std::string DesktopEntryExec(std::string_view desktopId)
+{
+    const std::string path = DesktopEntryPath(desktopId);
+    return path.empty() ? std::string() : EntryValue(path, "Exec");
+}
+
+TStartCommand StartCommandFor(std::string_view mimeType)
+{
+    TStartCommand command;
+    if (auto& hook = CommandHook()) {
+        // An open command in place of the database: its words, "%1" left out.
+        for (std::string& a : ExecArguments(hook(mimeType)))
+            if (a != "%1")
+                command.Arguments.push_back(std::move(a));
+        return command;
+    }
+    const std::string path = PlayerEntryOf(mimeType);
+    if (path.empty())
+        return command;
+    command.Entry = path;
+    command.Arguments = ExecArguments(EntryValue(path, "Exec"),
+                                      {EntryValue(path, "Icon"), EntryValue(path, "Name"), path});
+    command.WorkingDir = EntryValue(path, "Path");
+    return command;
 }
 
 std::string RegistryStyleCommand(std::string_view execLine)
@@ -267,22 +319,11 @@ std::string OpenCommandFor(std::string_view mimeType)
 {
     if (auto& hook = CommandHook())
         return hook(mimeType);
-    const std::string id = DefaultHandlerOf(mimeType);
-    if (id.empty())
-        return {};
-    if (!IsOwnEntry(id)) {
-        const std::string exec = DesktopEntryExec(id);
-        return exec.empty() ? std::string() : RegistryStyleCommand(exec);
-    }
     // This program registers for the type as well; on a desktop where no
     // player was chosen it can be the default. The player is the next one.
-    for (const auto& next : RegisteredHandlersOf(mimeType)) {
-        if (IsOwnEntry(next))
-            continue;
-        if (const std::string exec = DesktopEntryExec(next); !exec.empty())
-            return RegistryStyleCommand(exec);
-    }
-    return {};
+    const std::string path = PlayerEntryOf(mimeType);
+    const std::string exec = path.empty() ? std::string() : EntryValue(path, "Exec");
+    return exec.empty() ? std::string() : RegistryStyleCommand(exec);
 }
 
 std::function<std::string(std::string_view)> SetOpenCommandHook(std::function<std::string(std::string_view)> hook)

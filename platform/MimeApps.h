@@ -45,6 +45,19 @@ std::string OpenCommandFor(std::string_view mimeType);
 // "%1", every double quote dropped, nothing trimmed.
 std::string StripOpenCommand(std::string_view command);
 
+// How the default handler of a MIME type is started without a file: its
+// desktop entry's Exec value as arguments (platform/DesktopExec.h), and the
+// entry's Path key as the working folder. No arguments when there is no
+// handler (this program's own entry is passed over as in OpenCommandFor).
+// While a test replaces OpenCommandFor, the words of its command without
+// "%1".
+struct TStartCommand {
+    std::vector<std::string> Arguments;
+    std::string WorkingDir; // "" keeps the caller's
+    std::string Entry;      // the desktop file
+};
+TStartCommand StartCommandFor(std::string_view mimeType);
+
 // Replaces OpenCommandFor for tests; an empty function restores it.
 std::function<std::string(std::string_view)> SetOpenCommandHook(std::function<std::string(std::string_view)> hook);
 

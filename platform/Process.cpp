@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <map>
+#include <mutex>
 #include <thread>
 
 extern char** environ;
@@ -39,11 +41,15 @@ std::vector<char*> Argv(const std::string& program, const std::vector<std::strin
 
 // Spawns with standard input and error on /dev/null and standard output on
 // `outFd` (or /dev/null when -1).
-pid_t Spawn(const std::string& program, const std::vector<std::string>& args, int outFd, bool newSession)
+pid_t Spawn(const std::string& program, const std::vector<std::string>& args, int outFd, bool newSession,
+            const std::string& workingDir = {}, int* error = nullptr)
 {
     const std::string path = FindOnPath(program);
-    if (path.empty())
+    if (path.empty()) {
+        if (error)
+            *error = ENOENT;
         return -1;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -52,6 +58,8 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& args, in
     else
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (!workingDir.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, workingDir.c_str());
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     sigset_t none;
@@ -71,15 +79,27 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& args, in
     const int rc = posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ);
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0 && error)
+        *error = rc;
     return rc == 0 ? pid : -1;
+}
+
+// Wait statuses of detached children that have ended, by process id.
+std::mutex ExitedLock;
+std::map<pid_t, int>& Exited()
+{
+    static std::map<pid_t, int> exited;
+    return exited;
 }
 
 void ReapInBackground(pid_t pid)
 {
     std::thread([pid] {
-        int status;
+        int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
+        std::lock_guard<std::mutex> hold(ExitedLock);
+        Exited()[pid] = status;
     }).detach();
 }
 
@@ -122,6 +142,33 @@ pid_t SpawnDetached(const std::string& program, const std::vector<std::string>& 
     if (pid > 0)
         ReapInBackground(pid);
     return pid;
+}
+
+pid_t SpawnCommand(const std::vector<std::string>& arguments, const std::string& workingDir, int& error)
+{
+    error = 0;
+    if (arguments.empty() || arguments.front().empty()) {
+        error = ENOENT;
+        return -1;
+    }
+    {
+        std::lock_guard<std::mutex> hold(ExitedLock);
+        Exited().clear(); // ids of old children may come again
+    }
+    const std::vector<std::string> args(arguments.begin() + 1, arguments.end());
+    const pid_t pid = Spawn(arguments.front(), args, -1, true, workingDir, &error);
+    if (pid > 0)
+        ReapInBackground(pid);
+    return pid;
+}
+
+std::optional<int> DetachedExitStatus(pid_t pid)
+{
+    std::lock_guard<std::mutex> hold(ExitedLock);
+    auto it = Exited().find(pid);
+    if (it == Exited().end())
+        return std::nullopt;
+    return it->second;
 }
 
 std::optional<std::string> RunCapture(const std::string& program, const std::vector<std::string>& args, int timeoutMs)

@@ -18,6 +18,16 @@ namespace platform {
 // background when it ends.
 pid_t SpawnDetached(const std::string& program, const std::vector<std::string>& args);
 
+// Starts a command line (`arguments`: the program, looked up on PATH, and
+// its arguments) as SpawnDetached does, in `workingDir` unless that is
+// empty. Returns its process id, or -1 with `error` set to the errno value
+// of the failure (ENOENT when the program is not found).
+pid_t SpawnCommand(const std::vector<std::string>& arguments, const std::string& workingDir, int& error);
+
+// The wait status of a process SpawnDetached or SpawnCommand started, once
+// it has ended; nothing while it runs (or for a process not started so).
+std::optional<int> DetachedExitStatus(pid_t pid);
+
 // Runs `program` with `args` and returns what it wrote to standard output,
 // or nothing when it could not be started, failed (non-zero exit) or did not
 // end within `timeoutMs` (it is killed then). While it waits, the window's

@@ -1,5 +1,6 @@
 #include "remote/DBusPlayerLink.h"
 
+#include "platform/DesktopExec.h"
 #include "platform/MimeApps.h"
 #include "platform/Path.h"
 #include "platform/Process.h"
@@ -12,15 +13,22 @@
 #include <QDBusVariant>
 #include <QDBusPendingCallWatcher>
 #include <QGuiApplication>
+#include <QTimer>
 #include <QRegularExpression>
 #include <QWindow>
 
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 using namespace playerbus;
@@ -95,31 +103,89 @@ void OnReply(const QDBusPendingCall& call, QObject* context, Done done)
     });
 }
 
-// An MPRIS track's "xesam:url", from the player's Metadata property: no
-// track (no metadata, or the track id MPRIS reserves for none), a track
-// without an address, or what its address names.
-TPlayingFile PlayingFileOfMetadata(const QVariant& metadata)
+// A value of a{sv} as Qt D-Bus hands it over: plain, or still marshalled.
+QVariantMap MapOf(const QVariant& value)
 {
-    QVariantMap fields;
-    if (metadata.canConvert<QDBusArgument>())
-        fields = qdbus_cast<QVariantMap>(metadata);
-    else
-        fields = metadata.toMap();
-    auto value = [&](const char* key) {
-        QVariant v = fields.value(QLatin1String(key));
-        if (v.userType() == qMetaTypeId<QDBusVariant>())
-            v = qvariant_cast<QDBusVariant>(v).variant();
-        return v;
-    };
-    const QVariant trackId = value("mpris:trackid");
-    const QString noTrack = QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack");
-    if (fields.isEmpty() || (fields.size() == 1 && trackId.isValid() &&
-                             (trackId.toString() == noTrack || qvariant_cast<QDBusObjectPath>(trackId).path() == noTrack)))
-        return {TPlayingFileState::pfNone, {}};
-    const QVariant url = value("xesam:url");
-    if (!url.isValid() || url.toString().isEmpty())
-        return {TPlayingFileState::pfUnnamed, {}};
-    return PlayingFileOfUri(url.toString().toStdString());
+    if (value.canConvert<QDBusArgument>())
+        return qdbus_cast<QVariantMap>(value);
+    return value.toMap();
+}
+
+QVariant Unwrapped(QVariant v)
+{
+    if (v.userType() == qMetaTypeId<QDBusVariant>())
+        v = qvariant_cast<QDBusVariant>(v).variant();
+    return v;
+}
+
+QStringList StringsOf(const QVariant& value)
+{
+    const QVariant v = Unwrapped(value);
+    if (v.canConvert<QDBusArgument>() && v.userType() == qMetaTypeId<QDBusArgument>())
+        return qdbus_cast<QStringList>(v);
+    return v.toStringList();
+}
+
+// What an MPRIS player's Metadata says of its current track.
+struct TMprisTrack {
+    bool Track = false; // there is one
+    TPlayingFile File;  // none, a track without an address, or what its address names
+    std::string Artist, Title;
+};
+
+// No track: no metadata, the track id MPRIS reserves for none or the one
+// mpv-mpris gives while it idles ("/noplaylist"), or a stopped player
+// whose track has no address. A track without an address tells no file.
+TMprisTrack TrackOfMetadata(const QVariant& metadata, TPlayState state)
+{
+    const QVariantMap fields = MapOf(Unwrapped(metadata));
+    const QVariant trackId = Unwrapped(fields.value(QStringLiteral("mpris:trackid")));
+    QString id = trackId.toString();
+    if (trackId.userType() == qMetaTypeId<QDBusObjectPath>())
+        id = qvariant_cast<QDBusObjectPath>(trackId).path();
+    const QString url = Unwrapped(fields.value(QStringLiteral("xesam:url"))).toString();
+    if (fields.isEmpty() || id == QLatin1String("/org/mpris/MediaPlayer2/TrackList/NoTrack") ||
+        id == QLatin1String("/noplaylist") || (url.isEmpty() && state == TPlayState::psStopped))
+        return {false, {TPlayingFileState::pfNone, {}}, {}, {}};
+    TMprisTrack track{true, {TPlayingFileState::pfUnnamed, {}}, {}, {}};
+    if (!url.isEmpty())
+        track.File = PlayingFileOfUri(url.toStdString());
+    track.Title = Unwrapped(fields.value(QStringLiteral("xesam:title"))).toString().toStdString();
+    track.Artist = StringsOf(fields.value(QStringLiteral("xesam:artist"))).join(QStringLiteral(", ")).toStdString();
+    return track;
+}
+
+bool Flag(const QVariantMap& properties, const char* name)
+{
+    const QVariant v = Unwrapped(properties.value(QLatin1String(name)));
+    return !v.isValid() || v.toBool(); // not told: assumed
+}
+
+// The parent of a process, 0 when it cannot be read.
+pid_t ParentOf(pid_t pid)
+{
+    if (pid <= 0)
+        return 0;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto paren = line.rfind(')');
+    if (paren == std::string::npos)
+        return 0;
+    std::istringstream rest(line.substr(paren + 1));
+    std::string state;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    return parent;
+}
+
+std::string ExitText(int status)
+{
+    if (WIFSIGNALED(status))
+        return "The player's program was ended by signal " + std::to_string(WTERMSIG(status)) +
+               " before a player answered on the session bus.";
+    return "The player's program ended with exit status " + std::to_string(WEXITSTATUS(status)) +
+           " before a player answered on the session bus.";
 }
 
 } // namespace
@@ -132,7 +198,11 @@ std::unique_ptr<TPlayerLink> CreateDBusPlayerLink()
 TDBusPlayerLink::TDBusPlayerLink() : FTracker([this](unsigned serial) { AskReading(serial); })
 {
     FSignals.OnChange = [this] {
-        FFileDue = true; // a new track, maybe
+        // A new track, maybe. Not for Audacious: its track round answers
+        // with signals of its own, and a new track starts at 0 anyway.
+        auto it = FPlayers.find(FFollowed);
+        if (it == FPlayers.end() || !it->second.Audacious)
+            FFileDue = true;
         FTracker.Refresh();
     };
     FSignals.OnGone = [this](const std::string& unique) { Gone(unique); };
@@ -195,6 +265,8 @@ TLResult TDBusPlayerLink::Version(const TBusPlayer& player)
     if (!player.Audacious) { // MPRIS has no version: any answer counts
         const QDBusMessage r = GetProperty(Service(player), MprisRoot, QStringLiteral("Identity"));
         Failed(player.Unique, r);
+        if (Ok(r))
+            FIdentity[player.Unique] = FirstArgument(r).toString().toStdString();
         return Ok(r) ? 1 : 0;
     }
     const QDBusMessage r = Audacious(player, "Version");
@@ -234,6 +306,9 @@ TPositionTracker& TDBusPlayerLink::Follow(const TBusPlayer& player)
         FFollowed = player.Unique;
         FReadings = 0;
         FPlayingFile = {};
+        FTrackRead = false;
+        FTrackInfo = {};
+        FLastMprisMs = -1;
         FFileDue = true;
         FSignals.Follow(player.Unique);
     }
@@ -268,10 +343,26 @@ void TDBusPlayerLink::AskReading(unsigned serial)
                     const QVariant position = properties.value(QStringLiteral("Position"));
                     if (!position.isValid())
                         return FTracker.Answer(serial, std::nullopt);
+                    TPlayState state = StateOf(Unwrapped(properties.value(QStringLiteral("PlaybackStatus"))).toString());
+                    const TMprisTrack track = TrackOfMetadata(properties.value(QStringLiteral("Metadata")), state);
+                    const qint64 ms = position.toLongLong() / 1000;
+                    if (unique == FFollowed) {
+                        // A track whose position runs plays, whatever the status
+                        // says (mpv-mpris stays "Stopped" after an OpenUri).
+                        if (state == TPlayState::psStopped && track.Track && FLastMprisMs >= 0 && ms > FLastMprisMs)
+                            state = TPlayState::psPlaying;
+                        FLastMprisMs = ms;
+                        FTrackRead = true;
+                        FTrack = track.Track;
+                        FTrackInfo.Artist = track.Artist;
+                        FTrackInfo.Title = track.Title;
+                        FTrackInfo.CanGoNext = Flag(properties, "CanGoNext");
+                        FTrackInfo.CanGoPrevious = Flag(properties, "CanGoPrevious");
+                        FTrackInfo.CanControl = Flag(properties, "CanControl");
+                    }
                     if (FAskFile)
-                        TakePlayingFile(serial, PlayingFileOfMetadata(properties.value(QStringLiteral("Metadata"))));
-                    FTracker.Answer(serial, TPlayerReading{position.toLongLong() / 1000,
-                                                           StateOf(properties.value(QStringLiteral("PlaybackStatus")).toString())});
+                        TakePlayingFile(serial, track.File);
+                    FTracker.Answer(serial, TPlayerReading{ms, state});
                 });
         return;
     }
@@ -282,14 +373,17 @@ void TDBusPlayerLink::AskReading(unsigned serial)
                 if (!Ok(status))
                     return FTracker.Answer(serial, std::nullopt);
                 const TPlayState state = StateOf(FirstArgument(status).toString());
+                if (player.Unique == FFollowed) {
+                    FTrackRead = true;
+                    FTrack = state != TPlayState::psStopped;
+                }
                 OnReply(AsyncCall(Service(player), AudaciousPath, AudaciousInterface, QStringLiteral("Time"), {},
                                   PositionTimeoutMs),
                         &FReplies, [this, serial, state, player](const QDBusMessage& time) {
                             if (!Ok(time))
                                 return FTracker.Answer(serial, std::nullopt);
                             const qint64 ms = FirstArgument(time).toUInt();
-                            if (FAskFile)
-                                AskAudaciousFile(player, serial, ms);
+                            AskAudaciousFile(player, serial, ms);
                             FTracker.Answer(serial, TPlayerReading{ms, state});
                         });
                 if (askInterface) {
@@ -304,10 +398,11 @@ void TDBusPlayerLink::AskReading(unsigned serial)
             });
 }
 
-// Audacious's current entry of its playlist, then that entry's file name:
-// when something may have changed the track (a signal, a command of ours,
-// the time going back, as a new track starts at 0) and else only every
-// FileNameEvery-th reading.
+// Audacious's current entry of its playlist, then its track's title and
+// artist (for the caption) and the entry's file name (for Follow): when
+// something may have changed the track (a command of ours, the time going
+// back, as a new track starts at 0) and else only every FileNameEvery-th
+// reading.
 void TDBusPlayerLink::AskAudaciousFile(const TBusPlayer& player, unsigned serial, qint64 timeMs)
 {
     const bool wentBack = timeMs < FLastTimeMs;
@@ -323,6 +418,20 @@ void TDBusPlayerLink::AskAudaciousFile(const TBusPlayer& player, unsigned serial
                 const uint entry = FirstArgument(position).toUInt();
                 if (entry == UINT_MAX) // an empty playlist
                     return TakePlayingFile(serial, {TPlayingFileState::pfNone, {}});
+                // Title and artist as its MPRIS object tells them (its own
+                // interface would read the entry's tuple, which may rescan it).
+                const std::string unique = player.Unique;
+                OnReply(AsyncCall(Service(player), MprisPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                  QStringLiteral("Get"), {MprisPlayer, QStringLiteral("Metadata")}, PositionTimeoutMs),
+                        &FReplies, [this, unique](const QDBusMessage& metadata) {
+                            if (!Ok(metadata) || unique != FFollowed)
+                                return;
+                            const TMprisTrack track = TrackOfMetadata(FirstArgument(metadata), TPlayState::psPlaying);
+                            FTrackInfo.Artist = track.Artist;
+                            FTrackInfo.Title = track.Title;
+                        });
+                if (!FAskFile)
+                    return;
                 OnReply(AsyncCall(Service(player), AudaciousPath, AudaciousInterface, QStringLiteral("SongFilename"),
                                   {entry}, PositionTimeoutMs),
                         &FReplies, [this, serial](const QDBusMessage& name) {
@@ -371,11 +480,20 @@ void TDBusPlayerLink::Failed(const std::string& unique, const QDBusMessage& repl
 
 void TDBusPlayerLink::Gone(const std::string& unique)
 {
-    FGone.insert(unique); // a unique name never comes back
+    const bool known = FPlayers.count(unique) != 0;
+    if (!FGone.insert(unique).second) // a unique name never comes back
+        return;
     if (unique == FFollowed) {
         FTracker.Reset();
         FPlayingFile = {};
+        FTrackRead = false;
     }
+    // Told from the event loop: this may run inside a call of the caller's.
+    if (known)
+        QTimer::singleShot(0, &FReplies, [this, unique] {
+            if (OnWindowDestroyed)
+                OnWindowDestroyed(TWindowHandle{unique});
+        });
 }
 
 void TDBusPlayerLink::Command(const TBusPlayer& player, TWParam id)
@@ -389,6 +507,13 @@ void TDBusPlayerLink::Command(const TBusPlayer& player, TWParam id)
     case cmBack5s:
         Seek(player, id == cmForward5s);
         return;
+    case cmNextTrack: method = player.Audacious ? "Advance" : "Next"; break;
+    case cmPreviousTrack: method = player.Audacious ? "Reverse" : "Previous"; break;
+    case cmVolumeUp:
+    case cmVolumeDown:
+        StepVolume(player, id == cmVolumeUp);
+        Follow(player).Refresh();
+        return;
     case cmToggleAlwaysOnTop:
         // The window manager keeps the state, for every player.
         FX11.ToggleAbove(MainWindow(player));
@@ -397,7 +522,10 @@ void TDBusPlayerLink::Command(const TBusPlayer& player, TWParam id)
         break;
     }
     if (method) {
-        player.Audacious ? SendAudacious(player, method) : SendMpris(player, MprisPlayer, method);
+        if (id == cmPlay && !player.Audacious)
+            PlayMpris(player);
+        else
+            player.Audacious ? SendAudacious(player, method) : SendMpris(player, MprisPlayer, method);
         FFileDue = true;
         if (id == cmStop)
             Follow(player).Stopped();
@@ -413,6 +541,48 @@ void TDBusPlayerLink::Command(const TBusPlayer& player, TWParam id)
             FX11.SendKey(MainWindow(player), a.Keysym, a.Modifiers);
             return;
         }
+}
+
+// Play; but a player that emptied its list on Stop (mpv-mpris does) has
+// nothing to play: it gets the file it was handed last again.
+void TDBusPlayerLink::PlayMpris(const TBusPlayer& player)
+{
+    auto last = FLastOpened.find(player.Unique);
+    if (last != FLastOpened.end()) {
+        const QDBusMessage r = GetProperty(Service(player), MprisPlayer, QStringLiteral("Metadata"), PositionTimeoutMs);
+        Failed(player.Unique, r);
+        if (Ok(r) && !TrackOfMetadata(FirstArgument(r), TPlayState::psPlaying).Track) {
+            SendMpris(player, MprisPlayer, "OpenUri", {last->second});
+            return;
+        }
+    }
+    SendMpris(player, MprisPlayer, "Play");
+}
+
+// The volume one step from where it is now (asked, the loop running).
+void TDBusPlayerLink::StepVolume(const TBusPlayer& player, bool up)
+{
+    constexpr int StepPercent = 5;
+    if (player.Audacious) {
+        const QDBusMessage r = Audacious(player, "Volume", {}, PositionTimeoutMs);
+        Failed(player.Unique, r);
+        if (!Ok(r) || r.arguments().size() < 2)
+            return;
+        const int left = r.arguments().at(0).toInt(), right = r.arguments().at(1).toInt();
+        const int level = std::clamp(std::max(left, right) + (up ? StepPercent : -StepPercent), 0, 100);
+        SendAudacious(player, "SetVolume", {level, level});
+        return;
+    }
+    const QDBusMessage r = GetProperty(Service(player), MprisPlayer, QStringLiteral("Volume"), PositionTimeoutMs);
+    Failed(player.Unique, r);
+    if (!Ok(r))
+        return;
+    const double now = FirstArgument(r).toDouble();
+    // Whole steps, so five steps up and five down come back to the start.
+    const double steps = std::round(now * 100 / StepPercent) + (up ? 1 : -1);
+    const double level = std::clamp(steps * StepPercent / 100.0, 0.0, std::max(1.0, now));
+    Send(Service(player), MprisPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
+         {MprisPlayer, QStringLiteral("Volume"), QVariant::fromValue(QDBusVariant(level))});
 }
 
 void TDBusPlayerLink::Seek(const TBusPlayer& player, bool forward)
@@ -514,15 +684,23 @@ TWindowHandle TDBusPlayerLink::FindWindow(std::string_view className)
         return {};
     const auto players = ListPlayers();
     std::string program;
-    if (players.size() > 1)
-        if (auto command = ReadOpenCommand()) {
-            program = platform::StripOpenCommand(*command);
-            program.erase(program.find_last_not_of(' ') + 1);
+    if (players.size() > 1) {
+        const platform::TStartCommand command = ReadStartCommand();
+        if (!command.Arguments.empty()) {
+            program = platform::FindOnPath(command.Arguments.front());
+            if (program.empty())
+                program = command.Arguments.front();
         }
+    }
     const TBusPlayer* chosen = ChoosePlayer(players, program);
+    for (const auto& p : players)
+        if (p.Unique == FPreferred)
+            chosen = &p; // the player chosen in the menu, while it runs
     if (!chosen)
         return {};
     FPlayers[chosen->Unique] = *chosen;
+    if (!FGone.count(chosen->Unique))
+        Follow(FPlayers[chosen->Unique]); // and told when it leaves the bus
     return TWindowHandle{chosen->Unique};
 }
 
@@ -534,41 +712,180 @@ std::optional<std::string> TDBusPlayerLink::ReadOpenCommand()
     return command;
 }
 
-bool TDBusPlayerLink::CreateProcess(const std::string& applicationName)
+platform::TStartCommand TDBusPlayerLink::ReadStartCommand()
 {
-    std::string program = applicationName;
-    program.erase(program.find_last_not_of(' ') + 1);
+    return platform::StartCommandFor("audio/mpeg");
+}
+
+bool TDBusPlayerLink::CreateProcess(const platform::TStartCommand& command, std::string& why)
+{
     FStarted = -1;
-    if (program.empty())
+    if (command.Arguments.empty()) {
+        why = "There is no command to run.";
         return false;
+    }
     FBeforeStart.clear();
     for (const auto& p : ListPlayers())
         FBeforeStart.insert(p.Unique);
-    FStarted = platform::SpawnDetached(program, {});
-    return FStarted > 0;
+    int error = 0;
+    FStarted = platform::SpawnCommand(command.Arguments, command.WorkingDir, error);
+    if (FStarted > 0) {
+        FStartedPids.insert(FStarted);
+        return true;
+    }
+    const std::string& program = command.Arguments.front();
+    if (error == ENOENT && platform::FindOnPath(program).empty())
+        why = "The program " + program + " was not found.";
+    else
+        why = std::strerror(error);
+    return false;
 }
 
-void TDBusPlayerLink::WaitForInputIdle()
+bool TDBusPlayerLink::WaitForInputIdle(std::string& why)
 {
     // "Idle" is the started player answering on the bus: a name owned by the
     // process we started, or by any player that was not there before (a
     // launcher that forks, or one that hands over to a running copy), whose
     // objects answer (a player owns its name a moment before they exist).
-    if (FStarted <= 0)
-        return;
+    if (FStarted <= 0) {
+        why = "Nothing was started.";
+        return false;
+    }
     const auto deadline = std::chrono::steady_clock::now() + StartBound;
     while (std::chrono::steady_clock::now() < deadline) {
         bool ok = false;
         const auto players = ListPlayers(&ok);
-        if (!ok)
-            return; // no bus: nothing will appear
+        if (!ok) {
+            why = "There is no session bus to find the player on.";
+            return false;
+        }
         for (const auto& p : players)
-            if ((p.Pid == FStarted || !FBeforeStart.count(p.Unique)) && Answers(p))
-                return;
-        if (kill(FStarted, 0) != 0 && errno == ESRCH && !players.empty())
-            return; // it ended and left a running player to talk to
+            if ((p.Pid == FStarted || !FBeforeStart.count(p.Unique)) && Answers(p)) {
+                FStartedNames.insert(p.Unique);
+                return true;
+            }
+        if (const auto status = platform::DetachedExitStatus(FStarted)) {
+            const bool success = WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
+            if (success && !players.empty())
+                return true; // it handed over to a running player
+            if (!success) {
+                why = ExitText(*status);
+                return false;
+            }
+            // Ended well with nothing on the bus yet: its player may follow.
+        }
         RunEventLoopFor(10); // the window goes on meanwhile
     }
+    why = "No player answered on the session bus within " + std::to_string(StartBound.count()) + " seconds.";
+    return false;
+}
+
+bool TDBusPlayerLink::StartedHere(const TWindowHandle& window)
+{
+    const TBusPlayer* player = Player(window);
+    if (!player)
+        return false;
+    return FStartedNames.count(player->Unique) || FStartedPids.count(player->Pid) ||
+           (player->Pid > 0 && ParentOf(player->Pid) == getpid());
+}
+
+bool TDBusPlayerLink::IsWindow(const TWindowHandle& window)
+{
+    // Asked on every tick: no call. The player found is watched on the bus
+    // (FindWindow follows it), so its leaving is known here.
+    const TBusPlayer* player = Player(window);
+    return player && !FGone.count(player->Unique);
+}
+
+std::string TDBusPlayerLink::NameOf(const TBusPlayer& player) const
+{
+    if (player.Audacious)
+        return "Audacious";
+    auto it = FIdentity.find(player.Unique);
+    if (it != FIdentity.end() && !it->second.empty())
+        return it->second;
+    return player.BusName.substr(std::min(player.BusName.size(), std::size_t(MprisPrefix.size())));
+}
+
+TPlayerLink::TOpenResult TDBusPlayerLink::OpenInPlayer(const TWindowHandle& window, std::string_view path,
+                                                       std::string& why)
+{
+    const TBusPlayer* found = Player(window);
+    if (!found || !Alive(*found))
+        return TOpenResult::orNoWindow;
+    const TBusPlayer player = *found;
+    std::string full(path);
+    if (full.empty() || full.front() != '/')
+        full = platform::ExpandFileName(full);
+    const QString uri = FileUri(full);
+    if (player.Audacious) {
+        SendAudacious(player, "OpenList", {QStringList{uri}});
+    } else {
+        // A player takes local files when it lists the file scheme, or MP3
+        // among its types (mpv-mpris lists only network schemes, yet opens
+        // file:// URIs).
+        const QDBusMessage r = Call(Service(player), MprisPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                    QStringLiteral("GetAll"), {MprisRoot});
+        Failed(player.Unique, r);
+        if (NameGone(r))
+            return TOpenResult::orNoWindow;
+        if (!Ok(r) || r.arguments().isEmpty()) {
+            why = "The player " + NameOf(player) + " does not answer: " + r.errorMessage().toStdString();
+            return TOpenResult::orRefused;
+        }
+        const QVariantMap root = MapOf(r.arguments().constFirst());
+        const QStringList schemes = StringsOf(root.value(QStringLiteral("SupportedUriSchemes")));
+        const QStringList types = StringsOf(root.value(QStringLiteral("SupportedMimeTypes")));
+        if (!schemes.contains(QStringLiteral("file"), Qt::CaseInsensitive) &&
+            !types.contains(QStringLiteral("audio/mpeg"), Qt::CaseInsensitive)) {
+            why = "The player " + NameOf(player) +
+                  " cannot open local files: it lists neither \"file\" among its address schemes nor "
+                  "audio/mpeg among its file types.";
+            return TOpenResult::orRefused;
+        }
+        SendMpris(player, MprisPlayer, "OpenUri", {uri});
+    }
+    FLastOpened[player.Unique] = uri;
+    FFileDue = true;
+    Follow(player).Refresh();
+    return TOpenResult::orPlaying;
+}
+
+std::vector<TPlayerEntry> TDBusPlayerLink::Players()
+{
+    std::vector<TPlayerEntry> entries;
+    for (const TBusPlayer& p : ListPlayers()) {
+        if (!FPlayers.count(p.Unique))
+            FPlayers[p.Unique] = p;
+        if (!p.Audacious && !FIdentity.count(p.Unique)) {
+            const QDBusMessage r = GetProperty(Service(p), MprisRoot, QStringLiteral("Identity"), PositionTimeoutMs);
+            if (!Ok(r))
+                continue; // not answering: not offered
+            FIdentity[p.Unique] = FirstArgument(r).toString().toStdString();
+        }
+        entries.push_back({p.Unique, NameOf(p)});
+    }
+    return entries;
+}
+
+TPlayerStatus TDBusPlayerLink::Status(const TWindowHandle& window)
+{
+    const TBusPlayer* player = Player(window);
+    if (!player || FGone.count(player->Unique))
+        return {};
+    TPlayerStatus status;
+    status.Name = NameOf(*player);
+    if (player->Unique == FFollowed && FTrackRead) {
+        status.Read = true;
+        status.State = FTracker.State();
+        status.Track = FTrack;
+        status.Artist = FTrackInfo.Artist;
+        status.Title = FTrackInfo.Title;
+        status.CanGoNext = FTrackInfo.CanGoNext;
+        status.CanGoPrevious = FTrackInfo.CanGoPrevious;
+        status.CanControl = FTrackInfo.CanControl;
+    }
+    return status;
 }
 
 void TDBusPlayerLink::BringApplicationToFront()

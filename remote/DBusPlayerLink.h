@@ -37,9 +37,19 @@ public:
     void ShowWindow(const TWindowHandle& window, int showCmd) override;
     TWindowHandle FindWindow(std::string_view className) override;
     std::optional<std::string> ReadOpenCommand() override;
-    bool CreateProcess(const std::string& applicationName) override;
-    void WaitForInputIdle() override;
+    platform::TStartCommand ReadStartCommand() override;
+    bool CreateProcess(const platform::TStartCommand& command, std::string& why) override;
+    bool WaitForInputIdle(std::string& why) override;
+    bool StartedHere(const TWindowHandle& window) override;
+    bool IsWindow(const TWindowHandle& window) override;
     void BringApplicationToFront() override;
+    // Audacious opens and plays it itself (OpenList, as its own command
+    // line does); an MPRIS player through OpenUri with a file:// URI when
+    // it takes local files.
+    TOpenResult OpenInPlayer(const TWindowHandle& window, std::string_view path, std::string& why) override;
+    TPlayerStatus Status(const TWindowHandle& window) override;
+    std::vector<TPlayerEntry> Players() override;
+    void PreferWindow(const TWindowHandle& window) override { FPreferred = window.Name; }
     int ShellExecute(const TWindowHandle& owner, std::string_view verb, std::string_view file, int showCmd) override;
     // Audacious in its classic skinned interface (asked with
     // PluginIsEnabled("skins") whenever it is found, and now and then while
@@ -59,6 +69,9 @@ private:
     TLResult Version(const TBusPlayer& player);
     TLResult Position(const TBusPlayer& player);
     void Command(const TBusPlayer& player, TWParam id);
+    void PlayMpris(const TBusPlayer& player);
+    void StepVolume(const TBusPlayer& player, bool up);
+    std::string NameOf(const TBusPlayer& player) const;
     void Seek(const TBusPlayer& player, bool forward);
     void HandOver(const TBusPlayer& player, TWParam byte);
 
@@ -77,6 +90,10 @@ private:
     std::string FPendingFor;  // to this player
     pid_t FStarted = -1;      // the process CreateProcess started
     std::set<std::string> FBeforeStart; // player names on the bus before it
+    std::set<pid_t> FStartedPids;       // every process CreateProcess started
+    std::set<std::string> FStartedNames; // players that answered for one of them
+    std::map<std::string, std::string> FIdentity; // MPRIS Identity by unique name
+    std::map<std::string, QString> FLastOpened;   // the URI each player was last handed to play
 
     QObject FReplies;                 // receives the replies of asynchronous calls
     TPlayerSignals FSignals;
@@ -87,6 +104,11 @@ private:
     std::map<std::string, bool> FSkinned; // Audacious players in the classic interface
     bool FAskFile = false;            // readings ask for the playing file
     TPlayingFile FPlayingFile;        // of the player tracked
+    bool FTrackRead = false;          // a reading told whether the tracked player has a track
+    bool FTrack = false;              // and what it told
+    TPlayerStatus FTrackInfo;         // artist, title and abilities the readings told
+    qint64 FLastMprisMs = -1;         // the MPRIS position of the reading before
+    std::string FPreferred;           // the player chosen in the menu
     unsigned FFileSerial = 0;         // the reading FPlayingFile came from
     bool FFileDue = false;            // the track may have changed
     qint64 FLastTimeMs = 0;           // Audacious's time at the last reading

@@ -1,5 +1,6 @@
 #include "remote/MP3Remote.h"
 
+#include "platform/DesktopExec.h"
 #include "platform/Dialogs.h"
 #include "platform/MimeApps.h"
 #include "platform/Path.h"
@@ -42,9 +43,16 @@ std::string ShellErrorText(int result)
 TMP3Remote::TMP3Remote(std::unique_ptr<TPlayerLink> link)
     : FLink(std::move(link)), FAmpVersions(std::begin(DefaultAmpVersions), std::end(DefaultAmpVersions))
 {
+    FLink->OnWindowDestroyed = [this](const TWindowHandle& window) {
+        if (window == FAmpWindow && OnAmpGone)
+            OnAmpGone(*this);
+    };
 }
 
-TMP3Remote::~TMP3Remote() = default;
+TMP3Remote::~TMP3Remote()
+{
+    FLink->OnWindowDestroyed = nullptr;
+}
 
 std::string TMP3Remote::WinampDir() const
 {
@@ -56,20 +64,43 @@ std::string TMP3Remote::WinampDir() const
 
 bool TMP3Remote::StartWinamp()
 {
-    std::string program;
-    if (auto command = FLink->ReadOpenCommand())
-        program = StripOpenCommand(*command);
+    FStartFailure = {};
+    const platform::TStartCommand command = FLink->ReadStartCommand();
+    if (command.Arguments.empty()) {
+        FStartFailure.Reason = command.Entry.empty()
+                                   ? "No player is set to open MP3 files (audio/mpeg)."
+                                   : "Its desktop entry " + command.Entry + " has no command to run.";
+        return false;
+    }
+    FStartFailure.Command = platform::CommandLineText(command.Arguments);
 
     platform::PumpMessages();
     FLink->BringApplicationToFront();
-    if (!FLink->CreateProcess(program))
+    std::string why;
+    if (!FLink->CreateProcess(command, why)) {
+        FStartFailure.Reason = why;
         return false;
+    }
     platform::PumpMessages();
     FLink->BringApplicationToFront();
-    FLink->WaitForInputIdle();
+    const bool answered = FLink->WaitForInputIdle(why);
     FLink->BringApplicationToFront();
     FindWinamp();
+    if (!FAmpFound)
+        FStartFailure.Reason = answered ? "The player does not answer on the session bus." : why;
+    else
+        FStartFailure = {};
     return FAmpFound;
+}
+
+bool TMP3Remote::AmpAlive()
+{
+    return FLink->IsWindow(FAmpWindow);
+}
+
+bool TMP3Remote::StartedWinamp()
+{
+    return AmpAlive() && FLink->StartedHere(FAmpWindow);
 }
 
 bool TMP3Remote::FindWinamp()
@@ -102,6 +133,16 @@ bool TMP3Remote::PlayFile(std::string_view fileName)
 {
     // The name ends at its first zero byte, as a C string would.
     fileName = fileName.substr(0, fileName.find('\0'));
+    std::string why;
+    switch (FLink->OpenInPlayer(FAmpWindow, fileName, why)) {
+    case TPlayerLink::TOpenResult::orPlaying:
+        return true;
+    case TPlayerLink::TOpenResult::orRefused:
+        platform::CurrentDialogs().MessageBox("Warning", why, platform::TMsgDlgType::mtWarning, platform::mbOK);
+        return false;
+    case TPlayerLink::TOpenResult::orNoWindow:
+        break; // no player runs: the file's own program opens it
+    }
     int result = FLink->ShellExecute(FAmpWindow, "open", fileName, SW_SHOWNORMAL);
     if (result > 32)
         return true;
@@ -122,6 +163,10 @@ void TMP3Remote::Play() { Command(cmPlay); }
 void TMP3Remote::Pause() { Command(cmPause); }
 void TMP3Remote::Stop() { Command(cmStop); }
 void TMP3Remote::Seek5s(bool Forward) { Command(Forward ? cmForward5s : cmBack5s); }
+void TMP3Remote::NextTrack() { Command(cmNextTrack); }
+void TMP3Remote::PreviousTrack() { Command(cmPreviousTrack); }
+void TMP3Remote::VolumeUp() { Command(cmVolumeUp); }
+void TMP3Remote::VolumeDown() { Command(cmVolumeDown); }
 
 bool TMP3Remote::OffersWindowToggles()
 {
@@ -165,6 +210,22 @@ void TMP3Remote::AskPlayingFile(bool on)
 TPlayingFile TMP3Remote::PlayingFile()
 {
     return FLink->PlayingFile(FAmpWindow);
+}
+
+TPlayerStatus TMP3Remote::PlayerStatus()
+{
+    return FLink->Status(FAmpWindow);
+}
+
+std::vector<TPlayerEntry> TMP3Remote::Players()
+{
+    return FLink->Players();
+}
+
+bool TMP3Remote::ChooseWinamp(const TWindowHandle& window)
+{
+    FLink->PreferWindow(window);
+    return FindWinamp();
 }
 
 std::string StripOpenCommand(std::string_view command)

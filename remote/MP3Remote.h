@@ -31,6 +31,9 @@ public:
     bool AmpFound() const { return FAmpFound; }
     // Fired by every FindWinamp that finds an answering window.
     TNotifyEvent OnAmpFound;
+    // Fired, from the event loop, when the window in AmpWindow goes away
+    // (the player quit or left the bus).
+    TNotifyEvent OnAmpGone;
 
     // Reference list of player versions and their version replies (27 lines
     // "Version 1.55 = 0x1551" ...). Writing copies the given lines.
@@ -42,14 +45,28 @@ public:
     std::string WinampDir() const;
     void setWinampDir(std::string_view) {}
 
-    // Finding and launching.
+    // Finding and launching. StartWinamp runs the registered player's
+    // command line and waits (the event loop running) until a player
+    // answers; when that fails, StartFailure says what was run and why.
+    struct TStartFailure {
+        std::string Command; // as people read it; "" when nothing was run
+        std::string Reason;
+    };
     bool StartWinamp();
+    const TStartFailure& StartFailure() const { return FStartFailure; }
+    // Whether the window in AmpWindow still exists, and whether this
+    // program started its player in this run (only such a one is closed by
+    // the panel).
+    bool AmpAlive();
+    bool StartedWinamp();
     bool FindWinamp();
     bool CheckRunning();
     std::int32_t GetVersion();
     void CloseWinamp();
-    // Opens the file with its associated program (up to its first zero byte);
-    // shows "Error ExploreWeb" and gives false when the shell refuses.
+    // Plays the file (up to its first zero byte) in the player found, when
+    // it still runs (a box says why when it cannot open files); otherwise
+    // opens it with its associated program, showing "Error ExploreWeb" and
+    // giving false when the shell refuses.
     bool PlayFile(std::string_view fileName);
 
     // Commands (WM_COMMAND, no reply).
@@ -60,6 +77,11 @@ public:
     void Pause();
     void Stop();
     void Seek5s(bool Forward);
+    void NextTrack();
+    void PreviousTrack();
+    // One step (5 %) of the player's volume.
+    void VolumeUp();
+    void VolumeDown();
 
     // Whether the player's window has the playlist editor and equalizer
     // that ToggleEqualizer and TogglePlaylistEditor reach: true while no
@@ -82,6 +104,13 @@ public:
     // taking: asked for only while AskPlayingFile is on; never waits.
     void AskPlayingFile(bool on);
     TPlayingFile PlayingFile();
+    // The player's name and what it plays, from the same readings.
+    TPlayerStatus PlayerStatus();
+
+    // The players on the bus by their identity; choosing one makes it the
+    // player found from now on (FindWinamp runs at once).
+    std::vector<TPlayerEntry> Players();
+    bool ChooseWinamp(const TWindowHandle& window);
 
     TPlayerLink& Link() { return *FLink; }
 
@@ -91,6 +120,7 @@ private:
     std::unique_ptr<TPlayerLink> FLink;
     TWindowHandle FAmpWindow;
     bool FAmpFound = false;
+    TStartFailure FStartFailure;
     std::vector<std::string> FAmpVersions;
 };
 

@@ -5,9 +5,12 @@
 // (tests/support/RecordingLink.h) records it for tests.
 #pragma once
 
+#include "platform/MimeApps.h"
+#include "remote/PlayerStatus.h"
 #include "remote/PlayingFile.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,9 +36,14 @@ constexpr int SW_RESTORE = 9;
 constexpr TWParam cmToggleAlwaysOnTop = 40019;
 constexpr TWParam cmToggleEqualizer = 40036;
 constexpr TWParam cmTogglePlaylistEditor = 40040;
+constexpr TWParam cmPreviousTrack = 40044;
 constexpr TWParam cmPlay = 40045;
 constexpr TWParam cmPause = 40046;
 constexpr TWParam cmStop = 40047;
+constexpr TWParam cmNextTrack = 40048;
+// The volume one step (5 %) up or down.
+constexpr TWParam cmVolumeUp = 40058;
+constexpr TWParam cmVolumeDown = 40059;
 constexpr TWParam cmForward5s = 40060;
 constexpr TWParam cmBack5s = 40061;
 
@@ -77,11 +85,27 @@ public:
     // value of "\Winamp.file\shell\Open\command"): nullopt when the key does
     // not exist, "" when it holds no value.
     virtual std::optional<std::string> ReadOpenCommand() = 0;
-    // CreateProcess with the path as application name and no command line;
-    // false when the process could not be created.
-    virtual bool CreateProcess(const std::string& applicationName) = 0;
-    // WaitForInputIdle on the process CreateProcess started last.
-    virtual void WaitForInputIdle() = 0;
+    // How the registered player is started without a file: the command
+    // line of its desktop entry (no arguments when none is registered).
+    virtual platform::TStartCommand ReadStartCommand() = 0;
+    // CreateProcess with that command line (never through a shell); false,
+    // with the reason in `why`, when the process could not be created.
+    virtual bool CreateProcess(const platform::TStartCommand& command, std::string& why) = 0;
+    // WaitForInputIdle on the process CreateProcess started last: whether
+    // its player answered within the bound; `why` says why not.
+    virtual bool WaitForInputIdle(std::string& why) = 0;
+    // Whether the window's player was started by this program in this run:
+    // its name appeared while WaitForInputIdle waited for the process
+    // CreateProcess started, or that process (or another child of ours) owns
+    // it. A player that was running already is not.
+    virtual bool StartedHere(const TWindowHandle&) { return false; }
+    // IsWindow: whether the handle still names a window (the player is on
+    // the bus); false for a null handle.
+    virtual bool IsWindow(const TWindowHandle& window) = 0;
+    // Fired, from the event loop, when a window found goes away (its player
+    // left the bus).
+    std::function<void(const TWindowHandle&)> OnWindowDestroyed;
+
     // Whether the player's window has the playlist-editor and equalizer
     // toggles (40040, 40036) the way its messages mean them; false for no
     // window.
@@ -95,10 +119,28 @@ public:
     virtual int ShellExecute(const TWindowHandle& owner, std::string_view verb,
                              std::string_view file, int showCmd) = 0;
 
+    // Hands the player a local file to play now, in the player itself (an
+    // MPRIS player's OpenUri, Audacious's own open-and-play).
+    enum class TOpenResult { orPlaying, orNoWindow, orRefused };
+    virtual TOpenResult OpenInPlayer(const TWindowHandle&, std::string_view, std::string& why)
+    {
+        why.clear();
+        return TOpenResult::orNoWindow;
+    }
+
     // The file the player plays. The player's messages have no way to tell
     // it, so the link asks for it together with the position readings while
     // AskPlayingFile is on (off at start), never more often and never
     // waiting; PlayingFile gives what the last reading of that window said.
     virtual void AskPlayingFile(bool) {}
     virtual TPlayingFile PlayingFile(const TWindowHandle&) { return {}; }
+    // The player's name and what its last reading said; never waits.
+    virtual TPlayerStatus Status(const TWindowHandle&) { return {}; }
+
+    // The players on the bus now, by their identity (each asked with a
+    // short timeout, the event loop running), in FindWindow's order.
+    virtual std::vector<TPlayerEntry> Players() { return {}; }
+    // The player FindWindow finds from now on while it is on the bus, in
+    // place of its own order; a null handle restores that order.
+    virtual void PreferWindow(const TWindowHandle&) {}
 };

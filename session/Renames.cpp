@@ -3,6 +3,7 @@
 #include "platform/Errors.h"
 #include "platform/Path.h"
 #include "platform/Rename.h"
+#include "session/RenameRun.h"
 
 #include <cerrno>
 
@@ -65,7 +66,7 @@ std::string MoveToName(const std::string& path, const std::string& name, std::ve
         return {};
     }
     const std::string newPath = InFolderOf(path, name);
-    if (const int error = platform::RenameNoReplace(path, newPath); error != 0) {
+    if (const int error = MoveNoReplace(path, newPath); error != 0) {
         failures.push_back(path + ": " + MoveError(error, name));
         return {};
     }
@@ -75,6 +76,8 @@ std::string MoveToName(const std::string& path, const std::string& name, std::ve
 std::int64_t TRenameStep::Bytes() const
 {
     std::int64_t bytes = static_cast<std::int64_t>(FMoves.capacity() * sizeof(TMove));
+    for (const std::string& folder : FFolders)
+        bytes += static_cast<std::int64_t>(folder.size());
     for (const TMove& move : FMoves)
         bytes += static_cast<std::int64_t>(move.From.size() + move.To.size());
     return bytes;
@@ -138,13 +141,14 @@ void TRenameStep::Undo(TOutcome& outcome)
     for (auto it = FMoves.rbegin(); it != FMoves.rend(); ++it) {
         if (!it->Done)
             continue;
-        if (const int error = platform::RenameNoReplace(it->To, it->From); error != 0) {
+        if (const int error = MoveNoReplace(it->To, it->From); error != 0) {
             outcome.Failures.push_back(it->To + ": " + MoveError(error, platform::ExtractFileName(it->From)));
             continue;
         }
         it->Done = false;
         back.emplace_back(it->To, it->From);
     }
+    RemoveEmptyFolders(FFolders);
     Follow(back);
     FUndone = true;
     FList.SetRevision(FBefore);
@@ -158,7 +162,12 @@ void TRenameStep::Redo(TOutcome& outcome)
     for (TMove& move : FMoves) {
         if (move.Done)
             continue;
-        if (const int error = platform::RenameNoReplace(move.From, move.To); error != 0) {
+        if (std::string problem = MakeFoldersAgain(move.To, FFolders); !problem.empty()) {
+            outcome.Failures.push_back(move.From + ": " + problem);
+            continue;
+        }
+        if (const int error = MoveNoReplace(move.From, move.To); error != 0) {
+            RemoveEmptyFolders(FFolders);
             outcome.Failures.push_back(move.From + ": " + MoveError(error, platform::ExtractFileName(move.To)));
             continue;
         }

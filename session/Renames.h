@@ -75,11 +75,13 @@ public:
     };
     using TMovedEvent = std::function<void(const std::string& from, const std::string& to)>;
 
-    // Made right after the renames; `before`: the list's revision before them.
+    // Made right after the renames; `before`: the list's revision before them;
+    // `folders`: the folders the renames made, in the order made (undo
+    // removes them once they are empty, redo makes them again).
     TRenameStep(TList& list, std::string caption, std::vector<TMove> moves, const TMovedEvent& onMoved,
-                std::uint64_t before)
+                std::uint64_t before, std::vector<std::string> folders = {})
         : FList(list), FCaption(std::move(caption)), FMoves(std::move(moves)), FOnMoved(onMoved), FBefore(before),
-          FAfter(list.Revision())
+          FAfter(list.Revision()), FFolders(std::move(folders))
     {
     }
     std::string Caption() const override { return FCaption; }
@@ -103,6 +105,7 @@ private:
     // The list's revisions before and after the step; after an undo (even
     // one in part) the list counts as it was before, for the steps before.
     std::uint64_t FBefore, FAfter;
+    std::vector<std::string> FFolders;
     bool FUndone = false;
 };
 

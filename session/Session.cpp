@@ -1,6 +1,7 @@
 #include "session/Session.h"
 
 #include "session/ListSteps.h"
+#include "session/RenameRun.h"
 #include "session/Shuffle.h"
 #include "session/TagSteps.h"
 
@@ -146,6 +147,33 @@ TSession::TRenamed TSession::RenameRows(const std::vector<int>& rows,
             OnMoved(move.From, move.To);
     const std::string named = counted ? caption + " (" + std::to_string(moves.size()) + " files)" : caption;
     History.Add(std::make_unique<TRenameStep>(List, named, std::move(moves), OnMoved, before));
+    return result;
+}
+
+TSession::TRenamed TSession::RenamePlanned(const TPlan& plan, TJob& job, const std::string& caption, bool counted)
+{
+    TRenamed result;
+    const std::uint64_t before = List.Revision();
+    TRenameRecord record =
+        RunPlan(plan, [&job](std::int64_t done, std::int64_t total) { return job.Step(done, total); });
+    result.Failures = std::move(record.Failures);
+    result.Done = record.Done;
+    result.Moved = static_cast<std::int64_t>(record.Moves.size());
+    if (record.Moves.empty())
+        return result;
+    TFollow follow;
+    std::vector<TRenameStep::TMove> moves;
+    moves.reserve(record.Moves.size());
+    for (TRenameMove& move : record.Moves) {
+        follow.Moved(move.From, move.To);
+        moves.push_back({std::move(move.From), std::move(move.To)});
+    }
+    follow.Apply(List);
+    if (OnMoved)
+        for (const TRenameStep::TMove& move : moves)
+            OnMoved(move.From, move.To);
+    const std::string named = counted ? caption + " (" + std::to_string(moves.size()) + " files)" : caption;
+    History.Add(std::make_unique<TRenameStep>(List, named, std::move(moves), OnMoved, before, std::move(record.Folders)));
     return result;
 }
 

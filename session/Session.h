@@ -7,6 +7,7 @@
 #include "session/History.h"
 #include "session/Job.h"
 #include "session/List.h"
+#include "session/RenamePlan.h"
 #include "session/Renames.h"
 #include "session/TagEdit.h"
 
@@ -68,6 +69,12 @@ public:
     // One step, captioned `caption` (with " (N files)" when `counted`).
     TRenamed RenameRows(const std::vector<int>& rows, const std::function<TNewName(const std::string& path)>& nameOf,
                         TJob& job, const std::string& caption, bool counted);
+    // Renames by a plan (session/RenamePlan.h), the rows to rename in order,
+    // making the folders their new names need; every entry of a renamed file
+    // follows it. The job's Step runs before each row and may stop the
+    // command there. One step, captioned `caption` (with " (N files)" when
+    // `counted`), that takes the renames back with the folders they made.
+    TRenamed RenamePlanned(const TPlan& plan, TJob& job, const std::string& caption, bool counted = true);
     // Called for every file moved, by a rename, its undo or its redo.
     TRenameStep::TMovedEvent OnMoved;
 

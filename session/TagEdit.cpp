@@ -157,10 +157,7 @@ bool ValidTrack(const TFieldEdit& track)
 std::string ReadPresentTags(const std::string& path, TPresentTags& tags)
 {
     tags = {};
-    if (std::string error = id3v2::ReadID3v2(path, tags.V2); !error.empty())
-        return error;
-    tags.V1 = id3v1::ReadBlockAtEnd(path);
-    return {};
+    return id3v2::ReadID3v2(path, tags.V2, &tags.V1);
 }
 
 id3v2::TTagWrite MakeTagWrite(const TPresentTags& present, const TTagEdits& edits, const TEditOptions& options)

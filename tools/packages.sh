@@ -1,14 +1,15 @@
 # Sourced by run.sh and test.sh: installs the Debian packages a step needs,
 # only those missing, with sudo when not root. Does nothing when all are there.
 
-TRACKMILL_BUILD_PACKAGES="cmake g++ make pkgconf libgtest-dev libgmock-dev libbenchmark-dev libtag1-dev zlib1g-dev
+TRACKMILL_BUILD_PACKAGES="cmake g++ make pkgconf libgtest-dev libgmock-dev libbenchmark-dev libtag1-dev zlib1g-dev libicu-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev libpulse-dev libxcb1-dev libxcb-xtest0-dev fonts-liberation
   qt6-qpa-plugins"
 # Real peers and services the tests start: encoders, independent readers,
 # the desktop's validators of the installed desktop entry and metainfo,
 # a session bus, X server with a window manager, PulseAudio and a player.
 TRACKMILL_TEST_PACKAGES="lame twolame python3-mutagen eyed3 mpg123 dbus dbus-daemon xvfb xauth openbox
-  pulseaudio pulseaudio-utils audacious xdg-utils file x11-utils desktop-file-utils appstream fonts-wqy-microhei btrfs-progs"
+  pulseaudio pulseaudio-utils audacious mpv mpv-mpris playerctl xdg-utils file x11-utils desktop-file-utils appstream
+  fonts-wqy-microhei btrfs-progs"
 # xdg-open asks `file` for a file's MIME type when no desktop environment answers.
 # btrfs-progs makes the scratch Btrfs image on which tag writes share blocks.
 # The window needs the Qt runtime (the xcb platform plugin comes with
@@ -16,7 +17,7 @@ TRACKMILL_TEST_PACKAGES="lame twolame python3-mutagen eyed3 mpg123 dbus dbus-dae
 # Japanese and Korean names and tags; the tests check that the run packages
 # cover them); without a display tools/start-window.sh runs it on Xvfb with
 # openbox and a session bus of its own.
-TRACKMILL_RUN_PACKAGES="libqt6widgets6 libqt6gui6 libqt6dbus6 libpulse0 libtag1v5 fonts-liberation fonts-wqy-microhei
+TRACKMILL_RUN_PACKAGES="libqt6widgets6 libqt6gui6 libqt6dbus6 libpulse0 libtag1v5 libicu72 fonts-liberation fonts-wqy-microhei
   xvfb xauth openbox dbus dbus-daemon lame xdg-utils file"
 
 trackmill_ensure_packages() {

@@ -8,6 +8,8 @@
 #include "id3v2/ID3v2Tag.h"
 #include "id3v2/WriteGroup.h"
 #include "platform/Charset.h"
+#include "TagFields.h"
+#include "TagRename.h"
 #include "session/TagEdit.h"
 
 #include <getopt.h>
@@ -35,6 +37,22 @@ void Usage(std::ostream& out)
            "  --remove-v2            remove the ID3v2 tag\n"
            "  --v1-charset NAME      character set of ID3v1 texts (default Windows-1252):\n"
            "                         " << platform::TagCharsetNames() << "\n"
+           "  --rename PATTERN       rename each FILE by PATTERN instead, e.g.\n"
+           "                         '%TR,R,2,0% - %A% - %T%' or '%A%/%ALB%/%TR,R,2,0% %T%'\n"
+           "                         (a \"/\" of the pattern makes folders under the file's folder;\n"
+           "                         the extension stays; an existing file is never replaced)\n"
+           "  --from-name PATTERN    set the fields PATTERN reads from each FILE's path instead, e.g.\n"
+           "                         '%TR% - %A% - %T%' or '%A%/%ALB%/%TR% %T%' (a name it can read in\n"
+           "                         more than one way is left out)\n"
+           "  --case FIELD=title|sentence|lower|upper\n"
+           "  --replace FIELD=FIND=REPLACEMENT [--regex]\n"
+           "                         change the letter case of a field, or replace text in it\n"
+           "                         (FIELD: title, artist, album, year, comment, track, genre or all,\n"
+           "                         the text fields; --regex: FIND is an ICU regular expression)\n"
+           "  --dry-run              with the four above: print each change a line, change nothing\n"
+           "  --fat-safe             with --rename: names that Windows and FAT drives accept\n"
+           "  --replace-with TEXT    with --rename: what \"/\" and other characters that cannot be\n"
+           "                         in a name become (default \"-\")\n"
            "  -h, --help             show this help\n"
            "Every other frame of the ID3v2 tag is kept; a 2.2 tag is written as 2.3.\n";
 }
@@ -71,7 +89,8 @@ void SetGenre(session::TTagEdits& edits, const std::string& genre)
 
 int main(int argc, char** argv)
 {
-    enum { oTitle = 1000, oArtist, oAlbum, oYear, oComment, oTrack, oGenre, oV2, oV2Version, oRemoveV1, oRemoveV2, oCharset };
+    enum { oTitle = 1000, oArtist, oAlbum, oYear, oComment, oTrack, oGenre, oV2, oV2Version, oRemoveV1, oRemoveV2, oCharset,
+           oRename, oDryRun, oFatSafe, oReplaceWith, oFromName, oCase, oReplace, oRegex };
     static const option longOptions[] = {
         {"title", required_argument, nullptr, oTitle},     {"artist", required_argument, nullptr, oArtist},
         {"album", required_argument, nullptr, oAlbum},     {"year", required_argument, nullptr, oYear},
@@ -80,10 +99,18 @@ int main(int argc, char** argv)
         {"v2-version", required_argument, nullptr, oV2Version},
         {"remove-v1", no_argument, nullptr, oRemoveV1},    {"remove-v2", no_argument, nullptr, oRemoveV2},
         {"v1-charset", required_argument, nullptr, oCharset}, {"help", no_argument, nullptr, 'h'},
+        {"rename", required_argument, nullptr, oRename},   {"dry-run", no_argument, nullptr, oDryRun},
+        {"fat-safe", no_argument, nullptr, oFatSafe},      {"replace-with", required_argument, nullptr, oReplaceWith},
+        {"from-name", required_argument, nullptr, oFromName}, {"case", required_argument, nullptr, oCase},
+        {"replace", required_argument, nullptr, oReplace}, {"regex", no_argument, nullptr, oRegex},
         {nullptr, 0, nullptr, 0},
     };
     Options o;
     bool removeV2 = false, v2Given = false;
+    TTagRename rename;
+    bool renameGiven = false, renameOptions = false, tagOptions = false, dryRun = false, regex = false;
+    std::optional<TTagFields> fields; // --from-name, --case or --replace
+    int batches = 0;
     auto fail = [](const std::string& message) {
         std::cerr << "trackmill-tag: " << message << '\n';
         return 2;
@@ -91,7 +118,19 @@ int main(int argc, char** argv)
     int opt;
     while ((opt = getopt_long(argc, argv, "h", longOptions, nullptr)) != -1) {
         const std::string arg = optarg ? optarg : "";
+        if (opt == oFatSafe || opt == oReplaceWith)
+            renameOptions = true;
+        else if (opt >= oTitle && opt <= oGenre)
+            tagOptions = true;
         switch (opt) {
+        case oRename: renameGiven = true; ++batches; rename.Pattern = arg; break;
+        case oDryRun: dryRun = true; break;
+        case oFromName: fields = {TTagFields::TKind::FromName, arg}; ++batches; break;
+        case oCase: fields = {TTagFields::TKind::Case, arg}; ++batches; break;
+        case oReplace: fields = {TTagFields::TKind::Replace, arg}; ++batches; break;
+        case oRegex: regex = true; break;
+        case oFatSafe: rename.FatSafe = true; break;
+        case oReplaceWith: rename.ReplaceWith = arg; break;
         case oTitle: o.edits.Title = session::TFieldEdit::Set(arg); break;
         case oArtist: o.edits.Artist = session::TFieldEdit::Set(arg); break;
         case oAlbum: o.edits.Album = session::TFieldEdit::Set(arg); break;
@@ -141,6 +180,42 @@ int main(int argc, char** argv)
             Usage(std::cerr);
             return 2;
         }
+    }
+    if (renameOptions && !renameGiven)
+        return fail("--fat-safe and --replace-with go with --rename");
+    if (dryRun && batches == 0)
+        return fail("--dry-run goes with --rename, --from-name, --case or --replace");
+    if (regex && (!fields || fields->Kind != TTagFields::TKind::Replace))
+        return fail("--regex goes with --replace");
+    if (batches > 1)
+        return fail("only one of --rename, --from-name, --case and --replace at a time");
+    if (fields) {
+        if (tagOptions)
+            return fail("--from-name, --case and --replace cannot be combined with options that set fields");
+        fields->Regex = regex;
+        fields->DryRun = dryRun;
+        if (const std::string refusal = TagFieldsRefusal(*fields); !refusal.empty())
+            return fail(refusal);
+        if (removeV2)
+            return fail("--remove-v2 cannot be combined with --from-name, --case or --replace");
+        if (optind >= argc) {
+            Usage(std::cerr);
+            return 2;
+        }
+        return RunTagFields(*fields, o.write, std::vector<std::string>(argv + optind, argv + argc), std::cout,
+                            std::cerr);
+    }
+    if (renameGiven) {
+        rename.DryRun = dryRun;
+        if (tagOptions || v2Given || removeV2 || o.write.V1 != session::TEditOptions{}.V1)
+            return fail("--rename cannot be combined with options that set tags");
+        if (const std::string refusal = TagRenameRefusal(rename); !refusal.empty())
+            return fail(refusal);
+        if (optind >= argc) {
+            Usage(std::cerr);
+            return 2;
+        }
+        return RunTagRename(rename, std::vector<std::string>(argv + optind, argv + argc), std::cout, std::cerr);
     }
     if (removeV2) {
         if (v2Given)

@@ -1,5 +1,8 @@
 #include "widgets/QtDialogs.h"
 
+#include "widgets/FieldChangeDialog.h"
+#include "widgets/PreviewDialog.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -139,6 +142,21 @@ bool QtDialogs::ChooseFolder(std::string_view prompt, std::string& folder)
     if (chosen.isEmpty())
         return false;
     folder = chosen.toStdString();
+    return true;
+}
+
+bool QtDialogs::ConfirmPreview(const platform::PreviewRequest& request)
+{
+    TPreviewDialog dialog(request, Owner());
+    return dialog.exec() == QDialog::Accepted && request.CanConfirm;
+}
+
+bool QtDialogs::AskFieldChange(platform::FieldChangeRequest& request)
+{
+    TFieldChangeDialog dialog(request, Owner());
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    dialog.Answer(request);
     return true;
 }
 

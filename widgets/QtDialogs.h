@@ -17,6 +17,8 @@ public:
     bool OpenFile(platform::FileDialogRequest& request) override;
     bool SaveFile(platform::FileDialogRequest& request) override;
     bool ChooseFolder(std::string_view prompt, std::string& folder) override;
+    bool ConfirmPreview(const platform::PreviewRequest& request) override;
+    bool AskFieldChange(platform::FieldChangeRequest& request) override;
 };
 
 // "MP3 Files|*.mp3|All|*.*" as Qt writes it: "MP3 Files (*.mp3);;All (*.*)".

@@ -315,8 +315,13 @@ int main(int argc, char** argv)
         const QString shown = form.Label4->text();
         const bool running = metering && WaitUntil([&] { return form.Label4->text() != shown; }, 5000, Pump);
         if (!playing || !metering || !running || !form.RxTimerList1Active()) {
-            std::fprintf(stderr, "not playing (%d), not metering (%d) or no running position (%d)\n", playing, metering,
-                         running);
+            std::fprintf(stderr,
+                         "not playing (%d), not metering (%d) or no running position (%d): \"On\" %d, meter timer %d, "
+                         "caption \"%s\", meters %d / %d, %zu boxes%s%s\n",
+                         playing, metering, running, form.ckOn->isChecked(), form.RxTimerList1Active(),
+                         form.Label3->toolTip().toUtf8().constData(), form.LEDMeter1->Position(),
+                         form.LEDMeter2->Position(), dialogs.Boxes.size(), dialogs.Boxes.empty() ? "" : ": ",
+                         dialogs.Boxes.empty() ? "" : dialogs.Boxes.front().Text.c_str());
             return 1;
         }
         others["audacious"] = PidOf(AudaciousName);
@@ -400,9 +405,50 @@ int main(int argc, char** argv)
         for (pid_t pid : ChildrenRunning("audacious")) // players the clicks started
             session.Adopt(pid);
 
+        // An mpv the user started (mpv-mpris), driven and then frozen: the
+        // meter on, and "Play" of a file, Stop and Play, whose calls wait
+        // for its answers with the loop running.
+        double mpvFrozenTicks = 0, mpvFrozenClicks = 0;
+        if (!platform::FindOnPath("mpv").empty()) {
+            if (form.ckOn->isChecked())
+                QTest::mouseClick(form.ckOn, Qt::LeftButton);
+            for (pid_t pid : ChildrenRunning("audacious"))
+                StopProcess(pid);
+            WaitUntil([] { return !HasOwner(AudaciousName); }, 5000, Pump);
+            Child mpv; // through timeout(1): not a child of the window's process
+            mpv.Start({"timeout", "120", "mpv", "--idle", "--no-terminal", "--force-window=no"}, session.Path("mpv.log"));
+            const QString mpvName = QStringLiteral("org.mpris.MediaPlayer2.mpv");
+            WaitUntil([&] { return HasOwner(mpvName); }, 10000, Pump);
+            QTest::mouseClick(form.ckOn, Qt::LeftButton); // attaches
+            form.ListBox1->setItemIndex(0);
+            form.ListBox1Click(form.ListBox1); // enables "Play"
+            QTest::mouseClick(form.Play, Qt::LeftButton);
+            const bool mpvPlaying =
+                WaitUntil([&] { return form.Label4->text() > QStringLiteral("00:00:00.500"); }, 10000, Pump);
+            const pid_t mpvPid = PidOf(mpvName);
+            if (!form.Remote->AmpFound() || !mpvPlaying || mpvPid <= 0) {
+                std::fprintf(stderr, "mpv was not driven (found %d, playing %d)\n", form.Remote->AmpFound(), mpvPlaying);
+                return 1;
+            }
+            kill(mpvPid, SIGSTOP);
+            mpvFrozenTicks = LongestPause(3, {});
+            mpvFrozenClicks = LongestPause(3, [&] {
+                QTest::mouseClick(form.Play, Qt::LeftButton);
+                QTest::mouseClick(form.RxSpeedButton9, Qt::LeftButton);
+                QTest::mouseClick(form.RxSpeedButton10, Qt::LeftButton);
+            });
+            kill(mpvPid, SIGCONT);
+            if (form.ckOn->isChecked())
+                QTest::mouseClick(form.ckOn, Qt::LeftButton); // mpv runs on
+            mpv.Stop();
+            std::printf("  mpv frozen, meter on             %7.1f ms\n", mpvFrozenTicks);
+            std::printf("  mpv frozen, Play, Stop, Play     %7.1f ms\n", mpvFrozenClicks);
+        }
+
         const double self = 100 * on.Self / on.Wall, peerCpu = Percent(pavucontrol, {"pavucontrol"});
         const double extra = Percent(on, {"dbus-daemon", "Xvfb"}) - Percent(alone, {"dbus-daemon", "Xvfb"});
-        const double pause = std::max({playerFrozenTicks, playerFrozenOn, soundFrozenTicks, soundFrozenOn});
+        const double pause =
+            std::max({playerFrozenTicks, playerFrozenOn, soundFrozenTicks, soundFrozenOn, mpvFrozenTicks, mpvFrozenClicks});
         std::printf("goals:\n");
         std::printf("  CPU %.2f %% = %.2f x pavucontrol's %.2f %% (at most 0.6 x): %s\n", self, self / peerCpu, peerCpu,
                     self <= 0.6 * peerCpu ? "met" : "NOT met");

@@ -79,7 +79,7 @@ private slots:
     void followsTrackChangesAndAppendsWhatTheListLacks();
     void aFollowSelectionIsAnOrdinarySelection();
     void askingTakesNoExtraReadings();
-    void aPlayerWithoutFileNamesGivesOneMessage();
+    void aPlayerWithoutFileNamesStaysFollowed();
     void editsHoldFollowBack();
     void noFileLeavesTheSelectionAlone();
 };
@@ -179,19 +179,25 @@ void FollowTest::askingTakesNoExtraReadings()
     QCOMPARE(w.Selected(), 1);
 }
 
-void FollowTest::aPlayerWithoutFileNamesGivesOneMessage()
+void FollowTest::aPlayerWithoutFileNamesStaysFollowed()
 {
+    // A track that tells no file, or none at all: nothing to select, no
+    // box from the tick, Follow stays on and takes the next file told.
     FollowWindow w;
     w.ClickEntry(0);
     w.SetFollow(true);
-    w.Link->PlayingFileReply = {TPlayingFileState::pfUnnamed, {}};
-    for (int i = 0; i < 5; ++i)
-        w.Tick();
-    QCOMPARE(w.Warnings(), std::vector<std::string>{
-                               "The player does not tell which file it plays, so Follow cannot select it."});
-    QVERIFY(!w->Follow1->isChecked());
-    QCOMPARE(std::count(w.Link->Calls.begin(), w.Link->Calls.end(), "AskPlayingFile 0"), 1);
-    QCOMPARE(w.Selected(), 0);
+    for (TPlayingFileState state : {TPlayingFileState::pfUnnamed, TPlayingFileState::pfNone}) {
+        w.Link->PlayingFileReply = {state, {}};
+        for (int i = 0; i < 5; ++i)
+            w.Tick();
+        QVERIFY(w.Dialogs.Boxes.empty());
+        QVERIFY(w->Follow1->isChecked());
+        QCOMPARE(std::count(w.Link->Calls.begin(), w.Link->Calls.end(), "AskPlayingFile 0"), 0);
+        QCOMPARE(w.Selected(), 0);
+    }
+    w.Link->PlayingFileReply = {TPlayingFileState::pfFile, w.Files[2]};
+    w.Tick();
+    QCOMPARE(w.Selected(), 2);
     QCOMPARE(w->ListBox1->Count(), 3);
 }
 

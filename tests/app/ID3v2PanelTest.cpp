@@ -300,7 +300,8 @@ void ID3v2PanelTest::renameAllAndSaveAsTextTakeTheBoxTexts()
 
     w->TitArtRb->setChecked(true);
     w->RenameAllBtn->click();
-    const std::string nameA = artistA + " - " + titleA + ".mp3";
+    // A name takes the values tidied: the title's last blank is not kept.
+    const std::string nameA = artistA + " - " + titleA.substr(0, titleA.size() - 1) + ".mp3";
     const std::string nameB = "V1 Artist - " + titleB + ".mp3";
     QVERIFY(std::filesystem::exists(dir / nameA));
     QVERIFY(std::filesystem::exists(dir / nameB));

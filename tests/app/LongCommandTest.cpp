@@ -270,12 +270,25 @@ void LongCommandTest::cancelARenameAll()
     const std::vector<std::string> files = TaggedFiles(dir / "music", 5);
     w->ListBox1->Assign(files);
     w->CountLbl->setText("before");
-    int pumps = 0;
+    // Cancelled while the preview reads the files: nothing changes, nothing
+    // is shown.
+    int pumps = 0, cancelAt = 3;
     PumpHook hook([&] {
-        if (++pumps == 3)
+        if (++pumps == cancelAt)
             QTest::mouseClick(w->CancelBtn, Qt::LeftButton);
     });
     w->RenameAllBtn->click();
+    QVERIFY(w.Dialogs.Previews.empty());
+    QCOMPARE(w.Entries(), files);
+    QCOMPARE(StoppedAt(w->CountLbl->text(), 5), 2);
+
+    // Cancelled while the files are renamed: the preview read all five (a
+    // pump each) first.
+    w->CountLbl->setText("before");
+    pumps = 0;
+    cancelAt = 5 + 3;
+    w->RenameAllBtn->click();
+    QCOMPARE(w.Dialogs.Previews.size(), std::size_t(1));
     const int done = StoppedAt(w->CountLbl->text(), 5);
     QVERIFY2(done > 0 && done < 5, qPrintable(w->CountLbl->text()));
     // The files done carry their new names and their entries follow them;

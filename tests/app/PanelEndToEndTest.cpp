@@ -259,12 +259,13 @@ TEST_F(PanelEndToEnd, TogglesFitTheInterfaceAndFrozenPeersNeverHoldTheWindow)
     EXPECT_EQ(LabelMs(form.Label4), standing) << "and stands after 2 s";
     EXPECT_LE(standing, frozenAt + 2300);
 
-    // "On" while both are frozen: finding the player and opening the meter
-    // wait with the loop running, and give up within their bounds.
+    // "On" while both are frozen: closing the player it started and opening
+    // the meter wait with the loop running, and give up within their
+    // bounds; so does finding the player.
     dialogs.Boxes.clear();
     EXPECT_TRUE(HandledWhile([&] { QTest::mouseClick(form.ckOn, Qt::LeftButton); }));
     EXPECT_FALSE(form.ckOn->isChecked());
-    EXPECT_FALSE(form.Remote->AmpFound()) << "a frozen player does not answer";
+    EXPECT_TRUE(HandledWhile([&] { EXPECT_FALSE(form.Remote->FindWinamp()) << "a frozen player does not answer"; }));
     ASSERT_EQ(dialogs.Boxes.size(), 1u);
     EXPECT_EQ(dialogs.Boxes.front().Text, "No Wave Devices to open");
 

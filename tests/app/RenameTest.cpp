@@ -35,6 +35,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The files the last preview left out, "PATH: reason" a line.
+std::string LeftOut(const WindowHarness& w)
+{
+    std::string text;
+    if (w.Dialogs.Previews.empty())
+        return "no preview";
+    const platform::PreviewRequest& preview = w.Dialogs.Previews.back();
+    for (std::size_t i = 0; i < preview.Rows.size(); ++i)
+        if (preview.Marked[i])
+            text += (text.empty() ? "" : "\n") + preview.Rows[i][0] + ": " + preview.Rows[i][2];
+    return text;
+}
+
 std::set<std::string> NamesIn(const TempDir& dir)
 {
     std::set<std::string> names;
@@ -140,16 +153,17 @@ void RenameTest::renameOne()
     QVERIFY(w.Warnings().empty());
 
     // A name needs values: the placeholders of an untagged file (its name
-    // as title) and empty fields give none, and the file keeps its name.
+    // as title) and empty fields give none, and the file keeps its name; the
+    // preview says why.
     struct Case {
         const char* Name;
         bool TitleMode;
         std::optional<Tag> TagOf; // none: untagged
         const char* Reason;
     } cases[] = {
-        {"untagged, title mode", true, std::nullopt, "no title in its tags"},
-        {"untagged, artist + title", false, std::nullopt, "no title in its tags"},
-        {"empty artist in artist + title mode", false, Tag{"T", "", "", "", "", 0, 0}, "no artist in its tags"},
+        {"untagged, title mode", true, std::nullopt, "no title for %T%"},
+        {"untagged, artist + title", false, std::nullopt, "no artist for %A%"},
+        {"empty artist in artist + title mode", false, Tag{"T", "", "", "", "", 0, 0}, "no artist for %A%"},
     };
     for (const Case& c : cases) {
         fs::remove_all(dir / "u");
@@ -163,8 +177,9 @@ void RenameTest::renameOne()
         w->TitArtRb->setChecked(!c.TitleMode);
         QTest::mouseClick(w->RenameOneBtn, Qt::LeftButton);
         QVERIFY2(fs::exists(dir / "u/song.mp3") && std::distance(fs::directory_iterator(dir / "u"), {}) == 1, c.Name);
-        QVERIFY2(w.Warnings().back() == "This file was not renamed:\n" + (dir / "u/song.mp3") + ": " + c.Reason,
-                 c.Name);
+        QVERIFY2(LeftOut(w) == (dir / "u/song.mp3") + ": " + c.Reason, c.Name);
+        QVERIFY2(!w.Dialogs.Previews.back().CanConfirm, c.Name);
+        QVERIFY2(w.Warnings().empty(), c.Name);
     }
 }
 
@@ -217,9 +232,14 @@ void RenameTest::renameAll()
     TypeInto(w->CommentEdit, "kept too");
     w->SelectGenre(5);
     w->RenameAll1->trigger();
-    // "X - Same" exists after the first: the third keeps its name and bytes.
-    QCOMPARE(NamesIn(dir), (std::set<std::string>{"X - Same.mp3", "Y - Same.mp3", "3.mp3"}));
+    // The first and the third would both be "X - Same": both keep their
+    // names and bytes; the missing file is left out too.
+    QCOMPARE(NamesIn(dir), (std::set<std::string>{"1.mp3", "Y - Same.mp3", "3.mp3"}));
     QCOMPARE(ReadFile(dir / "3.mp3"), second);
+    QCOMPARE(LeftOut(w), (dir / "1.mp3") + ": another file of this rename would get the name \"" + (dir / "X - Same.mp3") +
+                             "\"\n" + (dir / "3.mp3") + ": \"" + (dir / "1.mp3") + "\" would get the same name \"" +
+                             (dir / "X - Same.mp3") + "\"\n" + (dir / "missing.mp3") + ": File not found");
+    QCOMPARE(w.Dialogs.Previews.back().Text, std::string("1 file will be renamed; 3 files are left out (marked)."));
     // Only title and artist boxes change; they show the last entry's values
     // (a missing file: empty).
     QCOMPARE(w->AlbumEdit->text(), QString("kept"));
@@ -229,15 +249,15 @@ void RenameTest::renameAll()
     QCOMPARE(w->TitleEdit->text(), QString());
     QVERIFY(w.Errors().empty());
 
-    // Title mode: two files with the same title, the second keeps its name.
+    // Title mode: two files with the same title both keep their names.
     TempDir dir2;
     WriteMp3(dir2 / "a.mp3", Tag{"Same", "P", "", "", "", 0, 0});
     WriteMp3(dir2 / "b.mp3", Tag{"Same", "Q", "", "", "", 0, 0});
     w->TitleRb->setChecked(true);
     w->ListBox1->Assign({dir2 / "a.mp3", dir2 / "b.mp3"});
     QTest::mouseClick(w->RenameAllBtn, Qt::LeftButton);
-    QCOMPARE(NamesIn(dir2), (std::set<std::string>{"Same.mp3", "b.mp3"}));
-    QCOMPARE(w.Entries(), (std::vector<std::string>{dir2 / "Same.mp3", dir2 / "b.mp3"}));
+    QCOMPARE(NamesIn(dir2), (std::set<std::string>{"a.mp3", "b.mp3"}));
+    QCOMPARE(w.Entries(), (std::vector<std::string>{dir2 / "a.mp3", dir2 / "b.mp3"}));
 }
 
 void RenameTest::renameNeverReplacesNorLeavesTheFolder()
@@ -245,12 +265,17 @@ void RenameTest::renameNeverReplacesNorLeavesTheFolder()
     TempDir dir;
     WindowHarness w;
     fs::create_directories(dir / "music/sub");
+    // A "/" of the separator makes a folder under the file's folder; a "/"
+    // of a value is value text; a value climbing out is refused.
     struct Case {
         const char* Name;
         Tag TagOf;
+        const char* NewPath; // under music/; nullptr: left out, for `Reason`
+        const char* Reason;
     } cases[] = {
-        {"a slash in the title names another folder", Tag{"sub/evil", "A", "", "", "", 0, 0}},
-        {"parent folder through the artist", Tag{"x", "../..", "", "", "", 0, 0}},
+        {"a slash in the title is value text", Tag{"sub/evil", "A", "", "", "", 0, 0}, "A/sub-evil.mp3", ""},
+        {"parent folder through the artist", Tag{"x", "../..", "", "", "", 0, 0}, nullptr,
+         "the folder name \"..-..\" would begin with \".\""},
     };
     w->TitleRb->setChecked(false);
     w->TitArtRb->setChecked(true);
@@ -261,15 +286,23 @@ void RenameTest::renameNeverReplacesNorLeavesTheFolder()
         const std::string bytes = ReadFile(path);
         w->ListBox1->Assign({path});
         w->ListBox1->setItemIndex(0);
-        const std::size_t warnings = w.Warnings().size();
         QTest::mouseClick(w->RenameOneBtn, Qt::LeftButton);
-        QVERIFY2(ReadFile(path) == bytes, c.Name);
         QVERIFY2(fs::is_empty(dir / "music/sub"), c.Name);
-        QVERIFY2(w.Entries() == std::vector<std::string>{path}, c.Name);
-        QVERIFY2(w.Warnings().size() == warnings + 1, c.Name);
-        QVERIFY2(w.Warnings().back().find("contains \"/\"") != std::string::npos, c.Name);
-        fs::remove(path);
+        QVERIFY2(w.Warnings().empty(), c.Name);
+        if (c.NewPath) {
+            const std::string renamed = dir / (std::string("music/") + c.NewPath);
+            QVERIFY2(ReadFile(renamed) == bytes, c.Name);
+            QVERIFY2(w.Entries() == std::vector<std::string>{renamed}, c.Name);
+            fs::remove(renamed);
+            fs::remove(fs::path(renamed).parent_path());
+        } else {
+            QVERIFY2(ReadFile(path) == bytes, c.Name);
+            QVERIFY2(w.Entries() == std::vector<std::string>{path}, c.Name);
+            QVERIFY2(LeftOut(w) == path + ": " + c.Reason, c.Name);
+            fs::remove(path);
+        }
     }
+    QCOMPARE(NamesIn(dir), (std::set<std::string>{"music"}));
     // The existing target keeps its bytes; the source keeps its name.
     w->Separator->setText(" - ");
     WriteMp3(dir / "music/a.mp3", Tag{"T", "A", "", "", "", 0, 0});
@@ -279,8 +312,7 @@ void RenameTest::renameNeverReplacesNorLeavesTheFolder()
     QTest::mouseClick(w->RenameOneBtn, Qt::LeftButton);
     QCOMPARE(ReadFile(dir / "music/A - T.mp3"), std::string("precious"));
     QVERIFY(fs::exists(dir / "music/a.mp3"));
-    QCOMPARE(w.Warnings().back(), "This file was not renamed:\n" + (dir / "music/a.mp3") +
-                                      ": a file named \"A - T.mp3\" exists");
+    QCOMPARE(LeftOut(w), (dir / "music/a.mp3") + ": a file named \"" + (dir / "music/A - T.mp3") + "\" exists");
 }
 
 void RenameTest::hiddenNamesAreRefused()
@@ -292,12 +324,13 @@ void RenameTest::hiddenNamesAreRefused()
         const char* Name;
         bool TitleMode;
         Tag TagOf;
-        const char* NewName; // nullptr: no name is made
+        const char* Reason;
     } cases[] = {
-        {"empty title in title mode: no name at all", true, Tag{"", "A", "", "", "", 0, 0}, nullptr},
-        {"title \".\" in title mode", true, Tag{".", "", "", "", "", 0, 0}, "..mp3"},
-        {"title \"..\" in title mode", true, Tag{"..", "", "", "", "", 0, 0}, "...mp3"},
-        {"artist beginning with \".\"", false, Tag{"T", ".hidden", "", "", "", 0, 0}, ".hidden - T.mp3"},
+        {"empty title in title mode: no name at all", true, Tag{"", "A", "", "", "", 0, 0}, "no title for %T%"},
+        {"title \".\" in title mode", true, Tag{".", "", "", "", "", 0, 0}, "the title \".\" cannot be a name"},
+        {"title \"..\" in title mode", true, Tag{"..", "", "", "", "", 0, 0}, "the title \"..\" cannot be a name"},
+        {"artist beginning with \".\"", false, Tag{"T", ".hidden", "", "", "", 0, 0},
+         "the name \".hidden - T\" would begin with \".\""},
     };
     for (const Case& c : cases) {
         const std::string path = dir / "a.mp3";
@@ -311,9 +344,7 @@ void RenameTest::hiddenNamesAreRefused()
         QVERIFY2(NamesIn(dir) == std::set<std::string>{"a.mp3"}, c.Name);
         QVERIFY2(ReadFile(path) == bytes, c.Name);
         QVERIFY2(w.Entries() == std::vector<std::string>{path}, c.Name);
-        const std::string reason = c.NewName ? std::string("the new name \"") + c.NewName + "\" begins with \".\""
-                                             : std::string("no title in its tags");
-        QVERIFY2(w.Warnings().back() == "This file was not renamed:\n" + path + ": " + reason, c.Name);
+        QVERIFY2(LeftOut(w) == path + ": " + c.Reason, c.Name);
     }
 }
 
@@ -321,7 +352,8 @@ void RenameTest::failuresAreReportedTogether()
 {
     TempDir dir;
     WriteMp3(dir / "a.mp3", Tag{"T", "", "", "", "", 0, 0});
-    WriteMp3(dir / "b.mp3", Tag{"T", "", "", "", "", 0, 0});  // the name exists by then
+    WriteMp3(dir / "b.mp3", Tag{"W", "", "", "", "", 0, 0});  // the name exists
+    WriteFile(dir / "W.mp3", "someone's");
     WriteMp3(dir / "c.mp3", Tag{"", "", "", "", "", 0, 0});   // refused: no title
     WriteMp3(dir / "src/d.mp3", Tag{"U", "", "", "", "", 0, 0}); // on a read-only mount
     WriteMp3(dir / "e.mp3", Tag{"V", "", "", "", "", 0, 0});
@@ -336,17 +368,17 @@ void RenameTest::failuresAreReportedTogether()
     w->ListBox1->setItemIndex(3);
     QTest::mouseClick(w->RenameAllBtn, Qt::LeftButton);
     // The files before, between and after the failures are renamed.
-    QCOMPARE(NamesIn(dir), (std::set<std::string>{"T.mp3", "b.mp3", "c.mp3", "src", "ro", "V.mp3"}));
+    QCOMPARE(NamesIn(dir), (std::set<std::string>{"T.mp3", "b.mp3", "W.mp3", "c.mp3", "src", "ro", "V.mp3"}));
     QVERIFY(fs::exists(dir / "ro/d.mp3"));
     QCOMPARE(w.Entries(), (std::vector<std::string>{dir / "T.mp3", dir / "b.mp3", dir / "c.mp3", dir / "ro/d.mp3",
                                                     dir / "V.mp3"}));
     QCOMPARE(w->ListBox1->ItemIndex(), 3);
-    // One message, after the command, each file with its reason.
+    // The preview names the files left out, each with its reason; what
+    // fails in the run is reported in one message after the command.
+    QCOMPARE(LeftOut(w), (dir / "b.mp3") + ": a file named \"" + (dir / "W.mp3") + "\" exists\n" + (dir / "c.mp3") +
+                             ": no title for %T%");
     QCOMPARE(w.Dialogs.Boxes.size(), std::size_t(1));
-    QCOMPARE(w.Warnings().front(), "These files were not renamed:\n" + (dir / "b.mp3") +
-                                       ": a file named \"T.mp3\" exists\n" + (dir / "c.mp3") +
-                                       ": no title in its tags\n" + (dir / "ro/d.mp3") +
-                                       ": File access denied");
+    QCOMPARE(w.Warnings().front(), "This file was not renamed:\n" + (dir / "ro/d.mp3") + ": File access denied");
 }
 
 void RenameTest::renameNoReplaceOnDisk()

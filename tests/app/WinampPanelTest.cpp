@@ -10,6 +10,8 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QtTest>
 
 #include <algorithm>
@@ -22,15 +24,15 @@ using Calls = std::vector<std::string>;
 
 namespace {
 
-// The registered open command of the recording player and the program it
-// names (cut before "%1", quotes dropped: the blank stays, the link trims it).
-const char* const kOpenCommand = "\"/opt/player/winamp\" \"%1\"";
-const char* const kProgram = "/opt/player/winamp ";
+// The registered open command of the recording player and the command line
+// it starts (its words, "%1" left out).
+const char* const kOpenCommand = "\"/opt/player/winamp\" --started \"%1\"";
+const char* const kProgram = "/opt/player/winamp --started";
 
 // What StartWinamp does when the program starts and opens its window.
 Calls StartCalls()
 {
-    return {"ReadOpenCommand", "BringApplicationToFront", std::string("CreateProcess ") + kProgram,
+    return {"ReadStartCommand", "BringApplicationToFront", std::string("CreateProcess ") + kProgram,
             "BringApplicationToFront", "WaitForInputIdle", "BringApplicationToFront",
             "FindWindow Winamp v1.x", "SendMessage 1024 0 0"};
 }
@@ -97,6 +99,13 @@ class WinampPanelTest : public QObject {
     Q_OBJECT
 private slots:
     void onRunsItsStepsInOrder();
+    void aFailedStartIsSaidOnce();
+    void onFollowsThePlayerLeaving();
+    void captionNamesThePlayer();
+    void captionTellsWhatPlays();
+    void playerMenuCommandsAndKeys();
+    void playerMenuItemsFollowWhatThePlayerCan();
+    void playerMenuListsAndChoosesPlayers();
     void onDisablesPlayAndTheTimerFollowsTheClicks();
     void mixerFailuresAreShownOnEveryClick();
     void nothingIsSentBeforeOn();
@@ -113,50 +122,139 @@ private slots:
 
 void WinampPanelTest::onRunsItsStepsInOrder()
 {
-    // Each click of "On": find the player; close an answering one (or any
-    // when the box is now unchecked), otherwise start it; then restore its window.
+    // Each click of "On": checked, find the player and drive one that
+    // answers, otherwise start it; unchecked, close the player only when
+    // this program started it; then restore its window.
     const struct Case {
         const char* Name;
         bool Checks;    // the click checks the box (else it unchecks it)
         bool Running;   // a player answers before the click
-        bool Installed; // its open command is registered
+        bool OurStart;  // and this program started it (by a click before)
         Calls Expected;
+        bool Closed;    // the player was asked to close
     } cases[] = {
-        {"checked, player not running: started", true,
-         false, true, Join({{"FindWindow Winamp v1.x"}, StartCalls(), {"ShowWindow 9"}})},
-        {"checked, player answering: closed", true,
-         true, true, {"FindWindow Winamp v1.x", "SendMessage 1024 0 0", "SendMessage 16 0 0", "ShowWindow 9"}},
-        {"unchecked, player answering: closed", false,
-         true, true, {"FindWindow Winamp v1.x", "SendMessage 1024 0 0", "SendMessage 16 0 0", "ShowWindow 9"}},
-        {"unchecked, no player: the close reaches nothing", false,
-         false, true, {"FindWindow Winamp v1.x", "SendMessage 16 0 0", "ShowWindow 9"}},
-        {"checked, player not installed: nothing starts", true,
-         false, false, {"FindWindow Winamp v1.x", "ReadOpenCommand", "BringApplicationToFront", "CreateProcess ",
-                        "ShowWindow 9"}},
+        {"checked, player not running: started", true, false, false,
+         Join({{"FindWindow Winamp v1.x"}, StartCalls(), {"ShowWindow 9"}}), false},
+        {"checked, player answering: attached, left running", true, true, false,
+         {"FindWindow Winamp v1.x", "SendMessage 1024 0 0", "ShowWindow 9"}, false},
+        {"unchecked, a player the user started: left running", false, true, false, {"ShowWindow 9"}, false},
+        {"unchecked, the player this program started: closed", false, true, true,
+         {"SendMessage 16 0 0", "ShowWindow 9"}, true},
+        {"unchecked, no player: nothing to close", false, false, false, {"ShowWindow 9"}, false},
     };
     for (const Case& c : cases) {
         Panel w;
+        w.Link->WindowExists = c.Running && !c.OurStart;
+        if (c.OurStart)
+            w.StartPlayer(true); // checked, the meter on
+        else if (c.Running && !c.Checks)
+            QVERIFY(w->Remote->FindWinamp()); // driven since an earlier click
         w->ckOn->setChecked(!c.Checks); // as after an earlier click
-        w.Link->WindowExists = c.Running;
-        if (!c.Installed)
-            w.Link->OpenCommand.reset();
+        w.Link->ClearRecords();
         const int opens = w.Peaks->OpenCount;
+        const bool meter = w->RxTimerList1Active();
         w.ClickOn();
         QCOMPARE(w->ckOn->isChecked(), c.Checks);
         QVERIFY2(w.Link->Calls == c.Expected, qPrintable(QString(c.Name) + ": " + Text(w.Link->Calls)));
         QVERIFY2(w.Peaks->OpenCount == opens + 1, c.Name);
-        QVERIFY2(w->RxTimerList1Active(), c.Name); // the first click starts the meter, whatever the box says
-        QVERIFY2(w.Errors().empty(), c.Name);
-        if (c.Running) {
-            QVERIFY2(!w.Link->WindowExists, c.Name);
+        QVERIFY2(w->RxTimerList1Active() == !meter, c.Name); // the meter follows the clicks
+        QVERIFY2(w.Dialogs.Boxes.empty(), c.Name);
+        QVERIFY2(w.Link->WindowExists == ((c.Running || c.Checks) && !c.Closed), c.Name);
+        if (c.Running)
             QVERIFY2(w.Link->StartedPrograms.empty(), c.Name);
-        }
         // The window restored is the one found last.
         QVERIFY2(w.Link->ShowCommands.back().first == w->Remote->AmpWindow(), c.Name);
-        // Without a player the position shows what a query without a window gives.
-        if (!c.Installed)
-            QTRY_VERIFY2_WITH_TIMEOUT(w->Label4->text() == QStringLiteral("00:00:00.000"), c.Name, 2000);
     }
+}
+
+void WinampPanelTest::aFailedStartIsSaidOnce()
+{
+    // The start fails: one box from that click names the command and the
+    // reason; "On" unchecks itself and the meter stays off, so one click
+    // tries again.
+    const struct Case {
+        const char* Name;
+        bool Installed, Spawns, Answers;
+        const char* Text;
+    } cases[] = {
+        {"no player registered", false, true, true,
+         "The player could not be started.\n\nNo player is set to open MP3 files (audio/mpeg)."},
+        {"the program cannot be run", true, false, true,
+         "The player could not be started.\n\nCommand: /opt/player/winamp --started\n\nNo such file or directory"},
+        {"no player answers in time", true, true, false,
+         "The player could not be started.\n\nCommand: /opt/player/winamp --started\n\n"
+         "No player answered on the session bus within 10 seconds."},
+    };
+    for (const Case& c : cases) {
+        Panel w;
+        if (!c.Installed)
+            w.Link->OpenCommand.reset();
+        w.Link->SpawnSucceeds = c.Spawns;
+        w.Link->StartCreatesWindow = c.Answers;
+        w.ClickEntry(0);
+        w.Click(w->Play); // "Play" checks "On": the same steps
+        QVERIFY2(!w->ckOn->isChecked(), c.Name);
+        QVERIFY2(!w->RxTimerList1Active(), c.Name);
+        QCOMPARE(w.Warnings(), std::vector<std::string>{c.Text});
+        QVERIFY2(w.Link->ShellRequests.empty() && w.Link->PlayedFiles.empty(), c.Name);
+        QVERIFY2(w->Label3->text() == QStringLiteral("Winamp remote control:"), c.Name);
+        // Installed and answering now: one click starts it.
+        w.Dialogs.Boxes.clear();
+        w.Link->OpenCommand = kOpenCommand;
+        w.Link->SpawnSucceeds = w.Link->StartCreatesWindow = true;
+        w.ClickOn();
+        QVERIFY2(w->ckOn->isChecked() && w->Remote->AmpFound() && w->RxTimerList1Active(), c.Name);
+        QVERIFY2(w.Dialogs.Boxes.empty(), c.Name);
+    }
+}
+
+void WinampPanelTest::onFollowsThePlayerLeaving()
+{
+    // The player quits by itself: "On" unchecks, the meter stops and goes
+    // dark, no box; one click starts it again.
+    Panel w;
+    w.Peaks->Values = {18000, 18000};
+    w.StartPlayer(true);
+    QTRY_VERIFY_WITH_TIMEOUT(w->LEDMeter1->Position() == 100, 2000);
+    w.Link->Vanish();
+    QVERIFY(!w->ckOn->isChecked());
+    QVERIFY(!w->RxTimerList1Active());
+    QCOMPARE(w->LEDMeter1->Position(), 0);
+    QCOMPARE(w->LEDMeter2->Position(), 0);
+    QCOMPARE(w->Label3->text(), QStringLiteral("Winamp remote control:"));
+    QVERIFY(w.Dialogs.Boxes.empty());
+    w.Link->ClearRecords();
+    w.ClickOn();
+    QVERIFY(w->ckOn->isChecked());
+    QVERIFY(w->RxTimerList1Active());
+    QCOMPARE(w.Link->StartedPrograms, std::vector<std::string>{kProgram});
+    // Quitting while "On" is off: only the caption follows.
+    w->ckOn->setChecked(false);
+    w->setRxTimerList1Active(false);
+    w.Link->Vanish();
+    QVERIFY(!w->ckOn->isChecked());
+    QVERIFY(!w->RxTimerList1Active());
+}
+
+void WinampPanelTest::captionNamesThePlayer()
+{
+    // The group's caption: no player, the player by name, and nothing
+    // playing while the meter runs; long names elided, whole as tool tip.
+    Panel w;
+    QCOMPARE(w->Label3->text(), QStringLiteral("Winamp remote control:"));
+    w.Link->StatusReply = TRecordingLink::Reading("Test Player", true, TPlayState::psPlaying, true);
+    w.StartPlayer(true);
+    QCOMPARE(w->Label3->text(), QStringLiteral("Player: Test Player"));
+    w.Link->StatusReply = TRecordingLink::Reading("Test Player", true, TPlayState::psStopped, false);
+    QTRY_COMPARE_WITH_TIMEOUT(w->Label3->text(), QStringLiteral("Player: Test Player (nothing playing)"), 2000);
+    w.Link->StatusReply = TRecordingLink::Reading("Test Player", false, TPlayState::psStopped, false);
+    QTRY_COMPARE_WITH_TIMEOUT(w->Label3->text(), QStringLiteral("Player: Test Player"), 2000); // not read yet
+    const QString longName = QStringLiteral("A Player With A Name Far Longer Than The Panel Is Wide");
+    w.Link->StatusReply = TRecordingLink::Reading(longName.toStdString(), true, TPlayState::psPlaying, true);
+    QTRY_COMPARE_WITH_TIMEOUT(w->Label3->toolTip(), QStringLiteral("Player: ") + longName, 2000);
+    QVERIFY(w->Label3->text().endsWith(QChar(0x2026)));
+    QVERIFY(w->Label3->geometry().right() <= w->Bevel1->geometry().right());
+    QVERIFY(w.Dialogs.Boxes.empty());
 }
 
 void WinampPanelTest::onDisablesPlayAndTheTimerFollowsTheClicks()
@@ -180,10 +278,11 @@ void WinampPanelTest::onDisablesPlayAndTheTimerFollowsTheClicks()
     v.ClickOn();                    // now unchecked: the first click starts the meter
     QVERIFY(!v->ckOn->isChecked());
     QVERIFY(v->RxTimerList1Active());
-    v.ClickOn();                    // checked, player closed by the click before: started
+    v.ClickOn();                    // checked, the player answering: driven, not started
     QVERIFY(v->ckOn->isChecked());
     QVERIFY(!v->RxTimerList1Active());
-    QCOMPARE(v.Link->StartedPrograms, std::vector<std::string>{kProgram});
+    QVERIFY(v.Link->StartedPrograms.empty());
+    QVERIFY(v->Remote->AmpFound());
     QVERIFY(v->VuMeterTimer->interval() == TForm1::MeterTickMs && !v->VuMeterTimer->isSingleShot());
 }
 
@@ -305,22 +404,25 @@ void WinampPanelTest::playOnAnEmptyListDoesNothing()
 
 void WinampPanelTest::playChecksOnAndPlaysTheSelectedFile()
 {
-    // "On" unchecked: checking it counts as a click (start, or close a
-    // running player); checked: nothing but the file is played.
+    // "On" unchecked: checking it counts as a click (start, or drive a
+    // running player); checked: nothing but the file is played. The file
+    // goes to the player driven; the file's own program opens it only when
+    // no player runs.
     const struct Case {
         const char* Name;
         bool OnBefore;
         bool Running;
         bool DoubleClick;
         Calls Before; // what comes before the file is opened
+        bool InPlayer; // else through the shell
     } cases[] = {
         {"off, player not running: started", false, false, false,
-         Join({{"FindWindow Winamp v1.x"}, StartCalls(), {"ShowWindow 9"}})},
-        {"off, player answering: closed", false, true, false,
-         {"FindWindow Winamp v1.x", "SendMessage 1024 0 0", "SendMessage 16 0 0", "ShowWindow 9"}},
-        {"on already: only played", true, true, false, {}},
+         Join({{"FindWindow Winamp v1.x"}, StartCalls(), {"ShowWindow 9"}}), true},
+        {"off, player answering: driven", false, true, false,
+         {"FindWindow Winamp v1.x", "SendMessage 1024 0 0", "ShowWindow 9"}, true},
+        {"on already, no player found: the shell", true, true, false, {}, false},
         {"double click, off: started", false, false, true,
-         Join({{"FindWindow Winamp v1.x"}, StartCalls(), {"ShowWindow 9"}})},
+         Join({{"FindWindow Winamp v1.x"}, StartCalls(), {"ShowWindow 9"}}), true},
     };
     for (const Case& c : cases) {
         Panel w;
@@ -338,9 +440,11 @@ void WinampPanelTest::playChecksOnAndPlaysTheSelectedFile()
         QVERIFY2(w->ckOn->isChecked(), c.Name);
         QVERIFY2(w->RxTimerList1Active() == !c.OnBefore, c.Name);
         QVERIFY2(!w->Play->isEnabled() == !c.OnBefore, c.Name);
-        const Calls expected = Join({c.Before, {"ShellExecute open " + w.Files[2] + " 1"}});
+        const std::string open = c.InPlayer ? "OpenInPlayer " + w.Files[2] : "ShellExecute open " + w.Files[2] + " 1";
+        const Calls expected = Join({c.Before, {open}});
         QVERIFY2(w.Link->Calls == expected, qPrintable(QString(c.Name) + ": " + Text(w.Link->Calls)));
-        QVERIFY2(w.Link->ShellRequests.back().Owner == w->Remote->AmpWindow(), c.Name);
+        QVERIFY2(w.Link->PlayedFiles == (c.InPlayer ? std::vector<std::string>{w.Files[2]} : std::vector<std::string>{}),
+                 c.Name);
         QVERIFY2(w.Errors().empty(), c.Name);
     }
 }
@@ -516,16 +620,15 @@ void WinampPanelTest::windowTogglesFitThePlayer()
 void WinampPanelTest::closeAsksAFoundPlayerToClose()
 {
     {
-        // Never found: the close request reaches no window.
+        // Never found: nothing is sent.
         Panel w;
         w.Link->WindowExists = true;
         w->close();
         QVERIFY(w.Link->WindowExists);
-        QCOMPARE(w.Link->Calls, Calls{"SendMessage 16 0 0"});
-        QVERIFY(NothingReachedAWindow(*w.Link));
+        QVERIFY(w.Link->Calls.empty());
     }
     {
-        // Found earlier in this run: asked to close, also with "On" off again.
+        // Started in this run: asked to close, also with "On" off again.
         Panel w;
         w.StartPlayer();
         w->ckOn->setChecked(false);
@@ -536,13 +639,147 @@ void WinampPanelTest::closeAsksAFoundPlayerToClose()
         QCOMPARE(w.Link->Messages, (std::vector<TLinkMessage>{{found, WM_CLOSE, 0, 0}}));
     }
     {
-        // "Quit" closes the window and with it the player.
+        // "Quit" closes the window and with it the player it started.
         Panel w;
         w.StartPlayer();
         w.Click(w->RxSpeedButton1);
         QVERIFY(!w->isVisible());
         QVERIFY(!w.Link->WindowExists);
     }
+    {
+        // A player the user started, driven since "On": left running.
+        Panel w;
+        w.Link->WindowExists = true;
+        w.ClickOn();
+        QVERIFY(w->Remote->AmpFound());
+        w.Click(w->RxSpeedButton1);
+        QVERIFY(!w->isVisible());
+        QVERIFY(w.Link->WindowExists);
+        QVERIFY(w.Link->StartedPrograms.empty());
+    }
+}
+
+void WinampPanelTest::captionTellsWhatPlays()
+{
+    // While a track plays: "— Artist – Title"; the state as the last word
+    // when it does not play.
+    const struct Case {
+        const char* Name;
+        const char* Artist;
+        const char* Title;
+        TPlayState State;
+        const char* Caption;
+    } cases[] = {
+        {"artist and title", "Ann", "Song", TPlayState::psPlaying, "Player: Test Player \u2014 Ann \u2013 Song"},
+        {"title only", "", "Song", TPlayState::psPlaying, "Player: Test Player \u2014 Song"},
+        {"paused", "Ann", "Song", TPlayState::psPaused, "Player: Test Player \u2014 Ann \u2013 Song (paused)"},
+        {"stopped on a track", "", "Song", TPlayState::psStopped, "Player: Test Player \u2014 Song (stopped)"},
+        {"nothing told of the track", "", "", TPlayState::psPlaying, "Player: Test Player"},
+    };
+    Panel w;
+    w.StartPlayer(true);
+    for (const Case& c : cases) {
+        TPlayerStatus status = TRecordingLink::Reading("Test Player", true, c.State, true);
+        status.Artist = c.Artist;
+        status.Title = c.Title;
+        w.Link->StatusReply = status;
+        QTRY_VERIFY2_WITH_TIMEOUT(w->Label3->toolTip() == QString::fromUtf8(c.Caption),
+                                  qPrintable(QString(c.Name) + ": " + w->Label3->toolTip()), 2000);
+    }
+}
+
+void WinampPanelTest::playerMenuCommandsAndKeys()
+{
+    // Each item and its key send the one command to the player driven;
+    // in a text box Ctrl+Shift with the arrows stays its word selection.
+    Panel w;
+    w.StartPlayer();
+    const struct Case {
+        const char* Name;
+        QAction* Item;
+        Qt::Key Key;
+        TWParam Command;
+    } cases[] = {
+        {"next track", w->NextTrack1, Qt::Key_Right, 40048},
+        {"previous track", w->PreviousTrack1, Qt::Key_Left, 40044},
+        {"volume up", w->VolumeUp1, Qt::Key_Up, 40058},
+        {"volume down", w->VolumeDown1, Qt::Key_Down, 40059},
+    };
+    const TWindowHandle driven = w->Remote->AmpWindow();
+    for (const Case& c : cases) {
+        QVERIFY2(c.Item->isEnabled(), c.Name);
+        w.Link->ClearRecords();
+        c.Item->trigger();
+        QVERIFY2(w.Link->Messages == (std::vector<TLinkMessage>{{driven, WM_COMMAND, c.Command, 0}}), c.Name);
+        w.Link->ClearRecords();
+        w->ListBox1->setFocus();
+        QTest::keyClick(w->ListBox1, c.Key, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY2(w.Link->Commands() == std::vector<TWParam>{c.Command}, c.Name);
+    }
+    w->TitleEdit->setText(QStringLiteral("one two"));
+    w->TitleEdit->setFocus();
+    w->TitleEdit->setCursorPosition(7);
+    w.Link->ClearRecords();
+    for (Qt::Key key : {Qt::Key_Left, Qt::Key_Up, Qt::Key_Down, Qt::Key_Right})
+        QTest::keyClick(w->TitleEdit, key, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(w.Link->Commands().empty());
+    w->TitleEdit->setCursorPosition(7);
+    QTest::keyClick(w->TitleEdit, Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(w->TitleEdit->selectedText(), QStringLiteral("two"));
+    QVERIFY(w.Errors().empty());
+}
+
+void WinampPanelTest::playerMenuItemsFollowWhatThePlayerCan()
+{
+    Panel w;
+    for (QAction* item : {w->NextTrack1, w->PreviousTrack1, w->VolumeUp1, w->VolumeDown1})
+        QVERIFY2(!item->isEnabled(), "no player found yet");
+    w.StartPlayer(true);
+    TPlayerStatus status = TRecordingLink::Reading("Test Player", true, TPlayState::psPlaying, true);
+    status.CanGoNext = false;
+    status.CanControl = false;
+    w.Link->StatusReply = status;
+    QTRY_VERIFY_WITH_TIMEOUT(!w->NextTrack1->isEnabled(), 2000);
+    QVERIFY(w->PreviousTrack1->isEnabled());
+    QVERIFY(!w->VolumeUp1->isEnabled() && !w->VolumeDown1->isEnabled());
+    w.Link->ClearRecords();
+    QTest::keyClick(w->ListBox1, Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(w.Link->Commands().empty());
+    w.Link->Vanish(); // the player left: nothing to drive
+    for (QAction* item : {w->NextTrack1, w->PreviousTrack1, w->VolumeUp1, w->VolumeDown1})
+        QVERIFY(!item->isEnabled());
+}
+
+void WinampPanelTest::playerMenuListsAndChoosesPlayers()
+{
+    Panel w;
+    w.Link->WindowExists = true;
+    w.ClickOn(); // drives the player found first
+    w.Link->PlayersReply = {{":1.1", "Test Player"}, {":1.7", "Other Player"}};
+    QMenu* menu = w->Player1->menu();
+    emit menu->aboutToShow();
+    auto choices = [&] {
+        QStringList shown;
+        for (QAction* a : menu->actions())
+            if (a->objectName() == QLatin1String("PlayerChoice"))
+                shown << a->text() + (a->isChecked() ? QStringLiteral(" *") : QString());
+        return shown;
+    };
+    QCOMPARE(choices(), (QStringList{"Test Player *", "Other Player"}));
+    emit menu->aboutToShow(); // listed anew each time, never twice
+    QCOMPARE(choices().size(), 2);
+    for (QAction* a : menu->actions())
+        if (a->text() == QLatin1String("Other Player"))
+            a->trigger();
+    QCOMPARE(w.Link->Preferred.Name, std::string(":1.7"));
+    QCOMPARE(w->Remote->AmpWindow().Name, std::string(":1.7"));
+    w.Link->ClearRecords();
+    w.Click(w->RxSpeedButton10);
+    QVERIFY(w.Link->Messages == (std::vector<TLinkMessage>{{TWindowHandle{":1.7"}, WM_COMMAND, 40045, 0}}));
+    w.Link->PlayersReply.clear();
+    emit menu->aboutToShow();
+    QVERIFY(choices().isEmpty());
+    QVERIFY(w->findChild<QAction*>(QStringLiteral("NoPlayer1")));
 }
 
 QTEST_MAIN(WinampPanelTest)

@@ -63,7 +63,8 @@ void WindowTest::storedLayout()
         {"SizeEdit", {344, 126, 57, 21}},     {"BitEdit", {400, 126, 57, 21}},
         {"RateEdit", {456, 126, 96, 21}},     {"DurationEdit", {344, 148, 92, 21}},
         {"WriteID", {440, 148, 113, 21}},     {"Bevel6", {336, 184, 225, 76}},
-        {"RadioGroup1", {344, 194, 209, 33}}, {"Separator", {528, 232, 25, 21}},
+        {"RadioGroup1", {344, 194, 209, 21}}, {"Separator", {528, 217, 25, 21}},
+        {"PatternBox", {344, 239, 185, 20}},  {"PatternItemsBtn", {531, 239, 22, 20}},
         {"Bevel7", {336, 268, 225, 33}},      {"Bevel1", {336, 312, 225, 97}},
         {"LEDMeter1", {344, 320, 209, 8}},    {"LEDMeter2", {344, 328, 209, 8}},
         {"Label4", {344, 338, 209, 17}},      {"RxSpeedButton2", {472, 357, 16, 16}},
@@ -81,7 +82,7 @@ void WindowTest::storedLayout()
         QPoint Place;
         int MinWidth;
     } grown[] = {{"Label7", {8, 4}, 82},       {"LockArtist", {502, 38}, 48}, {"LockYear", {380, 84}, 48},
-                 {"TitleRb", {352, 206}, 89},  {"TitArtRb", {472, 206}, 73},  {"Label8", {352, 236}, 99},
+                 {"TitleRb", {352, 196}, 89},  {"TitArtRb", {472, 196}, 73},  {"Label8", {352, 221}, 99},
                  {"ckDrive", {376, 276}, 153}, {"ckOn", {344, 360}, 41},      {"CheckBox1", {384, 360}, 81},
                  {"Label6", {400, 2}, 1},      {"Label5", {344, 180}, 1},     {"Label9", {344, 262}, 1},
                  {"Label3", {344, 304}, 1}};
@@ -156,13 +157,13 @@ void WindowTest::menuEntries()
         {"&File", {{"&Add...", "Ctrl+O"}, {"Open &directory...", "Ctrl+D"}, {"-", ""}, {"&Close", "Ctrl+X"}}},
         {"&Edit",
          {{"&Undo", "Ctrl+Z"}, {"Re&do", "Ctrl+Shift+Z"}, {"-", ""}, {"D&elete\tCtrl+E", ""}, {"&Rename", "Ctrl+R"}, {"Rena&me All", "Ctrl+M"}, {"-", ""},
-          {"Write &ID3 Tag", "Ctrl+I"}, {"-", ""}, {"Also write ID3&v2 tags", ""},
+          {"Write &ID3 Tag", "Ctrl+I"}, {"&Tags from File Names", ""}, {"&Case and Replace...", ""}, {"-", ""}, {"Also write ID3&v2 tags", ""},
           {"New ID3v2 tags: 2.&3 (UTF-16)", ""}, {"New ID3v2 tags: 2.&4 (UTF-8)", ""},
           {"ID3v1 c&haracter set", ""}}},
         {"&Playlist",
          {{"Ope&n...", "Ctrl+N"}, {"-", ""}, {"&Shuffle", "Ctrl+S"}, {"&Calculate", "Ctrl+C"}, {"-", ""},
           {"&Build...", "Ctrl+B"}, {"Export to &Winamp", "Ctrl+W"}, {"Save as &text...", "Ctrl+T"}, {"-", ""},
-          {"&Follow", ""}, {"&Keep the list between runs", ""}}},
+          {"&Follow", ""}, {"Pla&yer", ""}, {"&Keep the list between runs", ""}}},
         {"Hel&p", {{"Abo&ut", "Ctrl+U"}}},
     };
     const QList<QAction*> bar = w->menuBar()->actions();

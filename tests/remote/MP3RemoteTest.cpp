@@ -104,8 +104,8 @@ TEST_F(MP3RemoteTest, StartWinampStartsWaitsAndFinds)
     platform::SetPumpHook(previous);
 
     EXPECT_EQ(rec->Calls, (std::vector<std::string>{
-                              "ReadOpenCommand", "Pump", "BringApplicationToFront",
-                              "CreateProcess /opt/amp/winamp ", // one trailing blank, as stripped
+                              "ReadStartCommand", "Pump", "BringApplicationToFront",
+                              "CreateProcess /opt/amp/winamp", // the command's words, "%1" left out
                               "Pump", "BringApplicationToFront", "WaitForInputIdle", "BringApplicationToFront",
                               "FindWindow Winamp v1.x", "SendMessage 1024 0 0"}));
     EXPECT_TRUE(remote->AmpFound());
@@ -115,17 +115,27 @@ TEST_F(MP3RemoteTest, StartWinampStartsWaitsAndFinds)
 
 TEST_F(MP3RemoteTest, StartWinampFailures)
 {
+    // Each failure names the command run (none when nothing was) and why.
     struct Case {
         const char* name;
         std::optional<std::string> command;
         bool spawns;
+        bool opensWindow;
         TLResult version;
         const char* lastCall;
+        const char* shown;
+        const char* reason;
     } cases[] = {
-        {"nothing registered: empty path", std::nullopt, true, 0x1551, "CreateProcess "},
-        {"registered command begins with %1", std::string("%1"), true, 0x1551, "CreateProcess "},
-        {"process cannot be created", std::string("/bin/amp"), false, 0x1551, "CreateProcess /bin/amp"},
-        {"started, window does not answer", std::string("/bin/amp"), true, 0x10000, "SendMessage 1024 0 0"},
+        {"nothing registered", std::nullopt, true, true, 0x1551, "ReadStartCommand", "",
+         "No player is set to open MP3 files (audio/mpeg)."},
+        {"registered command of field codes only", std::string("%1 %U"), true, true, 0x1551, "ReadStartCommand", "",
+         "No player is set to open MP3 files (audio/mpeg)."},
+        {"process cannot be created", std::string("\"/bin/my amp\" --x \"%1\""), false, true, 0x1551,
+         "CreateProcess \"/bin/my amp\" --x", "\"/bin/my amp\" --x", "No such file or directory"},
+        {"started, no player answers in time", std::string("/bin/amp"), true, false, 0x1551, "FindWindow Winamp v1.x",
+         "/bin/amp", "No player answered on the session bus within 10 seconds."},
+        {"started, window does not answer", std::string("/bin/amp"), true, true, 0x10000, "SendMessage 1024 0 0",
+         "/bin/amp", "The player does not answer on the session bus."},
     };
     for (const auto& c : cases) {
         TMP3Remote r(std::make_unique<TRecordingLink>());
@@ -133,6 +143,7 @@ TEST_F(MP3RemoteTest, StartWinampFailures)
         link.WindowExists = false;
         link.OpenCommand = c.command;
         link.SpawnSucceeds = c.spawns;
+        link.StartCreatesWindow = c.opensWindow;
         link.VersionReply = c.version;
         int fired = 0;
         r.OnAmpFound = [&](TMP3Remote&) { ++fired; };
@@ -140,6 +151,8 @@ TEST_F(MP3RemoteTest, StartWinampFailures)
         EXPECT_EQ(link.Calls.back(), c.lastCall) << c.name;
         EXPECT_FALSE(r.AmpFound()) << c.name;
         EXPECT_EQ(fired, 0) << c.name;
+        EXPECT_EQ(r.StartFailure().Command, c.shown) << c.name;
+        EXPECT_EQ(r.StartFailure().Reason, c.reason) << c.name;
     }
 }
 
@@ -339,9 +352,44 @@ TEST_F(MP3RemoteTest, ShowAmpWindowModes)
     }
 }
 
+TEST_F(MP3RemoteTest, PlayFileGoesToThePlayerFound)
+{
+    FindPlayer();
+    struct Case {
+        const char* name;
+        bool running; // the player found still runs
+        bool opens;   // and takes files
+        bool ok;
+        std::vector<std::string> played, shell;
+        const char* box; // nullptr: none
+    } cases[] = {
+        {"played by the player", true, true, true, {"/music/a.mp3"}, {}, nullptr},
+        {"the player takes no files: said why", true, false, false, {}, {}, "The player cannot open files."},
+        {"the player has quit: the file's own program", false, true, true, {}, {"/music/a.mp3"}, nullptr},
+    };
+    for (const auto& c : cases) {
+        testsupport::ScriptedDialogs dialogs;
+        rec->ClearRecords();
+        rec->WindowExists = c.running;
+        rec->OpensFiles = c.opens;
+        EXPECT_EQ(remote->PlayFile("/music/a.mp3"), c.ok) << c.name;
+        EXPECT_EQ(rec->PlayedFiles, c.played) << c.name;
+        std::vector<std::string> shell;
+        for (const auto& r : rec->ShellRequests)
+            shell.push_back(r.File);
+        EXPECT_EQ(shell, c.shell) << c.name;
+        ASSERT_EQ(dialogs.Boxes.size(), c.box ? 1u : 0u) << c.name;
+        if (c.box) {
+            EXPECT_EQ(dialogs.Boxes[0].Caption, "Warning");
+            EXPECT_EQ(dialogs.Boxes[0].Text, c.box);
+        }
+    }
+}
+
 TEST_F(MP3RemoteTest, PlayFileAsksTheShellAndExplainsARefusal)
 {
     FindPlayer();
+    rec->WindowExists = false; // the player found has quit since
     struct Case {
         int shell;
         bool ok;

@@ -90,9 +90,21 @@ TEST(DBusPlayerLink, WithoutBusOrDisplayNothingIsReached)
     TDBusPlayerLink link;
     EXPECT_TRUE(link.FindWindow(AmpWindowClass).IsNull());
     EXPECT_EQ(link.SendMessage(TWindowHandle{":1.1"}, WM_USER, 0, 0), 0) << "a player never found";
-    EXPECT_FALSE(link.CreateProcess("   "));
-    EXPECT_FALSE(link.CreateProcess("/nonexistent/player "));
-    link.WaitForInputIdle(); // returns at once: nothing was started
+    std::string why;
+    EXPECT_FALSE(link.CreateProcess({}, why));
+    EXPECT_FALSE(link.WaitForInputIdle(why)) << "at once: nothing was started";
+    EXPECT_EQ(why, "Nothing was started.");
+    auto command = [](std::vector<std::string> arguments) {
+        platform::TStartCommand c;
+        c.Arguments = std::move(arguments);
+        return c;
+    };
+    EXPECT_FALSE(link.CreateProcess(command({"/nonexistent/player", "--flag"}), why));
+    EXPECT_EQ(why, "The program /nonexistent/player was not found.");
+    // A program that starts and fails: no bus to find a player on.
+    ASSERT_TRUE(link.CreateProcess(command({"false"}), why));
+    EXPECT_FALSE(link.WaitForInputIdle(why));
+    EXPECT_EQ(why, "There is no session bus to find the player on.");
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 //   remote.FindWinamp();  // rec.Messages.back() == {rec.Window, WM_USER, 0, 0}
 #pragma once
 
+#include "platform/DesktopExec.h"
 #include "remote/PlayerLink.h"
 
 #include <optional>
@@ -37,6 +38,18 @@ struct TShellRequest {
 
 class TRecordingLink : public TPlayerLink {
 public:
+    // A reading of the player: its name, whether it was read, its state and
+    // whether it has a track.
+    static TPlayerStatus Reading(std::string name, bool read, TPlayState state, bool track)
+    {
+        TPlayerStatus s;
+        s.Name = std::move(name);
+        s.Read = read;
+        s.State = state;
+        s.Track = track;
+        return s;
+    }
+
     // ---- Set by the test -------------------------------------------------
     // Whether the player's window exists, and its handle.
     bool WindowExists = true;
@@ -57,6 +70,19 @@ public:
     // handle when there was none).
     bool SpawnSucceeds = true;
     bool StartCreatesWindow = true;
+    // The start command when it is not the words of OpenCommand.
+    std::optional<platform::TStartCommand> StartCommand;
+    // Why CreateProcess fails, when it does.
+    std::string SpawnError = "No such file or directory";
+    // Whether the window's player takes files to play (OpenInPlayer), and
+    // why not.
+    bool OpensFiles = true;
+    std::string RefusalText = "The player cannot open files.";
+    // What the player's readings say of it (given while the window exists).
+    TPlayerStatus StatusReply = Reading("Test Player", true, TPlayState::psPlaying, true);
+    // The players on the bus (Players), and the one preferred.
+    std::vector<TPlayerEntry> PlayersReply;
+    TWindowHandle Preferred;
     // What ShellExecute answers (above 32 = accepted).
     int ShellResult = 42;
     // What the player's readings say of the file it plays (given only
@@ -66,16 +92,19 @@ public:
     // ---- Recorded ----------------------------------------------------------
     // Every call in order, one readable line each: "SendMessage 273 40047 0",
     // "FindWindow Winamp v1.x", "GetWindowLong -20", "ShowWindow 9",
-    // "CreateProcess <path>", "WaitForInputIdle", "BringApplicationToFront",
+    // "ReadStartCommand", "CreateProcess <command line>", "WaitForInputIdle",
+    // "BringApplicationToFront", "OpenInPlayer <file>",
     // "ShellExecute open <file> 1", "ReadOpenCommand".
     std::vector<std::string> Calls;
     std::vector<TLinkMessage> Messages;          // every SendMessage
     std::vector<TWindowHandle> StyleQueries;     // every GetWindowLong
     std::vector<std::pair<TWindowHandle, int>> ShowCommands;
-    std::vector<std::string> StartedPrograms;    // CreateProcess application names
+    std::vector<std::string> StartedPrograms;    // CreateProcess command lines
     std::vector<TShellRequest> ShellRequests;
     // Names the window received completely (WM_USER lParam 100 bytes up to 0).
     std::vector<std::string> HandedOverFiles;
+    // Files handed to the player to play (OpenInPlayer).
+    std::vector<std::string> PlayedFiles;
     // Whether readings ask for the playing file ("AskPlayingFile 1" / "0" in
     // Calls), and how often PlayingFile was asked (not in Calls: it is a
     // look at the last reading, asked on every tick).
@@ -100,6 +129,7 @@ public:
         StartedPrograms.clear();
         ShellRequests.clear();
         HandedOverFiles.clear();
+        PlayedFiles.clear();
         PlayingFileQueries = 0;
         FPendingName.clear();
     }
@@ -162,22 +192,86 @@ public:
         return OpenCommand;
     }
 
-    bool CreateProcess(const std::string& applicationName) override
+    platform::TStartCommand ReadStartCommand() override
     {
-        Calls.push_back("CreateProcess " + applicationName);
-        StartedPrograms.push_back(applicationName);
-        if (!SpawnSucceeds || applicationName.empty()) return false;
+        Calls.push_back("ReadStartCommand");
+        if (StartCommand)
+            return *StartCommand;
+        platform::TStartCommand command;
+        if (OpenCommand)
+            for (std::string& a : platform::ExecArguments(*OpenCommand))
+                if (a != "%1")
+                    command.Arguments.push_back(std::move(a));
+        return command;
+    }
+
+    bool CreateProcess(const platform::TStartCommand& command, std::string& why) override
+    {
+        const std::string line = platform::CommandLineText(command.Arguments);
+        Calls.push_back("CreateProcess " + line);
+        StartedPrograms.push_back(line);
+        if (!SpawnSucceeds || command.Arguments.empty()) {
+            why = SpawnError;
+            return false;
+        }
         if (StartCreatesWindow && !WindowExists) {
             WindowExists = true;
             Window.Name = ":1." + std::to_string(++FStarts + 100);
+            FStartedWindow = Window;
         }
         return true;
     }
 
     bool OffersWindowToggles(const TWindowHandle& window) override { return Names(window) && WindowToggles; }
 
-    void WaitForInputIdle() override { Calls.push_back("WaitForInputIdle"); }
+    bool WaitForInputIdle(std::string& why) override
+    {
+        Calls.push_back("WaitForInputIdle");
+        if (!WindowExists)
+            why = "No player answered on the session bus within 10 seconds.";
+        return WindowExists;
+    }
     void BringApplicationToFront() override { Calls.push_back("BringApplicationToFront"); }
+    bool StartedHere(const TWindowHandle& window) override { return Names(window) && window == FStartedWindow; }
+    bool IsWindow(const TWindowHandle& window) override { return Names(window); }
+
+    // The player quits by itself: its window goes, the link tells.
+    void Vanish()
+    {
+        WindowExists = false;
+        if (OnWindowDestroyed)
+            OnWindowDestroyed(Window);
+    }
+
+    TOpenResult OpenInPlayer(const TWindowHandle& window, std::string_view file, std::string& why) override
+    {
+        if (!Names(window))
+            return TOpenResult::orNoWindow;
+        Calls.push_back("OpenInPlayer " + std::string(file));
+        if (!OpensFiles) {
+            why = RefusalText;
+            return TOpenResult::orRefused;
+        }
+        PlayedFiles.emplace_back(file);
+        return TOpenResult::orPlaying;
+    }
+
+    TPlayerStatus Status(const TWindowHandle& window) override { return Names(window) ? StatusReply : TPlayerStatus{}; }
+
+    std::vector<TPlayerEntry> Players() override
+    {
+        Calls.push_back("Players");
+        return PlayersReply;
+    }
+    void PreferWindow(const TWindowHandle& window) override
+    {
+        Calls.push_back("PreferWindow " + window.Name);
+        Preferred = window;
+        if (!window.IsNull()) { // the chosen player's window is the one found
+            Window = window;
+            WindowExists = true;
+        }
+    }
 
     int ShellExecute(const TWindowHandle& owner, std::string_view verb, std::string_view file,
                      int showCmd) override
@@ -204,4 +298,5 @@ private:
 
     std::string FPendingName;
     int FStarts = 0;
+    TWindowHandle FStartedWindow;
 };

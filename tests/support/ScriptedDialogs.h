@@ -30,6 +30,10 @@ public:
     std::vector<platform::FileDialogRequest> FileRequests;
     std::vector<std::string> FolderPrompts;
     std::vector<std::string> FolderStarts;           // the folder each chooser started in
+    std::vector<platform::PreviewRequest> Previews;  // every preview table shown
+    std::deque<bool> PreviewReplies;                 // default: go ahead (when it can)
+    std::vector<platform::FieldChangeRequest> FieldChangeRequests; // every change of fields asked
+    std::deque<platform::FieldChangeRequest> FieldChanges; // the answers; none: cancelled
 
     platform::TModalResult MessageBox(std::string_view caption, std::string_view text,
                                       platform::TMsgDlgType type, unsigned buttons) override
@@ -56,6 +60,34 @@ public:
         }
         folder = Folders.front();
         Folders.pop_front();
+        return true;
+    }
+
+    bool ConfirmPreview(const platform::PreviewRequest& request) override
+    {
+        Previews.push_back(request);
+        bool reply = request.CanConfirm;
+        if (!PreviewReplies.empty()) {
+            reply = PreviewReplies.front() && request.CanConfirm;
+            PreviewReplies.pop_front();
+        }
+        return reply;
+    }
+
+    bool AskFieldChange(platform::FieldChangeRequest& request) override
+    {
+        FieldChangeRequests.push_back(request);
+        if (FieldChanges.empty())
+            return false;
+        const platform::FieldChangeRequest answer = FieldChanges.front();
+        FieldChanges.pop_front();
+        request.Field = answer.Field;
+        request.Replace = answer.Replace;
+        request.Case = answer.Case;
+        request.SmallWords = answer.SmallWords.empty() ? request.SmallWords : answer.SmallWords;
+        request.Find = answer.Find;
+        request.Replacement = answer.Replacement;
+        request.Regex = answer.Regex;
         return true;
     }
 

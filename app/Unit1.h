@@ -19,6 +19,7 @@
 //   PlaylistFiles.cpp   build, open, save as text, export to the player
 //   FileReports.cpp     the reasons of files not read or written
 //   WinampPanel.cpp     the player panel; Follow.cpp the list following it
+//   PlayerMenu.cpp      the "Player" submenu: its items, the players found
 //   AboutPage.cpp       the About page
 //   OpenFiles.cpp       files from the command line, a later launch, drops
 //   Unit1Settings.cpp   the settings kept between runs (a table)
@@ -35,6 +36,9 @@
 //   HandOver.h/.cpp     files handed over by a later launch (D-Bus)
 //   Activation.h/.cpp   bringing the window to the front for such a launch
 //   CommandLine.h/.cpp  the program's command line; main.cpp the program
+//   EventPump.h/.cpp    the message pump of long work, over the event loop
+//   Unit1.qrc           the pictures (res/, resources/) built into the program
+//   CMakeLists.txt      the build; install.cmake what is installed where
 //
 // Every handler runs through Guarded(): an error that escapes it is shown in
 // the application's error box (platform::ShowErrorBox) and the program runs
@@ -137,6 +141,21 @@ public:
 
     // Runs one handler: an escaped error goes to the application's error box.
     static void Guarded(const std::function<void()>& handler);
+    // This is the first running copy of the program (a later one closes).
+    bool FirstCopy() const { return XJustOne1.OwnsMutex(); }
+
+private:
+    // Everything else is the window's own. Its tests reach it through
+    // tests/support's TForm1Parts; the panel of a selection is a part of the
+    // window; the layout, menu and settings tables (Unit1Layout.cpp,
+    // Unit1Menu.cpp, PlayerMenu.cpp, Unit1Settings.cpp) are tables of its
+    // members.
+    friend class TForm1Parts;
+    friend class TSelectionView;
+    struct TLayoutTable;
+    struct TMenuTable;
+    struct TPlayerMenuTable;
+    struct TSettingsTable;
 
     // ---- Controls (names as in the layout, Unit1Layout.cpp) -------------
     QTabWidget* PageControl1 = nullptr;
@@ -444,6 +463,7 @@ public:
     void SelectGenre(int position);
 
     // ---- Filling the tag boxes (TagPanel.cpp) -------------------------------
+public:
     // The five tag boxes and the genre box, as bits of a set.
     enum TTagBox : unsigned {
         tbTitle = 1u << 0,
@@ -465,6 +485,8 @@ public:
         QString GenreName;
         TTagBoxes Placeholders = 0;
     };
+
+private:
     // The fields as the tag edit's merged view gives them (session/ShownTags.h).
     static TTagFields FieldsOf(const session::TShownTags& shown);
     // The fields of the selected file: its ID3v2 tag's, each one it lacks
@@ -568,7 +590,6 @@ private:
     // menu of items, the last patterns used; the rename of entries by the
     // pattern in effect: the preview of every file, then the renames as one
     // long command and one step.
-public:
     static constexpr int KeptPatterns = 10;
     // The pattern of the mode checked, or the box's own.
     QString PatternInEffect() const;

@@ -80,15 +80,21 @@ QVariant DialogFolder(const platform::FileDialogRequest& dialog)
     return QString::fromStdString(dialog.InitialDir);
 }
 
-QRect WindowGeometry(const TForm1& form)
-{
-    // Not shown yet: the geometry read at start stays.
-    if (!form.isVisible())
-        return form.KeptPlacement.Geometry;
-    return form.isMaximized() || form.isFullScreen() ? form.normalGeometry() : form.geometry();
-}
+} // namespace
 
-const TSettingDef kSettings[] = {
+// The table names the window's members, so it is the window's own.
+struct TForm1::TSettingsTable {
+    static QRect WindowGeometry(const TForm1& form)
+    {
+        // Not shown yet: the geometry read at start stays.
+        if (!form.isVisible())
+            return form.KeptPlacement.Geometry;
+        return form.isMaximized() || form.isFullScreen() ? form.normalGeometry() : form.geometry();
+    }
+    static const TSettingDef Rows[];
+};
+
+const TSettingDef TForm1::TSettingsTable::Rows[] = {
     {"Rename/Mode", QStringLiteral("ArtistTitle"),
      [](const TForm1& f) -> QVariant {
          return f.TitleRb->isChecked() ? "Title" : f.TitArtRb->isChecked() ? "ArtistTitle" : "Pattern";
@@ -288,14 +294,13 @@ const TSettingDef kSettings[] = {
      }},
 };
 
-} // namespace
 
 void TForm1::ReadSettings()
 {
     if (!FSettings)
         return;
     const std::map<QString, QVariant> stored = FSettings->Read();
-    for (const TSettingDef& def : kSettings) {
+    for (const TSettingDef& def : TSettingsTable::Rows) {
         const auto found = stored.find(QString::fromLatin1(def.Key));
         if (found == stored.end() || !def.Set(*this, found->second))
             def.Set(*this, def.Default);
@@ -306,7 +311,7 @@ void TForm1::WatchSettings()
 {
     if (!FSettings)
         return;
-    for (const TSettingDef& def : kSettings)
+    for (const TSettingDef& def : TSettingsTable::Rows)
         if (def.Watch)
             def.Watch(*this, [this] { Guarded([this] { WriteSettings(); }); });
 }
@@ -316,7 +321,7 @@ void TForm1::WriteSettings()
     if (!FSettings)
         return;
     std::vector<std::pair<QString, QVariant>> values;
-    for (const TSettingDef& def : kSettings)
+    for (const TSettingDef& def : TSettingsTable::Rows)
         values.emplace_back(QString::fromLatin1(def.Key), def.Get(*this));
     FSettings->Write(values);
 }

@@ -254,7 +254,7 @@ TEST_F(PanelEndToEnd, TogglesFitTheInterfaceAndFrozenPeersNeverHoldTheWindow)
     QTimer::singleShot(0, [&] { handled = true; });
     QTest::qWait(1000);
     EXPECT_TRUE(handled) << "a posted event is handled while the peers are frozen";
-    EXPECT_GE(ticks, 1000 / TForm1::MeterTickMs / 2) << "a tick that waited 250 ms would allow 4";
+    EXPECT_GE(ticks, 1000 / TForm1Parts::MeterTickMs / 2) << "a tick that waited 250 ms would allow 4";
     EXPECT_GT(LabelMs(parts.Label4), frozenAt + 500) << "the position runs on";
     QTest::qWait(1800);
     const int standing = LabelMs(parts.Label4);

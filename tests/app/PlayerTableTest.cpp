@@ -310,7 +310,7 @@ TEST_F(PlayerTable, MpvTheUserStarted)
     QTest::qWait(1000);
     kill(pid, SIGCONT);
     EXPECT_TRUE(handled) << "a posted event is handled while the player is frozen";
-    EXPECT_GE(ticks, 1000 / TForm1::MeterTickMs / 2);
+    EXPECT_GE(ticks, 1000 / TForm1Parts::MeterTickMs / 2);
     EXPECT_TRUE(TForm1Parts(*form).ckOn->isChecked());
 
     // Unchecking "On", then "Quit": the user's mpv runs on.

@@ -283,7 +283,7 @@ void WinampPanelTest::onDisablesPlayAndTheTimerFollowsTheClicks()
     QVERIFY(!v->RxTimerList1Active());
     QVERIFY(v.Link->StartedPrograms.empty());
     QVERIFY(v->Remote->AmpFound());
-    QVERIFY(v->VuMeterTimer->interval() == TForm1::MeterTickMs && !v->VuMeterTimer->isSingleShot());
+    QVERIFY(v->VuMeterTimer->interval() == TForm1Parts::MeterTickMs && !v->VuMeterTimer->isSingleShot());
 }
 
 void WinampPanelTest::mixerFailuresAreShownOnEveryClick()
@@ -554,7 +554,7 @@ void WinampPanelTest::meterTickPaintsOnlyWhatChanged()
         w.Link->PositionReply = 1000;
         w.StartPlayer(true);
         w->ckOn->setFocus();
-        QTest::qWait(3 * TForm1::MeterTickMs); // the first values shown
+        QTest::qWait(3 * TForm1Parts::MeterTickMs); // the first values shown
         int ticks = 0;
         bool high = false;
         QObject::connect(w->VuMeterTimer, &QTimer::timeout, w.Form.get(), [&] {
@@ -562,7 +562,7 @@ void WinampPanelTest::meterTickPaintsOnlyWhatChanged()
             if (c.Changing) { // for the next tick
                 high = !high;
                 w.Peaks->Values = {high ? 18000 : 3600, high ? 3600 : 18000};
-                w.Link->PositionReply += TForm1::MeterTickMs;
+                w.Link->PositionReply += TForm1Parts::MeterTickMs;
             }
         });
         PaintCounter paints;
@@ -580,7 +580,7 @@ void WinampPanelTest::meterTickPaintsOnlyWhatChanged()
         // give or take the tick in flight), every second one the text.
         QVERIFY2(ledLeft >= ticks - 2 && ledLeft <= ticks + 1, qPrintable(counts));
         QVERIFY2(ledRight >= ticks - 2 && ledRight <= ticks + 1, qPrintable(counts));
-        QVERIFY2(label >= ticks / TForm1::PositionEveryTicks - 1 && label <= ticks / TForm1::PositionEveryTicks + 1,
+        QVERIFY2(label >= ticks / TForm1Parts::PositionEveryTicks - 1 && label <= ticks / TForm1Parts::PositionEveryTicks + 1,
                  qPrintable(counts));
     }
 }

@@ -4,7 +4,8 @@
 // as calls to them, the constants and types by their names. The window's
 // friend; it holds nothing of its own. Tests get one from WindowHarness
 // (w->TitleEdit); a benchmark or a test with a window of its own makes one
-// (TForm1Parts parts(form)).
+// (TForm1Parts parts(form)). It names what the tests use: a test that needs
+// another member adds it here, beside its kind.
 #pragma once
 
 #include "app/Unit1.h"
@@ -147,15 +148,27 @@ public:
     void AddBtnClick(QObject* Sender) { return Form.AddBtnClick(Sender); }
     void ScanDirClick(QObject* Sender) { return Form.ScanDirClick(Sender); }
     void CalculateBtnClick(QObject* Sender) { return Form.CalculateBtnClick(Sender); }
-    bool ListBox1DragOver(QObject* Sender, QObject* Source, int X, int Y) { return Form.ListBox1DragOver(Sender, Source, X, Y); }
-    void ListBox1DragDrop(QObject* Sender, QObject* Source, int X, int Y) { return Form.ListBox1DragDrop(Sender, Source, X, Y); }
+    bool ListBox1DragOver(QObject* Sender, QObject* Source, int X, int Y)
+    {
+        return Form.ListBox1DragOver(Sender, Source, X, Y);
+    }
+    void ListBox1DragDrop(QObject* Sender, QObject* Source, int X, int Y)
+    {
+        return Form.ListBox1DragDrop(Sender, Source, X, Y);
+    }
     void ListBox1Click(QObject* Sender) { return Form.ListBox1Click(Sender); }
     void RenameAllBtnClick(QObject* Sender) { return Form.RenameAllBtnClick(Sender); }
     void Build1Click(QObject* Sender) { return Form.Build1Click(Sender); }
     void Saveastext1Click(QObject* Sender) { return Form.Saveastext1Click(Sender); }
     void VuMeterTimerTimer(QObject* Sender) { return Form.VuMeterTimerTimer(Sender); }
-    void ListBox1DropFiles(QObject* Sender, const std::vector<std::string>& Paths, int X, int Y) { return Form.ListBox1DropFiles(Sender, Paths, X, Y); }
-    void HandOver1Open(THandOver* Sender, const std::vector<std::string>& Paths, const std::string& StartupId) { return Form.HandOver1Open(Sender, Paths, StartupId); }
+    void ListBox1DropFiles(QObject* Sender, const std::vector<std::string>& Paths, int X, int Y)
+    {
+        return Form.ListBox1DropFiles(Sender, Paths, X, Y);
+    }
+    void HandOver1Open(THandOver* Sender, const std::vector<std::string>& Paths, const std::string& StartupId)
+    {
+        return Form.HandOver1Open(Sender, Paths, StartupId);
+    }
     bool Inserting() const { return Form.Inserting(); }
     void SelectGenre(int position) { return Form.SelectGenre(position); }
     QString PatternInEffect() const { return Form.PatternInEffect(); }

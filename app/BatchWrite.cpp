@@ -1,8 +1,11 @@
 // "Write ID3 Tag" with several entries selected: the boxes edited since the
-// selection are written to every selected file by the session
-// (TSession::WriteTags), all files in one step, the files in groups synced
-// together. Every field not edited keeps its bytes. The files that could not
-// be written are reported together once all have been tried.
+// selection (the tag panel's and the "More Tags" panel's) are written to
+// every selected file by the session (TSession::WriteTags), all files in one
+// step, the files in groups synced together. Every field not edited keeps
+// its bytes. The files that could not be written are reported together once
+// all have been tried. The same run serves Number tracks and the tag
+// housekeeping of the Edit menu.
+#include "app/MoreTags.h"
 #include "app/Selection.h"
 
 #include "platform/Dialogs.h"
@@ -15,47 +18,87 @@ void TForm1::WriteSelectedTags()
     if (LongCommand.Running())
         return;
     const TTagBoxes edited = EditedTagBoxes();
-    if (!edited) {
+    const bool more = MoreTags && MoreTagsShown() && MoreTags->Edited();
+    if (!edited && !more) {
         CountLbl->setText(QStringLiteral("Nothing to write"));
         return;
     }
+    if (more) {
+        if (const std::string reason = MoreTags->CheckEdits(); !reason.empty()) {
+            platform::CurrentDialogs().MessageBox("Warning", reason, platform::TMsgDlgType::mtWarning, platform::mbOK);
+            return;
+        }
+    }
     const session::TTagEdits edits = TagEdits(edited);
-    const session::TEditOptions options = TagEditOptions();
+    const std::vector<std::string> paths = SelectedPaths();
+    const std::int64_t written = WriteEditsToFiles(
+        paths, "Write the changed fields to " + std::to_string(paths.size()) + " files?",
+        QStringLiteral("Write ID3 Tag (%1 files)").arg(paths.size()), QStringLiteral("Writing the changed fields:"),
+        "The changed fields",
+        [&](std::size_t, const std::string& path) {
+            session::TTagEdits each = edits;
+            if (more)
+                MoreTags->AddEditsFor(path, each);
+            return each;
+        },
+        TagEditOptions());
+    if (MoreTags && MoreTagsShown() && written >= 0)
+        MoreTags->Refresh(); // the panel shows what the files hold now
+}
 
-    const std::vector<int> rows = ListBox1->SelectedRows();
+std::vector<std::string> TForm1::SelectedPaths() const
+{
     std::vector<std::string> paths;
-    paths.reserve(rows.size());
-    for (int row : rows)
+    for (int row : ListBox1->SelectedRows())
         paths.push_back(ListBox1->Get(row));
-    if (platform::CurrentDialogs().MessageBox(
-            "Confirm", "Write the changed fields to " + std::to_string(paths.size()) + " files?",
-            platform::TMsgDlgType::mtConfirmation, platform::mbYes | platform::mbNo) != platform::mrYes)
-        return;
+    return paths;
+}
+
+std::int64_t TForm1::WriteEditsToFiles(const std::vector<std::string>& paths, const std::string& question,
+                                       const QString& caption, const QString& progress,
+                                       const std::string& notWritten, const TEditFor& editFor,
+                                       const session::TEditOptions& options)
+{
+    if (LongCommand.Running() || paths.empty())
+        return -1;
+    if (!question.empty() &&
+        platform::CurrentDialogs().MessageBox("Confirm", question, platform::TMsgDlgType::mtConfirmation,
+                                              platform::mbYes | platform::mbNo) != platform::mrYes)
+        return -1;
 
     // A long command: its progress in the count box, Esc or "Cancel" stop it
     // between two files (those written stay written).
-    TLongCommand::TRun run(LongCommand, QStringLiteral("Writing the changed fields:"));
+    TLongCommand::TRun run(LongCommand, progress);
     if (!run)
-        return;
-    const session::TSession::TWritten written = Session->WriteTags(
-        paths, edits, options, LongCommand, "Write ID3 Tag (" + std::to_string(paths.size()) + " files)");
-    if (written.Refused)
-        return;
+        return -1;
+    const session::TSession::TWritten result = Session->WriteTags(
+        paths,
+        [&](std::size_t i, const std::string& path) {
+            session::TSession::TFileEdit edit{editFor(i, path), options};
+            if (edit.Options.V2 == id3v2::TV2Action::Update && TMoreTags::HoldsV2Only(edit.Edits))
+                edit.Options.V2 = id3v2::TV2Action::Create;
+            return edit;
+        },
+        LongCommand, caption.toStdString());
+    if (result.Refused)
+        return -1;
     const auto count = static_cast<std::int64_t>(paths.size());
     // The count box says how many files took the fields, or where it stopped.
-    if (written.Done < count)
-        LongCommand.Finish(TLongCommand::StoppedText(written.Done, count));
-    else if (written.Written > 0)
-        LongCommand.Finish(QStringLiteral("Written to %1 files").arg(TLongCommand::Count(written.Written)));
-    const std::vector<std::string>& failures = written.Failures;
+    if (result.Done < count)
+        LongCommand.Finish(TLongCommand::StoppedText(result.Done, count));
+    else if (result.Written > 0)
+        LongCommand.Finish(QStringLiteral("Written to %1 files").arg(TLongCommand::Count(result.Written)));
+    const std::vector<std::string>& failures = result.Failures;
+    const std::int64_t written = result.Written;
     // The analyser follows its file, as after every write.
     if (!Analyser->FileName().empty())
         Analyser->ReadData();
     if (failures.empty())
-        return;
-    std::string text = failures.size() == 1 ? "The changed fields were not written to this file:"
-                                            : "The changed fields were not written to these files:";
+        return written;
+    std::string text = notWritten + (failures.size() == 1 ? " were not written to this file:"
+                                                          : " were not written to these files:");
     for (const std::string& failure : failures)
         text += "\n" + failure;
     platform::CurrentDialogs().MessageBox("Warning", text, platform::TMsgDlgType::mtWarning, platform::mbOK);
+    return written;
 }

@@ -3,6 +3,7 @@
 #include "session/TagSteps.h"
 #include "app/Unit1.h"
 
+#include "app/MoreTags.h"
 #include "app/Selection.h"
 
 #include "id3v1/Block.h"
@@ -185,6 +186,7 @@ void TForm1::ShowSelectedFile()
     TagKindLbl->setText(unread.empty() ? QStringLiteral("Tags: ") + TagKindText()
                                        : QStringLiteral("Tags: cannot be read (%1)").arg(ScreenText(unread)));
     Play->setEnabled(true);
+    FollowMoreTags();
     if (Selection->Show()) {
         FTagEdited = false;
         return; // several entries: Selection.cpp
@@ -261,6 +263,8 @@ session::TEditOptions TForm1::TagEditOptions() const
     session::TEditOptions options;
     options.V2 = AlsoWriteID3v2->isChecked() ? id3v2::TV2Action::Create : id3v2::TV2Action::Update;
     options.NewVersion = ID3v24->isChecked() ? 4 : 3;
+    options.AlsoV1 = AlsoWriteID3v1;
+    options.KeepModificationTime = KeepMTimes->isChecked();
     return options;
 }
 
@@ -282,6 +286,7 @@ void TForm1::EmptyTagPanel()
     FileFields = {};
     FileFieldsDiffer = 0;
     FTagEdited = false;
+    FollowMoreTags();
 }
 
 void TForm1::WriteIDClick(QObject*)
@@ -291,21 +296,33 @@ void TForm1::WriteIDClick(QObject*)
         return;
     }
     const TTagBoxes edited = EditedTagBoxes();
-    if (!edited) {
+    // The "More Tags" panel's edits go with the same write.
+    const bool more = MoreTags && MoreTagsShown() && MoreTags->Edited();
+    if (!edited && !more) {
         CountLbl->setText(QStringLiteral("Nothing to write"));
         return;
     }
-    const session::TTagEdits edits = TagEdits(edited);
+    if (more) {
+        if (const std::string reason = MoreTags->CheckEdits(); !reason.empty()) {
+            platform::CurrentDialogs().MessageBox("Warning", reason, platform::TMsgDlgType::mtWarning, platform::mbOK);
+            return;
+        }
+    }
+    session::TTagEdits edits = TagEdits(edited);
     if (platform::CurrentDialogs().MessageBox("Confirm", "Are you sure you want to write TAG to this file?",
                                              platform::TMsgDlgType::mtConfirmation,
                                              platform::mbYes | platform::mbNo) != platform::mrYes)
         return;
     // The file as it is now: a tag added or removed since the selection counts.
     const std::string path = Analyser->FileName();
+    if (more)
+        MoreTags->AddEditsFor(path, edits);
     session::TTagKeeper keeper(Session->History, "Write ID3 Tag");
     if (!keeper.Keep({path}))
         return;
-    const session::TEditOptions options = TagEditOptions();
+    session::TEditOptions options = TagEditOptions();
+    if (options.V2 == id3v2::TV2Action::Update && TMoreTags::HoldsV2Only(edits))
+        options.V2 = id3v2::TV2Action::Create; // the fields only an ID3v2 tag holds
     // A write of the ID3v1 block alone reports as the analyser's write does:
     // the file and the reason (a folder, a missing file, no permission).
     const bool v1Alone = !platform::FileExists(path) ||
@@ -327,6 +344,8 @@ void TForm1::WriteIDClick(QObject*)
     keeper.Written(path);
     FTagEdited = false;
     CountLbl->setText(QStringLiteral("Written"));
+    if (MoreTags && MoreTagsShown())
+        MoreTags->Refresh(); // the panel shows what the file holds now
 }
 
 void TForm1::ID3v1CharsetClick(QObject* Sender)

@@ -415,6 +415,9 @@ void TForm1::showEvent(QShowEvent* event)
             PlaceKeptGeometry();
         else
             Centre();
+        // "More Tags" kept shown: beside the window once it is placed.
+        if (MoreTags1->isChecked())
+            QTimer::singleShot(0, this, [this] { Guarded([this] { ShowMoreTags(true); }); });
     }
     QMainWindow::showEvent(event);
 }

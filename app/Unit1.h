@@ -25,6 +25,9 @@
 //   Unit1Settings.cpp   the settings kept between runs (a table)
 //   Unit1Keyboard.cpp   the Tab order, Delete in the list, Enter on buttons
 //   Unit1Resize.cpp     what each control does when the window is resized
+//   MoreTags.h/.cpp     the "More Tags" panel; MoreTagsRead.cpp what it reads,
+//                       MoreTagsWindow.cpp where it is shown
+//   Housekeeping.cpp    Number tracks, copies and conversions of the tags
 //   ListBox.h/.cpp      the file list's view over the session's list
 //   LongCommand.h/.cpp  the one long command at a time, its progress, cancel
 //   ElidedTexts.h/.cpp  texts cut with "…" and shown whole as tool tips
@@ -100,6 +103,7 @@ class QTimer;
 class QAbstractButton;
 
 class TLEDMeter;
+class TMoreTags;
 class TSecretPanel;
 class TSelectionView;
 class TqxURLLabel;
@@ -156,6 +160,7 @@ private:
     struct TMenuTable;
     struct TPlayerMenuTable;
     struct TSettingsTable;
+    struct THousekeepingRuns; // Housekeeping.cpp: the runs of its table
 
     // ---- Controls (names as in the layout, Unit1Layout.cpp) -------------
     QTabWidget* PageControl1 = nullptr;
@@ -523,6 +528,9 @@ private:
     // menu's ID3v2 options).
     session::TTagEdits TagEdits(TTagBoxes boxes) const;
     session::TEditOptions TagEditOptions() const;
+    // "Also write ID3v1 tags": a file with an ID3v2 tag and no ID3v1 block
+    // gets one with a write (off at first; kept in the settings).
+    bool AlsoWriteID3v1 = false;
     // The sample-rate box's text for a rate in hertz: "44.1 khz".
     static QString SampleRateText(std::int32_t rate);
 
@@ -554,6 +562,58 @@ private:
     static constexpr std::size_t KeepListPiece = 100000;
     // Saves the list now, whole, if it is kept (and waits for nothing).
     void KeepListNow();
+
+    // ---- The "More Tags" panel and tag housekeeping (MoreTags*.cpp, Housekeeping.cpp)
+    // The panel, made when first shown; it sits beside the tag panel (the
+    // window grows by its width) or, where the grown window would not fit
+    // its screen, in a tool window of its own beside the window.
+    TMoreTags* MoreTags = nullptr;
+    QAction* MoreTags1 = nullptr;     // check item "More Ta&gs": the panel shown
+    QAction* NumberTracks1 = nullptr;
+    QAction* CopyV1ToV2 = nullptr;
+    QAction* CopyV2ToV1 = nullptr;
+    QAction* ConvertTo23 = nullptr;
+    QAction* ConvertTo24 = nullptr;
+    QAction* RemoveID3v1 = nullptr;
+    QAction* RemoveID3v2 = nullptr;
+    QAction* AlsoWriteID3v1Item = nullptr; // "Also write ID3v1 tags" (AlsoWriteID3v1)
+    QAction* KeepMTimes = nullptr;         // "Keep modification times"
+    // Whether the panel is shown, and where: docked beside the tag panel
+    // or in its tool window.
+    bool MoreTagsShown() const;
+    bool MoreTagsDocked() const;
+    // The width the window grew by for the docked panel (0: none).
+    int MoreTagsDockedWidth() const { return FMoreTagsDockedWidth; }
+    // Shows or hides the panel (the menu item follows).
+    void ShowMoreTags(bool shown);
+public:
+    // The screen area the panel's placement is fitted to (tests set it).
+    static std::function<QRect(const QWidget&)> MoreTagsScreenHook;
+
+private:
+    void MoreTags1Click(QObject* Sender);
+    void NumberTracks1Click(QObject* Sender);
+    void CopyV1ToV2Click(QObject* Sender);
+    void CopyV2ToV1Click(QObject* Sender);
+    void ConvertTo23Click(QObject* Sender);
+    void ConvertTo24Click(QObject* Sender);
+    void RemoveID3v1Click(QObject* Sender);
+    void RemoveID3v2Click(QObject* Sender);
+    void AlsoWriteID3v1Click(QObject* Sender);
+    // The panel follows the selection (called with each selection).
+    void FollowMoreTags();
+    // Writes an edit to each file of `paths` as one command: one question
+    // (none when `question` is empty), one undo step named `caption`, the
+    // long command's progress and cancel, the files not written reported
+    // together under `notWritten` ("The changed fields"). `editFor` gives
+    // the edit of the index-th file; `options` says how it is written.
+    // Returns the number of files written, -1 when nothing was begun.
+    using TEditFor = std::function<session::TTagEdits(std::size_t index, const std::string& path)>;
+    std::int64_t WriteEditsToFiles(const std::vector<std::string>& paths, const std::string& question,
+                                   const QString& caption, const QString& progress, const std::string& notWritten,
+                                   const TEditFor& editFor, const session::TEditOptions& options);
+    // The selected entries' paths, in the list's order.
+    std::vector<std::string> SelectedPaths() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -692,6 +752,8 @@ private:
     };
     std::vector<TAnchoredControl> FAnchored;
     QSize FDesignClient;
+    int FMoreTagsDockedWidth = 0;
+    void PlaceMoreTags(); // the docked panel at the client area's right edge
 };
 
 #include "session/Shuffle.h"

@@ -89,8 +89,10 @@ void TForm1::KeepDesignLayout()
 void TForm1::FollowClientSize()
 {
     const QSize now = centralWidget()->size();
-    const int dx = std::max(0, now.width() - FDesignClient.width());
+    // The "More Tags" panel docked at the right takes its width first.
+    const int dx = std::max(0, now.width() - FMoreTagsDockedWidth - FDesignClient.width());
     const int dy = std::max(0, now.height() - FDesignClient.height());
     for (const TAnchoredControl& a : FAnchored)
         a.Control->setGeometry(Anchored(a.Design, a.Anchor, dx, dy));
+    PlaceMoreTags();
 }

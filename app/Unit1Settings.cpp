@@ -89,7 +89,10 @@ struct TForm1::TSettingsTable {
         // Not shown yet: the geometry read at start stays.
         if (!form.isVisible())
             return form.KeptPlacement.Geometry;
-        return form.isMaximized() || form.isFullScreen() ? form.normalGeometry() : form.geometry();
+        QRect geometry = form.isMaximized() || form.isFullScreen() ? form.normalGeometry() : form.geometry();
+        // Without the "More Tags" panel beside it: the next start grows it again.
+        geometry.setWidth(geometry.width() - form.MoreTagsDockedWidth());
+        return geometry;
     }
     static const TSettingDef Rows[];
 };
@@ -236,6 +239,42 @@ const TSettingDef TForm1::TSettingsTable::Rows[] = {
      },
      [](TForm1& f, const std::function<void()>& changed) {
          QObject::connect(f.AlsoWriteID3v2, &QAction::triggered, &f, changed);
+     }},
+    {"Tags/AlsoWriteID3v1", false,
+     [](const TForm1& f) -> QVariant { return f.AlsoWriteID3v1; },
+     [](TForm1& f, const QVariant& v) {
+         if (!AsBool(v, f.AlsoWriteID3v1))
+             return false;
+         f.AlsoWriteID3v1Item->setChecked(f.AlsoWriteID3v1);
+         return true;
+     },
+     [](TForm1& f, const std::function<void()>& changed) {
+         QObject::connect(f.AlsoWriteID3v1Item, &QAction::triggered, &f, changed);
+     }},
+    {"Tags/KeepModificationTimes", false,
+     [](const TForm1& f) -> QVariant { return f.KeepMTimes->isChecked(); },
+     [](TForm1& f, const QVariant& v) {
+         bool checked = false;
+         if (!AsBool(v, checked))
+             return false;
+         f.KeepMTimes->setChecked(checked);
+         return true;
+     },
+     [](TForm1& f, const std::function<void()>& changed) {
+         QObject::connect(f.KeepMTimes, &QAction::triggered, &f, changed);
+     }},
+    {"Window/MoreTags", false,
+     [](const TForm1& f) -> QVariant { return f.MoreTagsShown(); },
+     [](TForm1& f, const QVariant& v) {
+         bool shown = false;
+         if (!AsBool(v, shown))
+             return false;
+         // Shown once the window is (its first showing places it).
+         f.MoreTags1->setChecked(shown);
+         return true;
+     },
+     [](TForm1& f, const std::function<void()>& changed) {
+         QObject::connect(f.MoreTags1, &QAction::triggered, &f, changed);
      }},
     {"Playlist/KeepList", true,
      [](const TForm1& f) -> QVariant { return f.KeepList1->isChecked(); },

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace id3v2 {
 
@@ -19,6 +20,18 @@ bool IsFieldFrame(std::string_view id);
 // frames the fields are read from are loaded; with `listOthers` the other
 // frames of the fields are listed, so a write can replace them.
 FrameUseFn FieldFrames(bool listOthers);
+
+// What a write takes of the frames: FieldFrames(true), and the frames of the
+// request's Frames, its pictures, or (to convert it) every frame loaded.
+FrameUseFn FramesForWrite(const TTagWrite& request);
+
+// Every frame of a tag read with all frames loaded, as a listing shows it,
+// and its pictures.
+std::vector<TFrameEntry> DescribeFrames(const TRawTag& tag);
+std::vector<TPicture> PicturesOf(const TRawTag& tag);
+// The IDs of the frames a conversion of the tag (read with its image kept)
+// to `version` drops.
+std::vector<std::string> DroppedByConversion(const TRawTag& tag, int version);
 
 // The fields of a tag read with FieldFrames; Damage says what could not be
 // read (the walk's damage, or a bound a frame passed).

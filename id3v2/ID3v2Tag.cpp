@@ -18,6 +18,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -157,11 +158,11 @@ std::string WriteV1InPlace(const platform::TReplaceTarget& file, const TTagWrite
 
 // What a write reads of the old tag: the field frames (every frame of a 2.2
 // tag, which is converted) and the tag's bytes.
-TRawTag ReadForWrite(const ReadAtFn& read, std::int64_t size)
+TRawTag ReadForWrite(const ReadAtFn& read, std::int64_t size, const TTagWrite& request)
 {
-    const FrameUseFn fields = FieldFrames(true);
+    const FrameUseFn frames = FramesForWrite(request);
     return ReadRawTag(
-        read, size, [&](const TFrameHead& f) { return f.Version == 2 ? TFrameUse::Load : fields(f); }, {.KeepImage = true});
+        read, size, [&](const TFrameHead& f) { return f.Version == 2 ? TFrameUse::Load : frames(f); }, {.KeepImage = true});
 }
 
 } // namespace
@@ -219,6 +220,50 @@ std::string ReadID3v2(const std::string& path, const TReadAt& readAt, std::int64
         return path + ": " + e.what();
     }
     return {};
+}
+
+namespace {
+
+// The file's tag with every frame loaded, for `use`; an error text or empty.
+std::string ReadWholeTag(const std::string& path, const std::function<void(const TRawTag&)>& use)
+{
+    TReadFile file;
+    if (std::string e = Open(path, file); !e.empty())
+        return path + ": " + e;
+    try {
+        const TRawTag tag = ReadRawTag(Reader(file.Fd), file.Facts.st_size,
+                                       [](const TFrameHead&) { return TFrameUse::Load; }, {.KeepImage = true});
+        if (!tag.Damage.empty())
+            return path + ": " + tag.Damage;
+        use(tag);
+    } catch (const std::exception& e) {
+        return path + ": " + e.what();
+    }
+    return {};
+}
+
+} // namespace
+
+std::string ListFrames(const std::string& path, int& version, std::vector<TFrameEntry>& frames)
+{
+    version = 0;
+    frames.clear();
+    return ReadWholeTag(path, [&](const TRawTag& tag) {
+        version = tag.Version;
+        frames = DescribeFrames(tag);
+    });
+}
+
+std::string ConversionDrops(const std::string& path, int version, std::vector<std::string>& ids)
+{
+    ids.clear();
+    return ReadWholeTag(path, [&](const TRawTag& tag) { ids = DroppedByConversion(tag, version); });
+}
+
+std::string ReadPictures(const std::string& path, std::vector<TPicture>& pictures)
+{
+    pictures.clear();
+    return ReadWholeTag(path, [&](const TRawTag& tag) { pictures = PicturesOf(tag); });
 }
 
 std::optional<platform::rollback::TRange> Changed(std::string_view before, std::string_view after, std::int64_t offset)
@@ -358,7 +403,7 @@ TWritePlan PlanWrite(const std::string& path, const TTagWrite& request)
     bool hasV1 = false;
     std::optional<std::string> newTag;
     try {
-        old = ReadForWrite(read, size);
+        old = ReadForWrite(read, size, request);
         if (!old.Damage.empty())
             return finished("not written: " + old.Damage);
         hasV1 = size - kV1Size >= std::max<std::int64_t>(old.End, 1) && read(oldV1, kV1Size, size - kV1Size) == kV1Size

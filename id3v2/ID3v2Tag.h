@@ -3,8 +3,9 @@
 //
 // Reading takes title (TIT2), artist (TPE1), album (TALB), year (TDRC, or
 // TYER), comment (the first COMM with an empty description, else the first
-// COMM), track (TRCK) and genre (TCON, "(n)" and plain number references
-// named through the genre table). Texts are UTF-8.
+// COMM), track (TRCK), genre (TCON, "(n)" and plain number references
+// named through the genre table), album artist (TPE2), composer (TCOM), disc
+// (TPOS) and lyrics (the first USLT). Texts are UTF-8.
 //
 // Writing sets those frames and keeps every other frame byte for byte. A
 // 2.3 or 2.4 tag keeps its version; a 2.2 tag is written as 2.3 (its frames
@@ -41,6 +42,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace id3v2 {
 
@@ -54,6 +57,10 @@ struct TID3v2Tag {
     std::string Comment;
     std::string Track;   // as stored: "3" or "3/12"
     std::string Genre;   // names; several joined with " / "
+    std::string AlbumArtist; // TPE2
+    std::string Composer;    // TCOM
+    std::string Disc;        // TPOS as stored: "1" or "1/2"
+    std::string Lyrics;      // the first USLT
     // Why the tag could not be read whole, empty when it could: it claims
     // more bytes than the file has, its frames cannot be followed to their
     // end, a frame inflates past its bound or chapters nest too deep. The
@@ -84,6 +91,14 @@ enum class TV2Action {
     Remove, // take the ID3v2 tag away
 };
 
+// A picture of an APIC frame.
+struct TPicture {
+    int Type = 3;            // 3: the front cover (ID3v2's picture types 0 to 20)
+    std::string Mime;        // "image/jpeg", "image/png"
+    std::string Description;
+    std::string Data;
+};
+
 enum class TV1Action {
     Keep,   // leave the ID3v1 block (or its absence) as it is
     Set,    // the file ends with V1Block: it replaces an existing block or is appended
@@ -96,6 +111,26 @@ struct TTagWrite {
     // Frames to set, UTF-8. Not given: the frame stays as it is; an empty
     // text removes the frame.
     std::optional<std::string> Title, Artist, Album, Year, Comment, Track, Genre;
+    std::optional<std::string> AlbumArtist, Composer, Disc;
+    // The first USLT frame (its language and description kept; the others
+    // stay as they are).
+    std::optional<std::string> Lyrics;
+    // Any text frame by its ID ("TCOP"), or a TXXX frame by its description
+    // ("TXXX:replaygain_track_gain"): the frames of that ID (that TXXX) give
+    // way to one holding the text, in the place of the first; an empty text
+    // removes them.
+    std::vector<std::pair<std::string, std::string>> Frames;
+    // Every APIC frame goes; then Picture, if given, is added.
+    bool RemovePictures = false;
+    // Replaces the first picture of its type (keeping that one's description
+    // when it has none of its own), or is added when there is none; no other
+    // picture is touched.
+    std::optional<TPicture> Picture;
+    // 3 or 4 (0: as it is): the tag is written in that version. Frames that
+    // version cannot hold are dropped only with DropFrames; otherwise the
+    // write is refused, naming them.
+    int ConvertTo = 0;
+    bool DropFrames = false;
     TV1Action V1 = TV1Action::Keep;
     std::array<unsigned char, id3v1::BlockSize> V1Block{}; // for Set: a block beginning with "TAG"
 };
@@ -127,6 +162,25 @@ std::int64_t TagBytesSize(const std::string& path);
 // an ID3v1 change alone: in place). Returns an empty text or a message
 // naming the file and the reason; then the file is unchanged.
 std::string RestoreTagBytes(const std::string& path, const TTagBytes& tags);
+
+// One frame of a tag as a listing shows it.
+struct TFrameEntry {
+    std::string Id;          // "TIT2", "TXXX", ...
+    std::string Description; // of TXXX, COMM, USLT, APIC, WXXX; else empty
+    std::string Value;       // UTF-8 text (a URL for W frames), empty for binary frames
+    std::int64_t Binary = -1; // the bytes of a binary frame (a picture's data); -1 for text
+};
+
+// Every frame of the file's ID3v2 tag, in order (`version` 0 and none when it
+// has no tag): an empty text, or a message naming the file and the reason.
+std::string ListFrames(const std::string& path, int& version, std::vector<TFrameEntry>& frames);
+
+// The IDs of the frames of the file's ID3v2 tag that a conversion to
+// `version` (3 or 4) would drop, for a question before the write.
+std::string ConversionDrops(const std::string& path, int version, std::vector<std::string>& ids);
+
+// The pictures of the file's ID3v2 tag, in order.
+std::string ReadPictures(const std::string& path, std::vector<TPicture>& pictures);
 
 // The genre table: a name for 0..114 (the ID3v1 table) and the further
 // numbers of the ID3v1 extensions, empty for a number without a name.

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -50,6 +51,14 @@ constexpr int ResultErrno(std::int32_t result) { return result == ENoSuchFile ? 
 // The ID3v1 block: the last 128 bytes of a file, beginning with "TAG".
 constexpr std::size_t TagSize = id3v1::BlockSize;
 
+// A file's tags as a caller merged them (ID3v2 first, then ID3v1; UTF-8),
+// for the template's tag items. A field it lacks leaves the item to the
+// record's ID3v1 field (texts), or gives 0 (numbers).
+struct TMergedTags {
+    std::optional<std::string> Title, Artist, Album, Year, Comment, Genre, AlbumArtist, Composer;
+    std::optional<std::uint32_t> Track, TrackTotal, Disc, DiscTotal;
+};
+
 class TMPEGAudio {
 public:
     TMPEGAudio() = default; // every field zero or empty, not the ResetData defaults
@@ -66,6 +75,10 @@ public:
     // record (names, tag texts, numbers) through it before the layout; the
     // template's own characters (%NL%, %TB%, %65%, ...) never. None at creation.
     std::function<std::string(std::string_view)> InsertedTextFilter;
+    // The file's merged tags, set by a caller after a load (the analyser
+    // reads ID3v1 alone and never sets them); none: the tag items read the
+    // record's ID3v1 fields.
+    std::optional<TMergedTags> Merged;
     // Reads the bytes of the file being loaded: up to `count` at `offset`,
     // fewer at its end; returns how many. Raises platform::EInOutError.
     using TReadAt = std::function<std::size_t(void* buffer, std::size_t count, std::int64_t offset)>;

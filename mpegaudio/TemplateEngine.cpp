@@ -29,6 +29,7 @@ enum class Key {
     FileTime, LengthComma, LengthKB, LengthKBComma, LengthMB, Version, Layer, LayerNr, SampleRate,
     SampleRateKB, ErrorProt, ErrorProtStar, Copyright, CopyrightStar, Original, OriginalStar, Mode,
     Stereo, BitRate, VBR, FrameLength, SelectedNr, Selected, SelectedStar, Valid, ValidStar,
+    TrackTotal, Disc, DiscTotal, AlbumArtist, Composer,
 };
 
 struct Keyword {
@@ -54,6 +55,11 @@ const Keyword kKeywords[] = {
     {"GENRE", "G", Key::Genre, 25, 'L'},
     {"GENRENR", "GNR", Key::GenreNr, 3, 'R'},
     {"TRACK", "TR", Key::Track, 3, 'R'},
+    {"TRACKTOTAL", "TT", Key::TrackTotal, 3, 'R'},
+    {"DISC", "DN", Key::Disc, 3, 'R'},
+    {"DISCTOTAL", "DT", Key::DiscTotal, 3, 'R'},
+    {"ALBUMARTIST", "AA", Key::AlbumArtist, 30, 'L'},
+    {"COMPOSER", "CMP", Key::Composer, 30, 'L'},
     {"DURATION", "D", Key::Duration, 4, 'R'},
     {"DURATIONCOMMA", "DC", Key::DurationComma, 5, 'R'},
     {"DURATIONFORM", "DF", Key::DurationForm, 5, 'R'},
@@ -368,14 +374,19 @@ std::string TMPEGAudio::ItemText(const TTextTemplate::Item& item) const
     case Key::FileName: value = platform::ExtractFileName(Info.FileName); break;
     case Key::FilePath: value = platform::ExtractFilePath(Info.FileName); break;
     case Key::VolumeLabel: value = platform::ExtractFileName(Info.VolumeLabel); break;
-    case Key::Title: value = TagText(Info.Title); break;
-    case Key::Artist: value = TagText(Info.Artist); break;
-    case Key::Album: value = TagText(Info.Album); break;
-    case Key::Year: value = TagText(Info.Year); break;
-    case Key::Comment: value = TagText(Info.Comment); break;
-    case Key::Genre: value = GenreText(); break;
+    case Key::Title: value = Merged && Merged->Title ? TidyField(*Merged->Title, false) : TagText(Info.Title); break;
+    case Key::Artist: value = Merged && Merged->Artist ? TidyField(*Merged->Artist, false) : TagText(Info.Artist); break;
+    case Key::Album: value = Merged && Merged->Album ? TidyField(*Merged->Album, false) : TagText(Info.Album); break;
+    case Key::Year: value = Merged && Merged->Year ? TidyField(*Merged->Year, false) : TagText(Info.Year); break;
+    case Key::Comment: value = Merged && Merged->Comment ? TidyField(*Merged->Comment, false) : TagText(Info.Comment); break;
+    case Key::Genre: value = Merged && Merged->Genre ? TidyField(*Merged->Genre, false) : GenreText(); break;
     case Key::GenreNr: value = Decimal(Info.Genre); break;
-    case Key::Track: value = Decimal(Info.Track); break;
+    case Key::Track: value = Merged && Merged->Track ? Decimal(*Merged->Track) : Decimal(Info.Track); break;
+    case Key::TrackTotal: value = Decimal(Merged ? Merged->TrackTotal.value_or(0) : 0); break;
+    case Key::Disc: value = Decimal(Merged ? Merged->Disc.value_or(0) : 0); break;
+    case Key::DiscTotal: value = Decimal(Merged ? Merged->DiscTotal.value_or(0) : 0); break;
+    case Key::AlbumArtist: value = Merged && Merged->AlbumArtist ? TidyField(*Merged->AlbumArtist, false) : ""; break;
+    case Key::Composer: value = Merged && Merged->Composer ? TidyField(*Merged->Composer, false) : ""; break;
     case Key::Duration: value = Decimal(Info.Duration); break;
     case Key::DurationComma: value = Thousands(Info.Duration); break;
     case Key::DurationForm:

@@ -58,4 +58,9 @@ void ShowErrorBox(std::string_view text)
     CurrentDialogs().MessageBox("", text, TMsgDlgType::mtError, mbOK);
 }
 
+bool Dialogs::AskNumberTracks(NumberTracksRequest&)
+{
+    return false;
+}
+
 } // namespace platform

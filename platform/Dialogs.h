@@ -37,6 +37,14 @@ struct FileDialogRequest {
     std::string InitialDir;
 };
 
+// Numbering the tracks of a selection: the first number and whether the
+// total (the number of files) is set too.
+struct NumberTracksRequest {
+    int Files = 0;       // in: how many files are numbered
+    int First = 1;       // in: offered; out: chosen
+    bool SetTotal = true;
+};
+
 // A table the user checks before a change is made (the preview of a
 // rename): every row with its texts; a marked row is left out, with the
 // reason in its last column.
@@ -77,6 +85,9 @@ public:
     // True with folder set when the user chose a folder; the dialog starts
     // in the folder given when that is an existing folder.
     virtual bool ChooseFolder(std::string_view prompt, std::string& folder) = 0;
+    // Asks for the first track number; true when the user goes ahead.
+    // Without a dialog of its own, a seam answers no: nothing changes.
+    virtual bool AskNumberTracks(NumberTracksRequest& request);
     // Shows the table; true when the user goes ahead. Without a table of
     // its own, a seam answers no: nothing changes.
     virtual bool ConfirmPreview(const PreviewRequest& request);

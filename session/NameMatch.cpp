@@ -3,6 +3,8 @@
 #include "platform/Path.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <unordered_set>
 
 namespace session {
 
@@ -33,12 +35,27 @@ bool IsContinuation(char c)
 }
 
 // Finds the ways the parts match the components; stops counting at two.
+// A place (part, piece, position) that led to no match is remembered, so
+// adjacent items cost pieces × length² at most, not length^items. Where an
+// item is written twice the rest of a match depends on what the first one
+// bound, so nothing is remembered and the search has a bound on its steps.
 class TMatcher {
 public:
     TMatcher(const TPattern& pattern, std::vector<std::string_view> components)
         : FPattern(pattern), FComponents(std::move(components))
     {
+        std::vector<std::string_view> seen;
+        for (const auto& part : FPattern.Parts)
+            for (const TPatternPiece& piece : part)
+                if (piece.IsItem) {
+                    if (std::find(seen.begin(), seen.end(), piece.Item.Keyword) != seen.end())
+                        FRepeats = true;
+                    seen.push_back(piece.Item.Keyword);
+                }
     }
+
+    // Whether the search gave up at its bound (only with an item written twice).
+    bool TooLong() const { return FSteps > kMaxSteps; }
 
     // The number of ways (0, 1 or 2 meaning "more than one"); the first
     // way's bindings are kept.
@@ -64,8 +81,19 @@ private:
 
     void Piece(std::size_t part, std::size_t piece, std::size_t pos)
     {
-        if (FWays >= 2)
+        if (FWays >= 2 || ++FSteps > kMaxSteps)
             return;
+        const std::uint64_t place = (static_cast<std::uint64_t>(part) << 48) | (static_cast<std::uint64_t>(piece) << 32) | pos;
+        if (!FRepeats && FDead.count(place))
+            return;
+        const int before = FWays;
+        Step(part, piece, pos);
+        if (!FRepeats && FWays == before)
+            FDead.insert(place);
+    }
+
+    void Step(std::size_t part, std::size_t piece, std::size_t pos)
+    {
         const auto& pieces = FPattern.Parts[part];
         const std::string_view text = FComponents[part];
         if (piece == pieces.size()) {
@@ -98,9 +126,14 @@ private:
         }
     }
 
+    static constexpr std::uint64_t kMaxSteps = 2'000'000;
+
     const TPattern& FPattern;
     std::vector<std::string_view> FComponents;
     std::vector<std::pair<std::string, std::string>> FBound, FFound;
+    std::unordered_set<std::uint64_t> FDead;
+    bool FRepeats = false;
+    std::uint64_t FSteps = 0;
     int FWays = 0;
 };
 
@@ -143,6 +176,10 @@ TNameMatch MatchName(const TPattern& pattern, const std::string& path)
     std::reverse(components.begin(), components.end());
     TMatcher matcher(pattern, components);
     const int ways = matcher.Run();
+    if (matcher.TooLong()) {
+        match.Reason = "the pattern takes too long to match this name";
+        return match;
+    }
     if (ways == 0) {
         match.Reason = "the name does not match the pattern";
         return match;

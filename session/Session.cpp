@@ -177,8 +177,8 @@ TSession::TRenamed TSession::RenamePlanned(const TPlan& plan, TJob& job, const s
     return result;
 }
 
-TSession::TWritten TSession::WriteTags(const std::vector<std::string>& paths, const TTagEdits& edits,
-                                      const TEditOptions& options, TJob& job, const std::string& caption)
+TSession::TWritten TSession::WriteTags(const std::vector<std::string>& paths, const TEditOf& editOf, TJob& job,
+                                      const std::string& caption)
 {
     TWritten result;
     TTagKeeper keeper(History, caption);
@@ -187,20 +187,27 @@ TSession::TWritten TSession::WriteTags(const std::vector<std::string>& paths, co
         return result;
     }
     const auto count = static_cast<std::int64_t>(paths.size());
-    // The files are written in groups synced together (id3v2/WriteGroup.h);
-    // a group's files are reported when it is done.
-    id3v2::TWriteGroup group([&](const std::string& path, const std::string& error) {
+    const auto written = [&](const std::string& path, const std::string& error) {
         if (!error.empty()) {
             result.Failures.push_back(error);
         } else {
             keeper.Written(path);
             ++result.Written;
         }
-    });
-    for (; result.Done < count && job.Step(result.Done, count); ++result.Done)
-        if (std::string error = WriteTagEdit(paths[static_cast<std::size_t>(result.Done)], edits, options, group);
-            !error.empty())
+    };
+    // The files are written in groups synced together (id3v2/WriteGroup.h);
+    // a group's files are reported when it is done.
+    id3v2::TWriteGroup group(written);
+    for (; result.Done < count && job.Step(result.Done, count); ++result.Done) {
+        const std::string& path = paths[static_cast<std::size_t>(result.Done)];
+        const TFileEdit edit = editOf(static_cast<std::size_t>(result.Done), path);
+        if (edit.Options.KeepModificationTime) {
+            // A group does not give back modification times: this file alone.
+            written(path, WriteTagEdit(path, edit.Edits, edit.Options));
+        } else if (std::string error = WriteTagEdit(path, edit.Edits, edit.Options, group); !error.empty()) {
             result.Failures.push_back(std::move(error));
+        }
+    }
     group.Finish();
     return result;
 }

@@ -85,12 +85,19 @@ public:
         std::int64_t Written = 0;          // files that took the edit
         bool Refused = false;              // the old tags were too large to keep and the user said no
     };
-    // Writes `edits` to each file of `paths` in turn (session/TagEdit.h),
-    // the files in groups synced together; each file's other fields keep
+    // What one file of a write to several files takes, and how.
+    struct TFileEdit {
+        TTagEdits Edits;
+        TEditOptions Options;
+    };
+    using TEditOf = std::function<TFileEdit(std::size_t index, const std::string& path)>;
+    // Writes to each file of `paths` in turn the edit `editOf` gives for it
+    // (session/TagEdit.h), the files in groups synced together (one that
+    // keeps its modification time alone); each file's other fields keep
     // their bytes. The job's Step runs before each file and may stop the
     // command there (the files written stay written). One step, `caption`.
-    TWritten WriteTags(const std::vector<std::string>& paths, const TTagEdits& edits, const TEditOptions& options,
-                       TJob& job, const std::string& caption);
+    TWritten WriteTags(const std::vector<std::string>& paths, const TEditOf& editOf, TJob& job,
+                       const std::string& caption);
 
     // ---- Undo and redo -------------------------------------------------------
     TOutcome Undo() { return History.Undo(); }

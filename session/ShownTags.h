@@ -12,6 +12,7 @@
 
 namespace mpegaudio {
 struct TMPEGInfo;
+struct TMergedTags;
 }
 namespace mp3tag {
 class TMP3Tag;
@@ -35,6 +36,11 @@ struct TShownTags {
 // From the analyser's record (its ID3v1 fields, placeholders when it read
 // no block) and the file's ID3v2 tag.
 TShownTags ShownTags(const mpegaudio::TMPEGInfo& info, const id3v2::TID3v2Tag& v2);
+
+// The merged tags as the analyser's template items take them: every field
+// the shown tags hold as a value (none for a placeholder), the ID3v2 tag's
+// genre, album artist, composer, track and disc numbers and totals.
+mpegaudio::TMergedTags MergedTags(const mpegaudio::TMPEGInfo& info, const id3v2::TID3v2Tag& v2);
 
 // From the tag component's fields (placeholders when it found no tag) and
 // the file's ID3v2 tag; the genre byte is `genre`.

@@ -3,6 +3,8 @@
 #include "id3v1/Codec.h"
 #include "id3v1/Genres.h"
 #include "platform/Charset.h"
+#include "platform/Errors.h"
+#include "platform/FileTimes.h"
 #include "session/NumberPair.h"
 
 #include <cstring>
@@ -39,9 +41,30 @@ std::string RawText(const id3v1::TBlock& block, std::size_t offset, std::size_t 
     return std::string(id3v1::RawField(block.data(), offset, size));
 }
 
+// The ID3v2 tag's fields put into `fields`: all of them, or (`held`) only
+// those the tag holds.
+void PutV2Fields(id3v1::TFields& fields, const id3v2::TID3v2Tag& v2, bool held)
+{
+    using namespace id3v1;
+    auto put = [held](std::string& field, const std::string& value, std::size_t size) {
+        if (!held || !value.empty())
+            field = EncodeText(value, size);
+    };
+    put(fields.Title, v2.Title, TextSize);
+    put(fields.Artist, v2.Artist, TextSize);
+    put(fields.Album, v2.Album, TextSize);
+    put(fields.Year, v2.Year, YearSize);
+    if (!held || V1TrackOf(v2.Track) != 0)
+        fields.Track = V1TrackOf(v2.Track);
+    put(fields.Comment, v2.Comment, CommentLimit(fields.Track));
+    if (const int genre = GenreNumber(v2.Genre); genre >= 0)
+        fields.Genre = static_cast<unsigned char>(genre);
+}
+
 // The fields a new or rewritten block starts from: the file's own block
-// byte for byte, or the fields of its ID3v2 tag, or nothing.
-id3v1::TFields StartingFields(const TPresentTags& present)
+// byte for byte, or the fields of its ID3v2 tag, or nothing; a copy of the
+// ID3v2 tag puts every field it holds over them.
+id3v1::TFields StartingFields(const TPresentTags& present, TCopy copy)
 {
     using namespace id3v1;
     TFields fields;
@@ -50,16 +73,10 @@ id3v1::TFields StartingFields(const TPresentTags& present)
         fields = {RawText(b, TitleOffset, TextSize), RawText(b, ArtistOffset, TextSize),
                   RawText(b, AlbumOffset, TextSize), RawText(b, YearOffset, YearSize),
                   RawText(b, CommentOffset, CommentSize), TrackOf(b), b[GenreOffset]};
+        if (copy == TCopy::V2ToV1 && present.V2.Version != 0)
+            PutV2Fields(fields, present.V2, true);
     } else if (present.V2.Version != 0) {
-        const id3v2::TID3v2Tag& v2 = present.V2;
-        fields.Title = EncodeText(v2.Title, TextSize);
-        fields.Artist = EncodeText(v2.Artist, TextSize);
-        fields.Album = EncodeText(v2.Album, TextSize);
-        fields.Year = EncodeText(v2.Year, YearSize);
-        fields.Track = V1TrackOf(v2.Track);
-        fields.Comment = EncodeText(v2.Comment, CommentLimit(fields.Track));
-        if (const int genre = GenreNumber(v2.Genre); genre >= 0)
-            fields.Genre = static_cast<unsigned char>(genre);
+        PutV2Fields(fields, present.V2, false);
     }
     return fields;
 }
@@ -67,7 +84,8 @@ id3v1::TFields StartingFields(const TPresentTags& present)
 id3v1::TBlock NewBlock(const TPresentTags& present, const TTagEdits& edits)
 {
     using namespace id3v1;
-    TFields fields = StartingFields(present);
+    const bool copied = edits.Copy == TCopy::V2ToV1 && present.V1 && present.V2.Version != 0;
+    TFields fields = StartingFields(present, edits.Copy);
     auto put = [](std::string& field, const TFieldEdit& edit, std::size_t size) {
         if (edit.Changed())
             field = EncodeText(edit.Text(), size);
@@ -93,13 +111,14 @@ id3v1::TBlock NewBlock(const TPresentTags& present, const TTagEdits& edits)
     TBlock block = Encode(fields);
     // Comment and track both as they were: the block keeps bytes 97 to 126
     // as stored (an ID3v1.0 comment of 30 characters stays whole).
-    if (present.V1 && !edits.Comment.Changed() && !edits.Track.Changed())
+    if (present.V1 && !edits.Comment.Changed() && !edits.Track.Changed() && !copied)
         std::memcpy(block.data() + CommentOffset, present.V1->data() + CommentOffset, CommentSize);
     return block;
 }
 
-// A new ID3v2 tag starts from what the ID3v1 block holds: each frame the
-// edit leaves unchanged takes the block's field, when it has one.
+// A new ID3v2 tag (or a copy of the block) starts from what the ID3v1
+// block holds: each frame the edit leaves unchanged takes the block's field,
+// when it has one.
 void FillFromV1(id3v2::TTagWrite& w, const id3v1::TBlock& b)
 {
     using namespace id3v1;
@@ -136,10 +155,11 @@ TFieldEdit TFieldEdit::Clear()
 
 bool TTagEdits::Empty() const
 {
-    for (const TFieldEdit* edit : {&Title, &Artist, &Album, &Year, &Comment, &Track, &Genre})
+    for (const TFieldEdit* edit : {&Title, &Artist, &Album, &Year, &Comment, &Track, &Genre, &AlbumArtist, &Composer,
+                                   &Disc, &Lyrics})
         if (edit->Changed())
             return false;
-    return !GenreByte;
+    return !GenreByte && Frames.empty() && !Picture && !RemovePictures && ConvertTo == 0 && Copy == TCopy::None;
 }
 
 TFieldEdit EditOfBox(const TBoxState& box, const std::optional<std::string>& file)
@@ -174,16 +194,36 @@ id3v2::TTagWrite MakeTagWrite(const TPresentTags& present, const TTagEdits& edit
     w.Genre = FrameOf(edits.Genre);
     if (w.Genre == id3v1::NoGenreName)
         w.Genre = std::string();
-    if (options.V2 == id3v2::TV2Action::Create && present.V2.Version == 0 && present.V1)
+    w.AlbumArtist = FrameOf(edits.AlbumArtist);
+    w.Composer = FrameOf(edits.Composer);
+    w.Disc = FrameOf(edits.Disc);
+    w.Lyrics = FrameOf(edits.Lyrics);
+    w.Frames = edits.Frames;
+    w.Picture = edits.Picture;
+    w.RemovePictures = edits.RemovePictures;
+    w.ConvertTo = edits.ConvertTo;
+    w.DropFrames = edits.DropFrames;
+    const bool hasV2 = present.V2.Version != 0;
+    // A copy of the block into the ID3v2 tag makes the tag where there is none.
+    if (edits.Copy == TCopy::V1ToV2 && present.V1 && w.V2 == id3v2::TV2Action::Update)
+        w.V2 = id3v2::TV2Action::Create;
+    if ((w.V2 == id3v2::TV2Action::Create && !hasV2 && present.V1) || (edits.Copy == TCopy::V1ToV2 && present.V1))
         FillFromV1(w, *present.V1);
 
+    bool block = false;
     switch (options.V1) {
-    case TV1Rule::Write:
+    case TV1Rule::Auto: block = present.V1 || !hasV2 || options.AlsoV1; break;
+    case TV1Rule::Update: block = present.V1.has_value(); break;
+    case TV1Rule::Create: block = true; break;
+    case TV1Rule::Keep: break;
+    case TV1Rule::Remove: w.V1 = id3v2::TV1Action::Remove; break;
+    }
+    // A copy of the ID3v2 tag into the block makes the block.
+    if (edits.Copy == TCopy::V2ToV1 && hasV2 && options.V1 != TV1Rule::Remove)
+        block = true;
+    if (block) {
         w.V1 = id3v2::TV1Action::Set;
         w.V1Block = NewBlock(present, edits);
-        break;
-    case TV1Rule::Remove: w.V1 = id3v2::TV1Action::Remove; break;
-    case TV1Rule::Keep: w.V1 = id3v2::TV1Action::Keep; break;
     }
     return w;
 }
@@ -193,7 +233,18 @@ std::string WriteTagEdit(const std::string& path, const TTagEdits& edits, const 
     TPresentTags present;
     if (std::string error = ReadPresentTags(path, present); !error.empty())
         return error;
-    return id3v2::WriteTags(path, MakeTagWrite(present, edits, options));
+    platform::TFileTimes times;
+    if (options.KeepModificationTime) {
+        if (const int e = platform::ReadFileTimes(path, times); e != 0)
+            return path + ": not written: " + platform::IoErrorText(e);
+    }
+    if (std::string error = id3v2::WriteTags(path, MakeTagWrite(present, edits, options)); !error.empty())
+        return error;
+    if (options.KeepModificationTime) {
+        if (const int e = platform::SetFileTimes(path, times); e != 0)
+            return path + ": written, but its modification time could not be kept: " + platform::IoErrorText(e);
+    }
+    return {};
 }
 
 std::string WriteTagEdit(const std::string& path, const TTagEdits& edits, const TEditOptions& options,

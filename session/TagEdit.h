@@ -24,6 +24,8 @@
 #include "id3v2/WriteGroup.h"
 
 #include <optional>
+#include <utility>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -49,13 +51,31 @@ private:
     std::string FText;
 };
 
+// Copying the fields of one tag into the other.
+enum class TCopy {
+    None,
+    V1ToV2, // every field the ID3v1 block holds is set in the ID3v2 tag (made when there is none)
+    V2ToV1, // every field the ID3v2 tag holds goes into the ID3v1 block, in its character set, cut as edits are
+};
+
 struct TTagEdits {
     TFieldEdit Title, Artist, Album, Year, Comment, Track, Genre;
     // The ID3v1 genre byte given by number where the table has no name for
     // it: only the block's byte changes, the frame stays.
     std::optional<unsigned char> GenreByte;
+    // ID3v2 alone: album artist (TPE2), composer (TCOM), disc ("N" or
+    // "N/TOTAL", TPOS), lyrics (the first USLT).
+    TFieldEdit AlbumArtist, Composer, Disc, Lyrics;
+    // Any text frame by ID or TXXX by description, pictures, the version of
+    // the tag (id3v2::TTagWrite says how).
+    std::vector<std::pair<std::string, std::string>> Frames;
+    std::optional<id3v2::TPicture> Picture;
+    bool RemovePictures = false;
+    int ConvertTo = 0;
+    bool DropFrames = false;
+    TCopy Copy = TCopy::None;
 
-    // No field is changed.
+    // Nothing is changed.
     bool Empty() const;
 };
 
@@ -76,9 +96,12 @@ TFieldEdit EditOfBox(const TBoxState& box, const std::optional<std::string>& fil
 
 // Where the ID3v1 block goes.
 enum class TV1Rule {
-    Write,  // every file ends with an up-to-date block (a new one where it had none)
-    Remove, // the file ends without a block
+    Auto,   // a file with a block keeps it up to date; a file with an ID3v2 tag
+            // alone gets one only with AlsoV1; a file with neither gets one
+    Update, // only an existing block is written
+    Create, // every file ends with an up-to-date block (a new one where it had none)
     Keep,   // the block (or its absence) stays as it is
+    Remove, // the file ends without a block
 };
 
 struct TEditOptions {
@@ -87,7 +110,10 @@ struct TEditOptions {
     // a new one of NewVersion (3: UTF-16 texts, 4: UTF-8); Remove: the tag goes.
     id3v2::TV2Action V2 = id3v2::TV2Action::Update;
     int NewVersion = 3;
-    TV1Rule V1 = TV1Rule::Write;
+    TV1Rule V1 = TV1Rule::Auto;
+    bool AlsoV1 = false; // "Also write ID3v1 tags"
+    // After the write the file gets back its old modification time.
+    bool KeepModificationTime = false;
 };
 
 // The tags a file has now.
@@ -100,7 +126,7 @@ struct TPresentTags {
 // the reason.
 std::string ReadPresentTags(const std::string& path, TPresentTags& tags);
 
-// Whether the edit's track text is one ("N" or "N/TOTAL"), or cleared.
+// Whether the edit's track (or disc) text is one ("N" or "N/TOTAL"), or cleared.
 bool ValidTrack(const TFieldEdit& track);
 
 // The write that gives a file with `present` tags the edit. Texts go into
@@ -115,6 +141,8 @@ std::string WriteTagEdit(const std::string& path, const TTagEdits& edits, const 
 // The same for one file of many: the write is added to `group`, which makes
 // it with the next files and reports its result; the text returned says why
 // the file's tags could not be read (then nothing was added), else is empty.
+// A group does not give back the modification time: an edit with
+// KeepModificationTime is written by the call above.
 std::string WriteTagEdit(const std::string& path, const TTagEdits& edits, const TEditOptions& options,
                          id3v2::TWriteGroup& group);
 

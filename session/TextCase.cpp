@@ -144,7 +144,14 @@ std::string ReplaceAll(std::string_view text, const TReplace& replace, std::stri
     // A bound on the work per text, so no expression can hold a batch
     // (counted in ICU's steps, about a millisecond each).
     matcher.setTimeLimit(500, status);
-    const icu::UnicodeString out = matcher.replaceAll(FromUtf8(replace.Replacement), status);
+    // find(status), not replaceAll: replaceAll takes a time-out for the end
+    // of the matches and would report a text cut short as replaced.
+    const icu::UnicodeString replacement = FromUtf8(replace.Replacement);
+    icu::UnicodeString out;
+    while (U_SUCCESS(status) && matcher.find(status) && U_SUCCESS(status))
+        matcher.appendReplacement(out, replacement, status);
+    if (U_SUCCESS(status))
+        matcher.appendTail(out);
     if (U_FAILURE(status)) {
         error = status == U_REGEX_TIME_OUT ? "the regular expression takes too long on this text"
                                            : std::string("the replacement is not valid (") + u_errorName(status) + ")";

@@ -7,7 +7,7 @@ TRACKMILL_BUILD_PACKAGES="cmake g++ make pkgconf libgtest-dev libgmock-dev libbe
 # Real peers and services the tests start: encoders, independent readers,
 # the desktop's validators of the installed desktop entry and metainfo,
 # a session bus, X server with a window manager, PulseAudio and a player.
-TRACKMILL_TEST_PACKAGES="lame twolame python3-mutagen eyed3 mpg123 dbus dbus-daemon xvfb xauth openbox
+TRACKMILL_TEST_PACKAGES="lame twolame python3-mutagen eyed3 kid3-cli mpg123 dbus dbus-daemon xvfb xauth openbox
   pulseaudio pulseaudio-utils audacious mpv mpv-mpris playerctl xdg-utils file x11-utils desktop-file-utils appstream
   fonts-wqy-microhei btrfs-progs"
 # xdg-open asks `file` for a file's MIME type when no desktop environment answers.

@@ -14,6 +14,7 @@
 #include "platform/DateTime.h"
 #include "platform/Errors.h"
 #include "platform/Rollback.h"
+#include "session/ShownTags.h"
 
 #include <getopt.h>
 #include <unistd.h>
@@ -32,10 +33,15 @@ namespace {
 
 void Usage(std::ostream& out)
 {
-    out << "Usage: trackmill-info [-t TEMPLATE] [--v1-charset NAME] FILE...\n"
+    out << "Usage: trackmill-info [-t TEMPLATE [--tags v1|merged]] [--v1-charset NAME] FILE...\n"
            "Shows the MPEG audio stream, the ID3v1 tag and the ID3v2 tag of each FILE.\n"
            "  -t TEMPLATE  print TEMPLATE with its %ITEM% fields filled in, one line per file\n"
            "               (e.g. -t '%A,T% - %T,T% [%DF,T%, %BR,T% kbit/s]')\n"
+           "  --tags v1|merged\n"
+           "               what the template's tag items show: merged (the default) the ID3v2 tag's\n"
+           "               fields first, then the ID3v1 tag's; v1 the ID3v1 tag alone. Items of\n"
+           "               the ID3v2 tag: %TRACKTOTAL% (%TT%), %DISC% (%DN%), %DISCTOTAL% (%DT%),\n"
+           "               %ALBUMARTIST% (%AA%), %COMPOSER% (%CMP%)\n"
            "  --v1-charset NAME\n"
            "               character set of ID3v1 texts (default Windows-1252):\n"
            "               " << platform::TagCharsetNames() << "\n"
@@ -119,9 +125,11 @@ int main(int argc, char** argv)
 {
     std::setlocale(LC_ALL, ""); // the user's number separators
     std::optional<std::string> templ;
-    enum { oCharset = 1000 };
+    bool v1Only = false;
+    enum { oCharset = 1000, oTags };
     static const option longOptions[] = {
-        {"v1-charset", required_argument, nullptr, oCharset}, {"help", no_argument, nullptr, 'h'},
+        {"v1-charset", required_argument, nullptr, oCharset}, {"tags", required_argument, nullptr, oTags},
+        {"help", no_argument, nullptr, 'h'},
         {nullptr, 0, nullptr, 0},
     };
     int opt;
@@ -129,6 +137,13 @@ int main(int argc, char** argv)
         switch (opt) {
         case 't':
             templ = optarg;
+            break;
+        case oTags:
+            if (std::string_view(optarg) != "v1" && std::string_view(optarg) != "merged") {
+                std::cerr << "trackmill-info: --tags: v1 or merged, not " << optarg << '\n';
+                return 2;
+            }
+            v1Only = std::string_view(optarg) == "v1";
             break;
         case oCharset:
             if (const int set = platform::FindTagCharset(optarg); set >= 0) {
@@ -169,10 +184,11 @@ int main(int argc, char** argv)
             audio.UseTemplate(parsed);
         if (terminal)
             audio.InsertedTextFilter = platform::EscapeForTerminal;
-        // The block's ID3v2 tag is read in the load's own pass over the file.
+        // The ID3v2 tag (for the block, or for a template's tag items) is read
+        // in the load's own pass over the file.
         id3v2::TID3v2Tag v2;
         std::string v2Error;
-        if (!templ)
+        if (!templ || !v1Only)
             audio.AlsoRead = [&](const TMPEGAudio::TReadAt& readAt, std::int64_t length) {
                 v2Error = id3v2::ReadID3v2(path, readAt, length, v2);
             };
@@ -191,6 +207,11 @@ int main(int argc, char** argv)
             status = 1;
         }
         if (templ) {
+            // The tag items show what the window shows: ID3v2 first.
+            if (!v1Only && result == 0 && v2Error.empty() && v2.Version != 0) {
+                audio.Merged = session::MergedTags(audio.Info, v2);
+                audio.FormattedText = audio.FormatText(*parsed);
+            }
             std::fwrite(audio.FormattedText.data(), 1, audio.FormattedText.size(), stdout);
             std::fputc('\n', stdout);
         } else {

@@ -4,6 +4,11 @@
 #include "widgets/PreviewDialog.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QSpinBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -142,6 +147,29 @@ bool QtDialogs::ChooseFolder(std::string_view prompt, std::string& folder)
     if (chosen.isEmpty())
         return false;
     folder = chosen.toStdString();
+    return true;
+}
+
+bool QtDialogs::AskNumberTracks(platform::NumberTracksRequest& request)
+{
+    QDialog dialog(Owner());
+    dialog.setWindowTitle(QStringLiteral("Number tracks"));
+    auto* form = new QFormLayout(&dialog);
+    auto* first = new QSpinBox(&dialog);
+    first->setRange(1, 999999999);
+    first->setValue(request.First);
+    form->addRow(QStringLiteral("First number:"), first);
+    auto* total = new QCheckBox(QStringLiteral("Set the total (%1)").arg(request.Files), &dialog);
+    total->setChecked(request.SetTotal);
+    form->addRow(total);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    form->addRow(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    request.First = first->value();
+    request.SetTotal = total->isChecked();
     return true;
 }
 

@@ -17,6 +17,7 @@ public:
     bool OpenFile(platform::FileDialogRequest& request) override;
     bool SaveFile(platform::FileDialogRequest& request) override;
     bool ChooseFolder(std::string_view prompt, std::string& folder) override;
+    bool AskNumberTracks(platform::NumberTracksRequest& request) override;
     bool ConfirmPreview(const platform::PreviewRequest& request) override;
     bool AskFieldChange(platform::FieldChangeRequest& request) override;
 };

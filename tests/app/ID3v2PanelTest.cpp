@@ -213,9 +213,13 @@ void ID3v2PanelTest::writeOnEachKindReadBackWithMutagen()
         bool Also;       // "Also write ID3v2 tags"
         bool Version24;  // the version of new tags
         std::vector<std::string> V2; // as mutagen reads it afterwards
+        bool AlsoV1 = false;         // "Also write ID3v1 tags"
+        bool Block = true;           // the file ends with an ID3v1 block afterwards
     } cases[] = {
-        {"ID3v2 only: its frames set, the other frames kept, an ID3v1 block added", V24Tag() + Audio(), false, false,
-         {"2.4", kTitle60, artist, "V2 Album", "2001-05-03", "V2 Comment", "Indie", "1"}},
+        {"ID3v2 only, also ID3v1: its frames set, the other frames kept, an ID3v1 block added", V24Tag() + Audio(), false, false,
+         {"2.4", kTitle60, artist, "V2 Album", "2001-05-03", "V2 Comment", "Indie", "1"}, true},
+        {"ID3v2 only: its frames set, no ID3v1 block added", V24Tag() + Audio(), false, false,
+         {"2.4", kTitle60, artist, "V2 Album", "2001-05-03", "V2 Comment", "Indie", "1"}, false, false},
         {"both: the 2.3 tag keeps its version; the boxes not edited make no frames", V23Tag() + Audio() + appfixtures::TagBlock(kV1), false, true,
          {"2.3", kTitle60, artist, "", "", "", "Rock", "0"}},
         {"ID3v1 only: no ID3v2 tag", Audio() + appfixtures::TagBlock(kV1), false, false, {"none"}},
@@ -224,9 +228,9 @@ void ID3v2PanelTest::writeOnEachKindReadBackWithMutagen()
          {"2.3", kTitle60, artist, "V1 Album", "1999", "V1 Comment", "Pop", "0"}},
         {"no tag, also ID3v2 as 2.4: the analyser's [notag] and blank year make no frames", Audio(), true, true,
          {"2.4", kTitle60, artist, "", "", "", "", "0"}},
-        {"ID3v2 with a title only, no ID3v1: no frames from [notag]",
+        {"ID3v2 with a title only, no ID3v1: no frames from [notag], no ID3v1 block",
          tb::Tag(3, {tb::Frame(3, "TIT2", tb::Latin1("Only"))}) + Audio(), false, false,
-         {"2.3", kTitle60, artist, "", "", "", "", "0"}},
+         {"2.3", kTitle60, artist, "", "", "", "", "0"}, false, false},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -234,6 +238,7 @@ void ID3v2PanelTest::writeOnEachKindReadBackWithMutagen()
         WriteFile(path, c.File);
         w->AlsoWriteID3v2->setChecked(c.Also);
         (c.Version24 ? w->ID3v24 : w->ID3v23)->setChecked(true);
+        w->AlsoWriteID3v1 = c.AlsoV1;
         w->ListBox1->Assign({path});
         w.ClickEntry(0);
         TypeInto(w->TitleEdit, Q(kTitle60));
@@ -246,6 +251,10 @@ void ID3v2PanelTest::writeOnEachKindReadBackWithMutagen()
         // The ID3v1 block as the rules write it: the title cut to 30 bytes of
         // Windows-1252, the artist as typed.
         const std::string block = V1Block(path);
+        if (!c.Block) {
+            QVERIFY2(block.substr(0, 3) != "TAG", c.Name);
+            continue;
+        }
         QVERIFY2(block.substr(0, 3) == "TAG", c.Name);
         QVERIFY2(block.substr(3, 30) == kTitle60Bytes30, c.Name);
         QVERIFY2(block.substr(33, 7) == std::string("\xC4rtist\0", 7), c.Name);

@@ -4,6 +4,8 @@
 // malformed file gives the defaults; an unwritable one is reported once.
 #include "WindowHarness.h"
 
+#include "app/MoreTags.h"
+
 #include "ScratchMount.h"
 #include "TempDir.h"
 #include "app/Placement.h"
@@ -92,6 +94,9 @@ void SettingsTest::writtenAndReadBackByANewWindow()
         QVERIFY(ReadFile(conf).find("ID3v1Charset=Windows-1251") != std::string::npos);
         w->AlsoWriteID3v2->trigger();
         w->ID3v24->trigger();
+        w->AlsoWriteID3v1Item->trigger();
+        w->KeepMTimes->trigger();
+        w->MoreTags1->trigger();
 
         w.Dialogs.OpenFiles.push_back(dir / "Music/a.mp3");
         w->AddBtnClick(w->AddBtn);
@@ -107,7 +112,9 @@ void SettingsTest::writtenAndReadBackByANewWindow()
     const std::string written = ReadFile(conf);
     for (const char* line : {"[Build]\nIncludeDriveLetter=false\n", "Mode=Title\n", "Separator=_+_\n",
                              "Geometry=@Rect(40 30 650 480)\n", "Maximized=false\n", "Page=About\n",
-                             "[Tags]\nAlsoWriteID3v2=true\nID3v1Charset=Windows-1251\nNewID3v2Version=2.4\n"})
+                             "MoreTags=true\n",
+                             "[Tags]\nAlsoWriteID3v1=true\nAlsoWriteID3v2=true\nID3v1Charset=Windows-1251\n"
+                             "KeepModificationTimes=true\nNewID3v2Version=2.4\n"})
         QVERIFY2(written.find(line) != std::string::npos, line);
 
     WindowHarness w(FileAt(conf));
@@ -121,6 +128,10 @@ void SettingsTest::writtenAndReadBackByANewWindow()
     QVERIFY(w->ID3v1Charset->menu()->actions().at(4)->isChecked());
     QVERIFY(w->AlsoWriteID3v2->isChecked());
     QVERIFY(w->ID3v24->isChecked() && !w->ID3v23->isChecked());
+    QVERIFY(w->AlsoWriteID3v1Item->isChecked() && w->AlsoWriteID3v1);
+    QVERIFY(w->KeepMTimes->isChecked());
+    QVERIFY(w->MoreTags1->isChecked());
+    QTRY_VERIFY(w->MoreTags && w->MoreTags->isVisible());
     // Each dialog starts in the folder it was last used in.
     w->AddBtnClick(w->AddBtn);
     QCOMPARE(w.Dialogs.FileRequests.back().InitialDir, dir / "Music");
@@ -146,7 +157,7 @@ void SettingsTest::defaultsForAMissingUnreadableOrMalformedFile()
         {"values of the wrong kind",
          "[Rename]\nMode=Banana\nSeparator=a, b\n[Build]\nIncludeDriveLetter=maybe\n"
          "[Window]\nPage=7\nGeometry=hello\nMaximized=2\n[Folders]\nOpen=relative/dir\n"
-         "[Tags]\nID3v1Charset=UTF-8\nAlsoWriteID3v2=yes\nNewID3v2Version=3\n",
+         "[Tags]\nID3v1Charset=UTF-8\nAlsoWriteID3v2=yes\nAlsoWriteID3v1=on\nNewID3v2Version=3\n",
          false},
         {"one good value among bad ones", "[Rename]\nMode=Title\n[Build]\nIncludeDriveLetter=1\n", true},
     };
@@ -165,6 +176,7 @@ void SettingsTest::defaultsForAMissingUnreadableOrMalformedFile()
         QVERIFY2(w->PageControl1->currentWidget() == w->TabSheet1, c.Name);
         QVERIFY2(platform::TagCharset() == platform::csWindows1252, c.Name);
         QVERIFY2(!w->AlsoWriteID3v2->isChecked() && w->ID3v23->isChecked(), c.Name);
+        QVERIFY2(!w->AlsoWriteID3v1, c.Name);
         QVERIFY2(CentredAtDesignSize(w), c.Name);
         w->AddBtnClick(w->AddBtn);
         QVERIFY2(w.Dialogs.FileRequests.back().InitialDir.empty(), c.Name);

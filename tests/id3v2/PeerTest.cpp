@@ -4,45 +4,21 @@
 // and read back by mutagen and eyeD3; every frame not set must keep its ID
 // and payload, the picture and the audio bytes must not change, and mpg123
 // must decode the same samples (tests/id3v2/peers.py does the comparing).
+#include "LameFile.h"
 #include "Spawn.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
-
-#include <cmath>
 
 using testsupport::RunProgram;
 using testsupport::RunResult;
 using testsupport::TempDir;
 using testsupport::WriteFile;
 
-namespace {
-
-// One second of a 16-bit stereo tone, encoded by lame.
-std::string Encode(const TempDir& dir)
-{
-    std::string pcm;
-    for (int i = 0; i < 44100; ++i) {
-        const auto v = static_cast<std::int16_t>(8000 * std::sin(i * 2 * M_PI * 440.0 / 44100));
-        for (int c = 0; c < 2; ++c) {
-            pcm += static_cast<char>(v & 0xFF);
-            pcm += static_cast<char>((v >> 8) & 0xFF);
-        }
-    }
-    WriteFile(dir / "in.raw", pcm);
-    const RunResult r = RunProgram({"lame", "--quiet", "-r", "-s", "44.1", "--bitwidth", "16", "--signed", "--little-endian",
-                                    "-b", "128", dir / "in.raw", dir / "plain.mp3"},
-                                   dir / "lame.out");
-    EXPECT_EQ(r.status, 0) << r.output;
-    return dir / "plain.mp3";
-}
-
-} // namespace
-
 TEST(ID3v2Peers, RoundTripsThroughMutagenAndEyeD3)
 {
     TempDir dir;
-    const std::string plain = Encode(dir);
+    const std::string plain = EncodeWithLame(dir);
     const char* variants[] = {
         "mutagen-2.3-latin1", "mutagen-2.3-utf16", "mutagen-2.4-utf8", "mutagen-2.4-utf16",
         "eyed3-2.3-utf16",    "eyed3-2.4-utf8",    "mutagen-2.2",

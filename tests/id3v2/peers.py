@@ -7,6 +7,10 @@ check BEFORE AFTER TITLE ARTIST COMMENT TRACK GENRE
                        write of those fields should not have made, and
                        every field mutagen or eyeD3 does not read back;
                        nothing when all is well
+check-album BEFORE AFTER PICTURE
+                       the same for the album fields of ALBUM_FIELDS and the
+                       front cover PICTURE, read back by mutagen, eyeD3 and
+                       kid3-cli
 """
 import hashlib
 import logging
@@ -163,9 +167,86 @@ def check(before, after, title, artist, comment, track, genre):
         print(p)
 
 
+# What trackmill-tag sets in check-album, and the frames that write may touch.
+ALBUM_FIELDS = {"album artist": "Die \u00c4lteren", "composer": "J. S. B\u00e4ch", "disc": "2/3",
+                "track": "4/12", "lyrics": "Erste Zeile\nzweite \u00fc", "replaygain": "-1.50 dB",
+                "copyright": "2024 Trackmill"}
+ALBUM_IDS = {"TPE2", "TCOM", "TPOS", "TRCK", "USLT", "TXXX", "TCOP", "APIC"}
+
+
+def check_album(before, after, picture):
+    problems = []
+    old, new = open(before, "rb").read(), open(after, "rb").read()
+    v_old, _, f_old = raw_frames(old)
+    v_new, _, f_new = raw_frames(new)
+    if v_new != v_old:
+        problems.append("version 2.%d became 2.%d" % (v_old, v_new))
+    old_t = id3.ID3(before)
+    for f in f_old:
+        if f[0] not in ALBUM_IDS and f not in f_new:
+            problems.append("frame %s not kept as it was" % f[0])
+    # Of the pictures, lyrics and user texts only the one set may change.
+    for p in old_t.getall("APIC"):
+        if p.type != 3 and p.data not in [q.data for q in id3.ID3(after).getall("APIC")]:
+            problems.append("a picture of type %d changed" % p.type)
+    for x in old_t.getall("TXXX"):
+        if x.desc != "replaygain_track_gain" and str(x) not in [str(y) for y in id3.ID3(after).getall("TXXX")]:
+            problems.append("TXXX %s changed" % x.desc)
+    if audio(old) != audio(new):
+        problems.append("the bytes between the tags changed")
+    if pcm(before) != pcm(after):
+        problems.append("the decoded audio changed")
+    cover = open(picture, "rb").read()
+    want = ALBUM_FIELDS
+    t = id3.ID3(after)
+    lyrics = t.getall("USLT")
+    got = {"album artist": str(t.get("TPE2")), "composer": str(t.get("TCOM")), "disc": str(t.get("TPOS")),
+           "track": str(t.get("TRCK")), "lyrics": lyrics[0].text if lyrics else "",
+           "replaygain": str(t.get("TXXX:replaygain_track_gain")), "copyright": str(t.get("TCOP"))}
+    for k in want:
+        if got[k] != want[k]:
+            problems.append("mutagen reads %s %r, not %r" % (k, got[k], want[k]))
+    fronts = [p for p in t.getall("APIC") if p.type == 3]
+    if len(fronts) != 1 or fronts[0].data != cover:
+        problems.append("mutagen finds %d front covers, not the one set" % len(fronts))
+    old_lyrics = old_t.getall("USLT")
+    if old_lyrics and lyrics and (lyrics[0].lang, lyrics[0].desc) != (old_lyrics[0].lang, old_lyrics[0].desc):
+        problems.append("the lyrics lost their language or description")
+    import eyed3
+    logging.getLogger("eyed3").setLevel(logging.ERROR)
+    e = eyed3.load(after).tag
+    eyed = {"album artist": e.album_artist, "composer": e.composer,
+            "disc": "%d/%d" % e.disc_num, "track": "%d/%d" % e.track_num,
+            "lyrics": e.lyrics[0].text if len(e.lyrics) else ""}
+    for k in eyed:
+        if eyed[k] != want[k]:
+            problems.append("eyeD3 reads %s %r, not %r" % (k, eyed[k], want[k]))
+    if not any(i.picture_type == 3 and i.image_data == cover for i in e.images):
+        problems.append("eyeD3 finds no such front cover")
+    out = subprocess.run(["kid3-cli", "-c", "get all", after], capture_output=True, text=True,
+                         env=dict(os.environ, QT_QPA_PLATFORM="offscreen")).stdout
+    kid3 = {}
+    for line in out.splitlines():
+        if line.startswith("  ") and not line.startswith("   "):
+            name, _, value = line.strip().partition("  ")
+            kid3.setdefault(name.strip(), value.strip())
+    wanted_kid3 = {"Album Artist": want["album artist"], "Composer": want["composer"], "Disc Number": want["disc"],
+                   "Track Number": want["track"], "Copyright": want["copyright"],
+                   "replaygain_track_gain": want["replaygain"]}
+    for k, v in wanted_kid3.items():
+        if kid3.get(k) != v:
+            problems.append("kid3-cli reads %s %r, not %r" % (k, kid3.get(k), v))
+    if "Picture: Cover (front)" not in out:
+        problems.append("kid3-cli finds no front cover")
+    for p in problems:
+        print(p)
+
+
 if __name__ == "__main__":
     if sys.argv[1] == "make":
         shutil.copyfile(sys.argv[3], sys.argv[4])
         VARIANTS[sys.argv[2]](sys.argv[4])
+    elif sys.argv[1] == "check-album":
+        check_album(*sys.argv[2:5])
     else:
         check(*sys.argv[2:9])

@@ -115,6 +115,50 @@ TEST(TrackmillInfo, HugeTemplateWidthIsCapped)
     EXPECT_EQ(r.output, "Song" + std::string(4092, ' ') + "|\n");
 }
 
+// The template's tag items show what the window shows, ID3v2 first, then
+// ID3v1; the ID3v2 tag's own items; widths and cuts as for every item;
+// --tags v1 the ID3v1 tag alone.
+TEST(TrackmillInfo, TagItemsFromBothTags)
+{
+    namespace tb = tagbytes;
+    TempDir dir;
+    const std::string longTitle = "A title of forty-one characters in ID3v2";
+    const std::string v2 = tb::Tag(4, {tb::Frame(4, "TIT2", tb::Utf8(longTitle)), tb::Frame(4, "TRCK", tb::Utf8("3/12")),
+                                       tb::Frame(4, "TPOS", tb::Utf8("1/2")), tb::Frame(4, "TPE2", tb::Utf8("The Band")),
+                                       tb::Frame(4, "TCOM", tb::Utf8("Comp\xC3\xB6ser")), tb::Frame(4, "TCON", tb::Utf8("Indie"))});
+    const std::string v1 = fixtures::Tag("V1 title", "V1 artist", "", "1999", "", 7, 13);
+    const std::string templ = "%T,T%|%A,T%|%TR%|%TT%|%DN%|%DT%|%AA,T%|%CMP,L,4%|%G,T%|%T%";
+    struct Case {
+        const char* Name;
+        std::string File;
+        std::vector<std::string> Options;
+        std::string Line;
+    };
+    const Case cases[] = {
+        {"ID3v2 alone", v2 + fixtures::Frames(3), {},
+         longTitle + "|[notag]|  3| 12|  1|  2|The Band|Comp|Indie|" + longTitle.substr(0, 30)},
+        {"both: ID3v2 first, the rest from ID3v1", v2 + fixtures::Frames(3) + v1, {},
+         longTitle + "|V1 artist|  3| 12|  1|  2|The Band|Comp|Indie|" + longTitle.substr(0, 30)},
+        {"--tags v1: the ID3v1 tag alone", v2 + fixtures::Frames(3) + v1, {"--tags", "v1"},
+         "V1 title|V1 artist|  7|  0|  0|  0||    |Pop|V1 title                      "},
+        {"ID3v1 alone", fixtures::Frames(3) + v1, {},
+         "V1 title|V1 artist|  7|  0|  0|  0||    |Pop|V1 title                      "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string path = dir / "f.mp3";
+        WriteFile(path, c.File);
+        std::vector<std::string> argv = {TRACKMILL_INFO, "-t", templ};
+        argv.insert(argv.end(), c.Options.begin(), c.Options.end());
+        argv.push_back(path);
+        const auto r = RunProgram(argv, dir / "out");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.output, c.Line + "\n");
+    }
+    const auto r = RunProgram({TRACKMILL_INFO, "--tags", "v3", "-t", templ, dir / "f.mp3"}, dir / "out");
+    EXPECT_EQ(r.status, 2);
+}
+
 // The block's ID3v2 lines come from the load's own pass over the file: a
 // small tag within the first read, text frames after a picture far past it,
 // a tag that claims more than the file holds, and a file without a tag, in

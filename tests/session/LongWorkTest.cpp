@@ -163,8 +163,9 @@ TEST(SessionLongWork, TagWritesToSeveralFiles)
         edits.Title = session::TFieldEdit::Set("New");
         TRecordingJob job;
         job.StopAt = c.StopAt;
-        const session::TSession::TWritten written =
-            session.WriteTags(paths, edits, session::TEditOptions{}, job, "Write ID3 Tag (4 files)");
+        const session::TSession::TWritten written = session.WriteTags(
+            paths, [&](std::size_t, const std::string&) { return session::TSession::TFileEdit{edits, {}}; }, job,
+            "Write ID3 Tag (4 files)");
         EXPECT_FALSE(written.Refused) << c.Name;
         EXPECT_EQ(written.Done, c.Done) << c.Name;
         EXPECT_EQ(written.Written, c.Written) << c.Name;

@@ -73,4 +73,15 @@ TEST(NameMatch, ManyWaysStopAtTwo)
               "no match: the name does not match the pattern");
 }
 
+// Adjacent items before a text the name lacks: every split fails, and a
+// search that tried each one would take about 250^5 steps.
+TEST(NameMatch, NoMatchAfterAdjacentItemsIsFound)
+{
+    const std::string name = "/m/" + std::string(250, 'x') + ".mp3";
+    EXPECT_EQ(Matched("%A%%T%%ALB%%CMNT%%G% - live", name), "no match: the name does not match the pattern");
+    // With an item written twice the search is bounded instead.
+    EXPECT_EQ(Matched("%A%%T%%ALB%%CMNT%%A% - live", name),
+              "no match: the pattern takes too long to match this name");
+}
+
 } // namespace

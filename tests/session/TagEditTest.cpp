@@ -64,7 +64,7 @@ std::string Frames(const id3v2::TTagWrite& w)
     return out;
 }
 
-TEditOptions Options(id3v2::TV2Action v2 = id3v2::TV2Action::Update, TV1Rule v1 = TV1Rule::Write)
+TEditOptions Options(id3v2::TV2Action v2 = id3v2::TV2Action::Update, TV1Rule v1 = TV1Rule::Create)
 {
     TEditOptions o;
     o.V2 = v2;
@@ -266,4 +266,30 @@ TEST(TagEdit, TrackNumbers)
         EXPECT_EQ(V1TrackOf(c.Text), c.V1);
         EXPECT_EQ(ValidTrack(TFieldEdit::Set(c.Text)), c.Parsed.has_value() || !*c.Text);
     }
+}
+
+TEST(TagEdit, TheBlockOfAFileWithID3v2AloneOnlyWhenAsked)
+{
+    // Auto, as the window writes: a block kept up to date, none added to a
+    // file with ID3v2 alone unless "Also write ID3v1 tags", one for a file
+    // with neither tag.
+    const TPresentTags kinds[] = {TPresentTags{}, V1(Tag("T")), V2(kV2), V2(kV2, Tag("T"))};
+    const struct Case {
+        TV1Rule Rule;
+        bool AlsoV1;
+        id3v2::TV1Action Action[4]; // none, v1, v2, both
+    } cases[] = {
+        {TV1Rule::Auto, false, {id3v2::TV1Action::Set, id3v2::TV1Action::Set, id3v2::TV1Action::Keep, id3v2::TV1Action::Set}},
+        {TV1Rule::Auto, true, {id3v2::TV1Action::Set, id3v2::TV1Action::Set, id3v2::TV1Action::Set, id3v2::TV1Action::Set}},
+        {TV1Rule::Update, true, {id3v2::TV1Action::Keep, id3v2::TV1Action::Set, id3v2::TV1Action::Keep, id3v2::TV1Action::Set}},
+        {TV1Rule::Keep, true, {id3v2::TV1Action::Keep, id3v2::TV1Action::Keep, id3v2::TV1Action::Keep, id3v2::TV1Action::Keep}},
+        {TV1Rule::Remove, false, {id3v2::TV1Action::Remove, id3v2::TV1Action::Remove, id3v2::TV1Action::Remove, id3v2::TV1Action::Remove}},
+    };
+    for (const Case& c : cases)
+        for (int k = 0; k < 4; ++k) {
+            TEditOptions o = Options(id3v2::TV2Action::Update, c.Rule);
+            o.AlsoV1 = c.AlsoV1;
+            EXPECT_EQ(MakeTagWrite(kinds[k], Edit({{"title", "X"}}), o).V1, c.Action[k])
+                << static_cast<int>(c.Rule) << " " << c.AlsoV1 << " kind " << k;
+        }
 }

@@ -72,9 +72,14 @@ TEST(TextReplace, ValuesTimesReplacements)
         {"aaa", {"a", "aa", false}, "aaaaaa", ""},
         {"nothing here", {"zzz", "y", false}, "nothing here", ""},
         {longValue, {"a+b", "x", true}, "x", ""},
-        // Expressions that backtrack without end in a recursive engine.
-        {longValue, {"(a|a)*c", "x", true}, longValue, ""},
-        {std::string(40, 'x'), {"(x+x+)+y", "z", true}, std::string(40, 'x'), ""},
+        // Expressions that backtrack without end: the text is left as it
+        // was and the time-out is said, never taken for "no match".
+        {longValue, {"(a|a)*c", "x", true}, longValue, "the regular expression takes too long on this text"},
+        {std::string(40, 'x'), {"(x+x+)+y", "z", true}, std::string(40, 'x'),
+         "the regular expression takes too long on this text"},
+        // A match before the expression runs away is not kept either.
+        {"b" + std::string(40, 'x'), {"b|(x+x+)+y", "z", true}, "b" + std::string(40, 'x'),
+         "the regular expression takes too long on this text"},
         {"a", {"a", "$9", true}, "a", "the replacement is not valid (U_INDEX_OUTOFBOUNDS_ERROR)"},
     };
     for (const Case& c : cases) {

@@ -21,7 +21,6 @@ public:
     TForm1& Form;
 
     // ---- Types and constants ----------------------------------------------
-    using TKeptPlacement = TForm1::TKeptPlacement;
     using TTagBox = TForm1::TTagBox;
     using TTagBoxes = TForm1::TTagBoxes;
     using TTagFields = TForm1::TTagFields;
@@ -133,10 +132,21 @@ public:
     decltype(TForm1::LastPlaylist)& LastPlaylist = Form.LastPlaylist;
     decltype(TForm1::LongCommand)& LongCommand = Form.LongCommand;
     decltype(TForm1::HandOver1)& HandOver1 = Form.HandOver1;
+    decltype(TForm1::AlsoWriteID3v1)& AlsoWriteID3v1 = Form.AlsoWriteID3v1;
     decltype(TForm1::Selection)& Selection = Form.Selection;
     decltype(TForm1::Session)& Session = Form.Session;
     decltype(TForm1::ListKeeper)& ListKeeper = Form.ListKeeper;
     decltype(TForm1::KeepListTimer)& KeepListTimer = Form.KeepListTimer;
+    decltype(TForm1::MoreTags)& MoreTags = Form.MoreTags;
+    decltype(TForm1::MoreTags1)& MoreTags1 = Form.MoreTags1;
+    decltype(TForm1::NumberTracks1)& NumberTracks1 = Form.NumberTracks1;
+    decltype(TForm1::CopyV1ToV2)& CopyV1ToV2 = Form.CopyV1ToV2;
+    decltype(TForm1::CopyV2ToV1)& CopyV2ToV1 = Form.CopyV2ToV1;
+    decltype(TForm1::ConvertTo23)& ConvertTo23 = Form.ConvertTo23;
+    decltype(TForm1::RemoveID3v1)& RemoveID3v1 = Form.RemoveID3v1;
+    decltype(TForm1::RemoveID3v2)& RemoveID3v2 = Form.RemoveID3v2;
+    decltype(TForm1::AlsoWriteID3v1Item)& AlsoWriteID3v1Item = Form.AlsoWriteID3v1Item;
+    decltype(TForm1::KeepMTimes)& KeepMTimes = Form.KeepMTimes;
     decltype(TForm1::FatSafeNames)& FatSafeNames = Form.FatSafeNames;
     decltype(TForm1::ReplaceWithGroup)& ReplaceWithGroup = Form.ReplaceWithGroup;
 
@@ -171,6 +181,7 @@ public:
     }
     bool Inserting() const { return Form.Inserting(); }
     void SelectGenre(int position) { return Form.SelectGenre(position); }
+    int MoreTagsDockedWidth() const { return Form.MoreTagsDockedWidth(); }
     QString PatternInEffect() const { return Form.PatternInEffect(); }
     QStringList RecentPatterns() const { return Form.RecentPatterns(); }
     session::TNameOptions NameOptions() const { return Form.NameOptions(); }

@@ -30,6 +30,13 @@ public:
     std::vector<platform::FileDialogRequest> FileRequests;
     std::vector<std::string> FolderPrompts;
     std::vector<std::string> FolderStarts;           // the folder each chooser started in
+    // Number tracks: each answer's first number and total box; none = cancel.
+    struct NumberTracksAnswer {
+        int First = 1;
+        bool SetTotal = true;
+    };
+    std::deque<NumberTracksAnswer> NumberTracksAnswers;
+    std::vector<platform::NumberTracksRequest> NumberTracksRequests;
     std::vector<platform::PreviewRequest> Previews;  // every preview table shown
     std::deque<bool> PreviewReplies;                 // default: go ahead (when it can)
     std::vector<platform::FieldChangeRequest> FieldChangeRequests; // every change of fields asked
@@ -60,6 +67,17 @@ public:
         }
         folder = Folders.front();
         Folders.pop_front();
+        return true;
+    }
+
+    bool AskNumberTracks(platform::NumberTracksRequest& request) override
+    {
+        NumberTracksRequests.push_back(request);
+        if (NumberTracksAnswers.empty())
+            return false;
+        request.First = NumberTracksAnswers.front().First;
+        request.SetTotal = NumberTracksAnswers.front().SetTotal;
+        NumberTracksAnswers.pop_front();
         return true;
     }
 

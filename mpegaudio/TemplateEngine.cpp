@@ -105,19 +105,6 @@ const Keyword* FindKeyword(std::string_view word)
     return nullptr;
 }
 
-// The pieces between the delimiters; consecutive delimiters give empty ones.
-std::vector<std::string_view> Split(std::string_view text, std::string_view delimiters)
-{
-    std::vector<std::string_view> fields;
-    std::size_t start = 0;
-    for (;;) {
-        const auto p = text.find_first_of(delimiters, start);
-        fields.push_back(text.substr(start, p == std::string_view::npos ? std::string_view::npos : p - start));
-        if (p == std::string_view::npos)
-            return fields;
-        start = p + 1;
-    }
-}
 
 std::string_view FieldAt(const std::vector<std::string_view>& fields, std::size_t i)
 {
@@ -308,8 +295,8 @@ bool TTextTemplate::ParseItem(std::string_view item, Item& options, std::string&
     if (content.size() >= 2 && content.front() == '%' && content.back() == '%')
         content = content.substr(1, content.size() - 2);
 
-    const auto byComma = Split(content, ",");
-    const auto byCommaColon = Split(content, ",:");
+    const auto byComma = SplitItemOptions(content, ",");
+    const auto byCommaColon = SplitItemOptions(content, ",:");
     std::string word = TidyField(FieldAt(byComma, 0), true);
     if (word.empty()) {
         plain = "%";
@@ -441,6 +428,19 @@ std::string TMPEGAudio::ItemText(const TTextTemplate::Item& item) const
     if (item.Width < 0)
         return value;
     return LayOut(value, item.Align, item.Width, item.Fill);
+}
+
+std::vector<std::string_view> SplitItemOptions(std::string_view text, std::string_view delimiters)
+{
+    std::vector<std::string_view> fields;
+    std::size_t start = 0;
+    for (;;) {
+        const auto p = text.find_first_of(delimiters, start);
+        fields.push_back(text.substr(start, p == std::string_view::npos ? std::string_view::npos : p - start));
+        if (p == std::string_view::npos)
+            return fields;
+        start = p + 1;
+    }
 }
 
 } // namespace mpegaudio

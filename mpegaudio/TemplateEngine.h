@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace mpegaudio {
 
@@ -29,5 +30,9 @@ struct TTemplateKeyword {
 // The keyword that a tidied, upper-cased word names (a long or a short
 // name, or a number); none for an unknown word.
 std::optional<TTemplateKeyword> FindTemplateKeyword(std::string_view word);
+
+// The pieces of an item's options between the delimiters (",", or ",:" for
+// the second reading); consecutive delimiters give empty pieces.
+std::vector<std::string_view> SplitItemOptions(std::string_view text, std::string_view delimiters);
 
 } // namespace mpegaudio

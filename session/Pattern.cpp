@@ -16,19 +16,6 @@ bool GivesNoName(std::string_view keyword)
            keyword == "TAB";
 }
 
-std::vector<std::string_view> Split(std::string_view text, std::string_view delimiters)
-{
-    std::vector<std::string_view> fields;
-    std::size_t start = 0;
-    for (;;) {
-        const auto p = text.find_first_of(delimiters, start);
-        fields.push_back(text.substr(start, p == std::string_view::npos ? std::string_view::npos : p - start));
-        if (p == std::string_view::npos)
-            return fields;
-        start = p + 1;
-    }
-}
-
 bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7f; }
 
 class TParser {
@@ -132,7 +119,7 @@ private:
                 FailAt(open + 1 + i, "A control character is not allowed");
                 return close + 1;
             }
-        const auto byComma = Split(content, ",");
+        const auto byComma = mpegaudio::SplitItemOptions(content, ",");
         const std::string word = mpegaudio::TidyField(byComma[0], true);
         const auto keyword = word.empty() ? std::nullopt : mpegaudio::FindTemplateKeyword(word);
         if (!keyword) {

@@ -8,10 +8,12 @@ TRACKMILL_BUILD_PACKAGES="cmake g++ make pkgconf libgtest-dev libgmock-dev libbe
 # the desktop's validators of the installed desktop entry and metainfo,
 # a session bus, X server with a window manager, PulseAudio and a player.
 TRACKMILL_TEST_PACKAGES="lame twolame python3-mutagen eyed3 kid3-cli mpg123 dbus dbus-daemon xvfb xauth openbox
-  pulseaudio pulseaudio-utils audacious mpv mpv-mpris playerctl xdg-utils file x11-utils desktop-file-utils appstream
+  pulseaudio pulseaudio-utils audacious mpv mpv-mpris vlc playerctl xdg-utils file x11-utils desktop-file-utils appstream
   fonts-wqy-microhei btrfs-progs"
 # xdg-open asks `file` for a file's MIME type when no desktop environment answers.
 # btrfs-progs makes the scratch Btrfs image on which tag writes share blocks.
+# vlc (its desktop entry, Qt interface and MPRIS module; about 8 MB to fetch
+# and 28 MB installed beside the rest, whose Qt 5 and codecs it shares).
 # The window needs the Qt runtime (the xcb platform plugin comes with
 # libqt6gui6) and its fonts (WenQuanYi Micro Hei, 5 MB, for Chinese,
 # Japanese and Korean names and tags; the tests check that the run packages

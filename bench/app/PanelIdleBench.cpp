@@ -14,7 +14,7 @@
 #include "ProcessCpu.h"
 #include "PlayerSession.h"
 #include "PulseServer.h"
-#include "tools/WindowShot.h"
+#include "tests/support/WindowShot.h"
 #include "ScriptedDialogs.h"
 
 #include "app/Unit1.h"
@@ -145,10 +145,10 @@ struct Stretch {
 // Runs the event loop for `seconds` and measures what everyone spent.
 Stretch Measure(TForm1& form, double seconds, const std::map<std::string, pid_t>& others)
 {
-    TForm1Parts parts(form);
+    TForm1Parts formParts(form);
     Stretch s;
     int ticks = 0;
-    const auto counter = QObject::connect(parts.VuMeterTimer, &QTimer::timeout, [&] { ++ticks; });
+    const auto counter = QObject::connect(formParts.VuMeterTimer, &QTimer::timeout, [&] { ++ticks; });
     std::map<std::string, double> before;
     for (const auto& [name, pid] : others)
         before[name] = CpuSeconds(pid);
@@ -252,7 +252,7 @@ int main(int argc, char** argv)
     int rc = 0;
     {
         TForm1 form(CreateDBusPlayerLink(), std::make_unique<vumeter::PulsePeakSource>());
-        TForm1Parts parts(form);
+        TForm1Parts formParts(form);
         form.show();
         if (!QTest::qWaitForWindowExposed(&form, 5000)) {
             std::fprintf(stderr, "the window was not shown\n");
@@ -306,24 +306,24 @@ int main(int argc, char** argv)
         Aud("Quit");
         WaitUntil([&] { return ProcessGone(player.Pid()); }, 8000, Pump);
         player.Stop();
-        parts.ListBox1->Add(tone);
-        parts.ListBox1->setItemIndex(0);
-        parts.ListBox1Click(parts.ListBox1);
-        QTest::mouseClick(parts.Play, Qt::LeftButton); // checks "On": starts the player, the meter runs
+        formParts.ListBox1->Add(tone);
+        formParts.ListBox1->setItemIndex(0);
+        formParts.ListBox1Click(formParts.ListBox1);
+        QTest::mouseClick(formParts.Play, Qt::LeftButton); // checks "On": starts the player, the meter runs
         // The player plays, the meter meters and the position runs before
         // anything is measured (each can take seconds on a busy machine:
         // the first peaks of a null sink alone up to 2 s).
         const bool playing = WaitUntil([] { return Aud("Playing").toBool(); }, 30000, Pump);
-        const bool metering = playing && WaitUntil([&] { return parts.LEDMeter1->Position() > 20; }, 20000, Pump);
-        const QString shown = parts.Label4->text();
-        const bool running = metering && WaitUntil([&] { return parts.Label4->text() != shown; }, 5000, Pump);
-        if (!playing || !metering || !running || !parts.RxTimerList1Active()) {
+        const bool metering = playing && WaitUntil([&] { return formParts.LEDMeter1->Position() > 20; }, 20000, Pump);
+        const QString shown = formParts.Label4->text();
+        const bool running = metering && WaitUntil([&] { return formParts.Label4->text() != shown; }, 5000, Pump);
+        if (!playing || !metering || !running || !formParts.RxTimerList1Active()) {
             std::fprintf(stderr,
                          "not playing (%d), not metering (%d) or no running position (%d): \"On\" %d, meter timer %d, "
                          "caption \"%s\", meters %d / %d, %zu boxes%s%s\n",
-                         playing, metering, running, parts.ckOn->isChecked(), parts.RxTimerList1Active(),
-                         parts.Label3->toolTip().toUtf8().constData(), parts.LEDMeter1->Position(),
-                         parts.LEDMeter2->Position(), dialogs.Boxes.size(), dialogs.Boxes.empty() ? "" : ": ",
+                         playing, metering, running, formParts.ckOn->isChecked(), formParts.RxTimerList1Active(),
+                         formParts.Label3->toolTip().toUtf8().constData(), formParts.LEDMeter1->Position(),
+                         formParts.LEDMeter2->Position(), dialogs.Boxes.size(), dialogs.Boxes.empty() ? "" : ": ",
                          dialogs.Boxes.empty() ? "" : dialogs.Boxes.front().Text.c_str());
             return 1;
         }
@@ -337,33 +337,33 @@ int main(int argc, char** argv)
         Report("Audacious playing, no client", alone);
         Report("Audacious playing, pavucontrol showing its peak meters (the peer)", pavucontrol);
         Report("meter on, Audacious playing", on);
-        std::printf("  position shown at the end: %s, meters %d / %d\n", parts.Label4->text().toUtf8().constData(),
-                    parts.LEDMeter1->Position(), parts.LEDMeter2->Position());
+        std::printf("  position shown at the end: %s, meters %d / %d\n", formParts.Label4->text().toUtf8().constData(),
+                    formParts.LEDMeter1->Position(), formParts.LEDMeter2->Position());
 
         // The same stretch with only parts of the tick, to see where the
         // time goes: the window's own tick handler is replaced meanwhile.
-        QObject::disconnect(parts.VuMeterTimer, &QTimer::timeout, &form, nullptr);
+        QObject::disconnect(formParts.VuMeterTimer, &QTimer::timeout, &form, nullptr);
         const struct Part {
             const char* Name;
             std::function<void()> Tick;
         } parts[] = {
             {"tick: nothing (the timer's wake-ups)", [] {}},
             {"tick: peaks to the meters", [&] {
-                 parts.Vumeter1->ReadPeaks();
-                 parts.LEDMeter1->setPosition(parts.Vumeter1->LeftPeak());
-                 parts.LEDMeter2->setPosition(parts.Vumeter1->RightPeak());
+                 formParts.Vumeter1->ReadPeaks();
+                 formParts.LEDMeter1->setPosition(formParts.Vumeter1->LeftPeak());
+                 formParts.LEDMeter2->setPosition(formParts.Vumeter1->RightPeak());
              }},
-            {"tick: position query only", [&] { parts.Remote->GetPosition(); }},
+            {"tick: position query only", [&] { formParts.Remote->GetPosition(); }},
             {"tick: a new text in the label (no query)", [&] {
                  static std::int32_t ms = 0;
-                 parts.Label4->setText(QString::fromStdString(FormatMilliseconds(ms += 10, 0)));
+                 formParts.Label4->setText(QString::fromStdString(FormatMilliseconds(ms += 10, 0)));
              }},
             {"tick: position to the label", [&] {
-                 parts.Label4->setText(QString::fromStdString(FormatMilliseconds(parts.Remote->GetPosition(), 0)));
+                 formParts.Label4->setText(QString::fromStdString(FormatMilliseconds(formParts.Remote->GetPosition(), 0)));
              }},
         };
         for (const Part& part : parts) {
-            const auto c = QObject::connect(parts.VuMeterTimer, &QTimer::timeout, &form, part.Tick);
+            const auto c = QObject::connect(formParts.VuMeterTimer, &QTimer::timeout, &form, part.Tick);
             Report(part.Name, Measure(form, seconds, {}));
             QObject::disconnect(c);
         }
@@ -371,19 +371,19 @@ int main(int argc, char** argv)
         // Process CPU of the parts of one tick (all threads of the process).
         const int n = 2000;
         std::printf("parts of a tick, process CPU per call (%d calls):\n", n);
-        std::printf("  GetPosition (player query)  %7.1f us\n", MicrosPerCall(n, [&] { parts.Remote->GetPosition(); }));
-        std::printf("  ReadPeaks                   %7.1f us\n", MicrosPerCall(n, [&] { parts.Vumeter1->ReadPeaks(); }));
+        std::printf("  GetPosition (player query)  %7.1f us\n", MicrosPerCall(n, [&] { formParts.Remote->GetPosition(); }));
+        std::printf("  ReadPeaks                   %7.1f us\n", MicrosPerCall(n, [&] { formParts.Vumeter1->ReadPeaks(); }));
         int flip = 0;
         std::printf("  Label4 text + repaint       %7.1f us\n", MicrosPerCall(200, [&] {
-                        parts.Label4->setText(QString::number(++flip));
-                        parts.Label4->repaint();
+                        formParts.Label4->setText(QString::number(++flip));
+                        formParts.Label4->repaint();
                     }));
         std::printf("  LED meter change + repaint  %7.1f us\n", MicrosPerCall(200, [&] {
-                        parts.LEDMeter1->setPosition((++flip % 2) ? 10 : 90);
-                        parts.LEDMeter1->repaint();
+                        formParts.LEDMeter1->setPosition((++flip % 2) ? 10 : 90);
+                        formParts.LEDMeter1->repaint();
                     }));
         // The window's own tick again, for what follows.
-        QObject::connect(parts.VuMeterTimer, &QTimer::timeout, &form, [&] { parts.VuMeterTimerTimer(parts.VuMeterTimer); });
+        QObject::connect(formParts.VuMeterTimer, &QTimer::timeout, &form, [&] { formParts.VuMeterTimerTimer(formParts.VuMeterTimer); });
 
         // Frozen peers: the longest pause of the event loop.
         const pid_t audacious = others["audacious"], sound = ChildRunning("pulseaudio");
@@ -392,13 +392,13 @@ int main(int argc, char** argv)
         // "On" twice: unchecked (the frozen player is not found), checked
         // (a new player is started and waited for, within 10 s).
         const double playerFrozenOn = LongestPause(13, [&] {
-            QTest::mouseClick(parts.ckOn, Qt::LeftButton);
-            QTest::mouseClick(parts.ckOn, Qt::LeftButton);
+            QTest::mouseClick(formParts.ckOn, Qt::LeftButton);
+            QTest::mouseClick(formParts.ckOn, Qt::LeftButton);
         });
         kill(audacious, SIGCONT);
         kill(sound, SIGSTOP);
         const double soundFrozenTicks = LongestPause(2, {});
-        const double soundFrozenOn = LongestPause(3, [&] { QTest::mouseClick(parts.ckOn, Qt::LeftButton); });
+        const double soundFrozenOn = LongestPause(3, [&] { QTest::mouseClick(formParts.ckOn, Qt::LeftButton); });
         kill(sound, SIGCONT);
         std::printf("longest pause of the event loop:\n");
         std::printf("  player frozen, meter on          %7.1f ms\n", playerFrozenTicks);
@@ -413,8 +413,8 @@ int main(int argc, char** argv)
         // for its answers with the loop running.
         double mpvFrozenTicks = 0, mpvFrozenClicks = 0;
         if (!platform::FindOnPath("mpv").empty()) {
-            if (parts.ckOn->isChecked())
-                QTest::mouseClick(parts.ckOn, Qt::LeftButton);
+            if (formParts.ckOn->isChecked())
+                QTest::mouseClick(formParts.ckOn, Qt::LeftButton);
             for (pid_t pid : ChildrenRunning("audacious"))
                 StopProcess(pid);
             WaitUntil([] { return !HasOwner(AudaciousName); }, 5000, Pump);
@@ -422,27 +422,27 @@ int main(int argc, char** argv)
             mpv.Start({"timeout", "120", "mpv", "--idle", "--no-terminal", "--force-window=no"}, session.Path("mpv.log"));
             const QString mpvName = QStringLiteral("org.mpris.MediaPlayer2.mpv");
             WaitUntil([&] { return HasOwner(mpvName); }, 10000, Pump);
-            QTest::mouseClick(parts.ckOn, Qt::LeftButton); // attaches
-            parts.ListBox1->setItemIndex(0);
-            parts.ListBox1Click(parts.ListBox1); // enables "Play"
-            QTest::mouseClick(parts.Play, Qt::LeftButton);
+            QTest::mouseClick(formParts.ckOn, Qt::LeftButton); // attaches
+            formParts.ListBox1->setItemIndex(0);
+            formParts.ListBox1Click(formParts.ListBox1); // enables "Play"
+            QTest::mouseClick(formParts.Play, Qt::LeftButton);
             const bool mpvPlaying =
-                WaitUntil([&] { return parts.Label4->text() > QStringLiteral("00:00:00.500"); }, 10000, Pump);
+                WaitUntil([&] { return formParts.Label4->text() > QStringLiteral("00:00:00.500"); }, 10000, Pump);
             const pid_t mpvPid = PidOf(mpvName);
-            if (!parts.Remote->AmpFound() || !mpvPlaying || mpvPid <= 0) {
-                std::fprintf(stderr, "mpv was not driven (found %d, playing %d)\n", parts.Remote->AmpFound(), mpvPlaying);
+            if (!formParts.Remote->AmpFound() || !mpvPlaying || mpvPid <= 0) {
+                std::fprintf(stderr, "mpv was not driven (found %d, playing %d)\n", formParts.Remote->AmpFound(), mpvPlaying);
                 return 1;
             }
             kill(mpvPid, SIGSTOP);
             mpvFrozenTicks = LongestPause(3, {});
             mpvFrozenClicks = LongestPause(3, [&] {
-                QTest::mouseClick(parts.Play, Qt::LeftButton);
-                QTest::mouseClick(parts.RxSpeedButton9, Qt::LeftButton);
-                QTest::mouseClick(parts.RxSpeedButton10, Qt::LeftButton);
+                QTest::mouseClick(formParts.Play, Qt::LeftButton);
+                QTest::mouseClick(formParts.RxSpeedButton9, Qt::LeftButton);
+                QTest::mouseClick(formParts.RxSpeedButton10, Qt::LeftButton);
             });
             kill(mpvPid, SIGCONT);
-            if (parts.ckOn->isChecked())
-                QTest::mouseClick(parts.ckOn, Qt::LeftButton); // mpv runs on
+            if (formParts.ckOn->isChecked())
+                QTest::mouseClick(formParts.ckOn, Qt::LeftButton); // mpv runs on
             mpv.Stop();
             std::printf("  mpv frozen, meter on             %7.1f ms\n", mpvFrozenTicks);
             std::printf("  mpv frozen, Play, Stop, Play     %7.1f ms\n", mpvFrozenClicks);

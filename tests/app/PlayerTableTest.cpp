@@ -4,7 +4,8 @@
 // player driven (never a second copy), Stop then Play, Follow without a
 // box, the player quitting by itself, attaching to a player the user
 // started and leaving it running. mpv with mpv-mpris and Audacious; VLC
-// when it is installed.
+// when it is installed (run as nobody, since it refuses root: the bus
+// admits that user too).
 #include "BusOracle.h"
 #include "PlayerSession.h"
 #include "PulseServer.h"
@@ -34,14 +35,19 @@
 #include <QUrl>
 
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
 
 using namespace playertest;
 
@@ -116,6 +122,29 @@ QStringList MpvNames()
     return names;
 }
 
+// The bus names of running VLC players (org.mpris.MediaPlayer2.vlc, then
+// ….vlc.instancePID for a second copy).
+QStringList VlcNames()
+{
+    QStringList names;
+    for (const QString& n : AskBus("ListNames").toStringList())
+        if (n.startsWith(QLatin1String("org.mpris.MediaPlayer2.vlc")))
+            names << n;
+    return names;
+}
+
+QString PlaybackStatus(const QString& service) { return PlayerProperty(service, "PlaybackStatus").toString(); }
+
+// The real user id a process runs as (-1 when it is gone).
+long UidOf(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("Uid:", 0) == 0)
+            return std::atol(line.c_str() + 4);
+    return -1;
+}
+
 QVariant Aud(const char* method, const QVariantList& args = {})
 {
     return Ask(AudaciousName, QStringLiteral("/org/atheme/audacious"), AudaciousName, QString::fromLatin1(method), args);
@@ -140,7 +169,7 @@ protected:
     static void SetUpTestSuite()
     {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        session = new Session(true);
+        session = new Session(true, "nobody"); // nobody: VLC, which refuses root
         if (!session->Ok)
             return;
         pulse = new testsupport::PulseServer(session->Path(""), true);
@@ -165,12 +194,13 @@ protected:
         ASSERT_TRUE(session->Ok) << session->Error;
         ASSERT_TRUE(pulse->Ready()) << "PulseAudio did not start";
         // No player left over from a test before.
-        QStringList players = MpvNames();
+        QStringList players = MpvNames() + VlcNames();
         if (HasOwner(AudaciousName))
             players << AudaciousName;
         for (const QString& name : players)
             StopProcess(PidOf(name));
-        ASSERT_TRUE(WaitUntil([] { return MpvNames().isEmpty() && !HasOwner(AudaciousName); }, 5000, Pump));
+        ASSERT_TRUE(WaitUntil([] { return MpvNames().isEmpty() && VlcNames().isEmpty() && !HasOwner(AudaciousName); },
+                              5000, Pump));
     }
 
     // The user's player for MP3 files: the desktop entry `id`.
@@ -195,7 +225,60 @@ protected:
                           TForm1Parts(form).ListBox1->visualRect(TForm1Parts(form).ListBox1->model()->index(entry, 0)).center());
     }
     static std::string Caption(TForm1& form) { return TForm1Parts(form).Label3->text().toStdString(); }
+    // The whole caption (the label may cut it to the panel's frame).
+    static std::string Tip(TForm1& form) { return TForm1Parts(form).Label3->toolTip().toStdString(); }
 
+    // The user's copy of VLC's entry (`systemEntry`), made the default
+    // later: its Exec line, run as `uid` (nobody) with a HOME, runtime folder
+    // and PulseAudio socket of its own, through a script that counts the
+    // starts (a second VLC hands its file to the first and ends at once: only
+    // the count tells it was there). The file the script writes to.
+    static std::string UserCopyOfVlc(const std::string& systemEntry, uid_t uid)
+    {
+        namespace fs = std::filesystem;
+        // The user's folders, reached through the session's folder (0711: by
+        // name only, as are the test's files); PulseAudio answers it on a
+        // socket of its own, anonymous as the first.
+        const std::string own = session->Path("vlc-user");
+        for (const char* sub : {"", "/home", "/home/.config", "/run"}) {
+            fs::create_directories(own + sub);
+            EXPECT_EQ(chown((own + sub).c_str(), uid, uid), 0) << own + sub;
+        }
+        chmod((own + "/run").c_str(), 0700);
+        chmod(session->Path("").c_str(), 0711);
+        const std::string pulseSocket = own + "/run/pulse-native";
+        if (!fs::exists(pulseSocket)) {
+            EXPECT_TRUE(platform::RunCapture("pactl", {"load-module", "module-native-protocol-unix",
+                                                       "auth-anonymous=1", "socket=" + pulseSocket},
+                                             5000));
+        }
+        const std::string starts = own + "/starts";
+        testsupport::WriteFile(own + "/count-start", "#!/bin/sh\necho \"$$\" >> " + starts + "\nexec \"$@\"\n");
+        chmod((own + "/count-start").c_str(), 0755);
+
+        const std::string id = std::to_string(uid);
+        const std::string prefix = own + "/count-start setpriv --reuid=" + id + " --regid=" + id +
+                                   " --clear-groups env HOME=" + own + "/home XDG_RUNTIME_DIR=" + own +
+                                   "/run XDG_CONFIG_HOME=" + own + "/home/.config XDG_DATA_HOME=" + own +
+                                   "/home/.local/share XDG_CACHE_HOME=" + own +
+                                   "/home/.cache PULSE_SERVER=unix:" + pulseSocket + " ";
+        std::ifstream in(systemEntry);
+        std::ostringstream entry;
+        bool inMain = false;
+        std::string vlcExec;
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line[0] == '[')
+                inMain = line == "[Desktop Entry]";
+            if (inMain && vlcExec.empty() && line.rfind("Exec=", 0) == 0) {
+                vlcExec = line.substr(5);
+                line = "Exec=" + prefix + vlcExec;
+            }
+            entry << line << '\n';
+        }
+        EXPECT_EQ(vlcExec, "/usr/bin/vlc --started-from-file %U") << "VLC 3's own line, in " << systemEntry;
+        testsupport::WriteFile(session->Home + "/.local/share/applications/vlc.desktop", entry.str());
+        return starts;
+    }
     static Session* session;
     static testsupport::PulseServer* pulse;
     static QApplication* app;
@@ -370,6 +453,102 @@ TEST_F(PlayerTable, AudaciousAttachedThenStartedAgain)
 
     QTest::mouseClick(TForm1Parts(*form).RxSpeedButton1, Qt::LeftButton);
     EXPECT_TRUE(WaitUntil([] { return !HasOwner(AudaciousName); }, 5000, Pump)) << "closed with the window";
+    EXPECT_TRUE(dialogs.Boxes.empty()) << dialogs.Boxes.front().Text;
+}
+
+// VLC 3 from its desktop entry. VLC refuses to run as root, so the user's
+// copy of its entry runs the same command line as nobody (UserCopyOfVlc);
+// the bus admits that user. "On" starts it; "Play" plays in that VLC (never a second);
+// Stop, then Play; Follow selects what VLC was told to play; VLC playing
+// out its list stays on without a box; VLC quitting by itself unchecks
+// "On", one click starts it again, and "Quit" closes that one.
+TEST_F(PlayerTable, VlcFromItsDesktopEntry)
+{
+    const std::string systemEntry = "/usr/share/applications/vlc.desktop";
+    if (!std::filesystem::exists(systemEntry) || platform::FindOnPath("vlc").empty())
+        GTEST_SKIP() << "VLC is not installed (Debian package vlc)";
+    if (getuid() != 0)
+        GTEST_SKIP() << "VLC refuses root and runs here as nobody, which setpriv may do for root only";
+    const uid_t nobody = 65534;
+    const std::string starts = UserCopyOfVlc(systemEntry, nobody);
+    const auto startCount = [&] {
+        const std::string text = testsupport::ReadFile(starts);
+        return std::count(text.begin(), text.end(), '\n');
+    };
+    ChoosePlayer("vlc.desktop");
+
+    testsupport::ScriptedDialogs dialogs;
+    const std::string tagged = MakeMp3(*session, "tagged.mp3", 60, "Ann", "First");
+    auto form = Window({tagged, shortTone});
+    TForm1Parts(*form).Follow1->trigger();
+
+    // "On" starts it, as nobody: one VLC, nothing playing.
+    QTest::mouseClick(TForm1Parts(*form).ckOn, Qt::LeftButton);
+    ASSERT_TRUE(TForm1Parts(*form).Remote->AmpFound()) << (dialogs.Boxes.empty() ? "" : dialogs.Boxes.front().Text);
+    ASSERT_EQ(VlcNames().size(), 1) << VlcNames().join(QLatin1Char(' ')).toStdString();
+    const QString vlc = VlcNames().front();
+    const pid_t pid = PidOf(vlc);
+    session->Adopt(pid);
+    EXPECT_EQ(UidOf(pid), long(nobody));
+    EXPECT_EQ(startCount(), 1);
+    EXPECT_TRUE(WaitUntil([&] { return Caption(*form) == "Player: VLC media player (nothing playing)"; }, 5000, Pump))
+        << Caption(*form);
+
+    // "Play" plays the selected file in that VLC, heard on the null sink;
+    // the caption has its tag as VLC read it.
+    Select(*form, 0);
+    QTest::mouseClick(TForm1Parts(*form).Play, Qt::LeftButton);
+    EXPECT_TRUE(WaitUntil([&] { return TrackFile(vlc) == tagged && PositionMs(vlc) > 300; }, 8000, Pump))
+        << TrackFile(vlc);
+    EXPECT_TRUE(WaitUntil([&] { return Tip(*form) == "Player: VLC media player \u2014 Ann \u2013 First"; }, 3000, Pump))
+        << Tip(*form);
+    EXPECT_EQ(VlcNames(), QStringList{vlc});
+    EXPECT_EQ(startCount(), 1) << "never a second VLC";
+    EXPECT_TRUE(WaitUntil([&] { return TForm1Parts(*form).LEDMeter1->Position() > 20 && TForm1Parts(*form).LEDMeter2->Position() > 20; }, 8000,
+                          Pump))
+        << "meters " << TForm1Parts(*form).LEDMeter1->Position() << " " << TForm1Parts(*form).LEDMeter2->Position();
+
+    // Stop, then Play.
+    QTest::mouseClick(TForm1Parts(*form).RxSpeedButton9, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return PlaybackStatus(vlc) == QLatin1String("Stopped"); }, 3000, Pump));
+    EXPECT_TRUE(WaitUntil([&] { return Tip(*form) == "Player: VLC media player \u2014 Ann \u2013 First (stopped)"; },
+                          3000, Pump))
+        << Tip(*form);
+    QTest::mouseClick(TForm1Parts(*form).RxSpeedButton10, Qt::LeftButton);
+    EXPECT_TRUE(WaitUntil(
+        [&] { return PlaybackStatus(vlc) == QLatin1String("Playing") && TrackFile(vlc) == tagged && PositionMs(vlc) > 300; },
+        8000, Pump))
+        << "played again: " << TrackFile(vlc);
+
+    // Follow: the other file, opened in VLC itself, is selected; VLC playing
+    // out its list (idle, the window's list kept) opens no box.
+    Ask(vlc, MprisPath, QStringLiteral("org.mpris.MediaPlayer2.Player"), QStringLiteral("OpenUri"),
+        {QUrl::fromLocalFile(QString::fromStdString(shortTone)).toString()});
+    EXPECT_TRUE(WaitUntil([&] { return TForm1Parts(*form).ListBox1->ItemIndex() == 1; }, 5000, Pump)) << "followed";
+    EXPECT_TRUE(WaitUntil([&] { return PlaybackStatus(vlc) == QLatin1String("Stopped"); }, 10000, Pump))
+        << "the short file ends";
+    QTest::qWait(500);
+    EXPECT_TRUE(TForm1Parts(*form).Follow1->isChecked());
+    EXPECT_TRUE(TForm1Parts(*form).ckOn->isChecked());
+    EXPECT_EQ(startCount(), 1);
+    EXPECT_TRUE(dialogs.Boxes.empty()) << dialogs.Boxes.front().Text;
+
+    // VLC quits by itself: "On" unchecks, no box; one click starts it again.
+    Ask(vlc, MprisPath, QStringLiteral("org.mpris.MediaPlayer2"), QStringLiteral("Quit"));
+    ASSERT_TRUE(WaitUntil([&] { return !HasOwner(vlc); }, 5000, Pump));
+    EXPECT_TRUE(WaitUntil([&] { return !TForm1Parts(*form).ckOn->isChecked(); }, 3000, Pump));
+    EXPECT_FALSE(TForm1Parts(*form).RxTimerList1Active());
+    EXPECT_EQ(Caption(*form), "Winamp remote control:");
+    QTest::mouseClick(TForm1Parts(*form).ckOn, Qt::LeftButton);
+    ASSERT_TRUE(TForm1Parts(*form).Remote->AmpFound()) << (dialogs.Boxes.empty() ? "" : dialogs.Boxes.front().Text);
+    ASSERT_EQ(VlcNames().size(), 1);
+    const QString again = VlcNames().front();
+    session->Adopt(PidOf(again));
+    EXPECT_EQ(startCount(), 2);
+
+    // "Quit" closes the VLC this program started.
+    QTest::mouseClick(TForm1Parts(*form).RxSpeedButton1, Qt::LeftButton);
+    EXPECT_TRUE(WaitUntil([&] { return !HasOwner(again); }, 5000, Pump)) << "closed with the window";
     EXPECT_TRUE(dialogs.Boxes.empty()) << dialogs.Boxes.front().Text;
 }
 

@@ -1,7 +1,8 @@
 // A private desktop session for tests that drive a real player: its own
 // HOME and XDG_RUNTIME_DIR (0700), a session bus (dbus-daemon --fork), and
 // on request an X server (Xvfb on a free display) with a window manager
-// (openbox). Everything started here is stopped by the destructor, also
+// (openbox) and a bus that also admits one other user (a player that
+// refuses to run as root). Everything started here is stopped by the destructor, also
 // when a test fails; children get SIGKILL if this process dies first.
 #pragma once
 
@@ -10,6 +11,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -156,7 +158,8 @@ inline std::string ReadLines(int fd, int lines, int timeoutMs)
 
 class Session {
 public:
-    explicit Session(bool withX)
+    // `alsoAdmit`: a user name the bus lets in besides this process's own.
+    explicit Session(bool withX, const std::string& alsoAdmit = {})
     {
         // Orphans of our children (the forked bus daemon) become ours to reap.
         prctl(PR_SET_CHILD_SUBREAPER, 1);
@@ -175,7 +178,7 @@ public:
         unsetenv("WAYLAND_DISPLAY");
         unsetenv("PULSE_SERVER");
         unsetenv("DBUS_SESSION_BUS_ADDRESS");
-        if (!StartBus())
+        if (!StartBus(alsoAdmit))
             return;
         if (withX && !StartX())
             return;
@@ -202,14 +205,30 @@ public:
     pid_t BusPid = -1;
 
 private:
-    bool StartBus()
+    bool StartBus(const std::string& alsoAdmit)
     {
+        std::string config = "--session";
+        if (!alsoAdmit.empty()) {
+            // The session bus's own configuration; naming users replaces its
+            // rule of "the daemon's own user only", hence both.
+            const passwd* self = getpwuid(getuid());
+            if (!self)
+                return Fail("this process's user has no name");
+            testsupport::WriteFile(Path("bus.conf"),
+                                   "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                                   " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                                   "<busconfig>\n  <include>/usr/share/dbus-1/session.conf</include>\n"
+                                   "  <policy context=\"default\"><allow user=\"" +
+                                       std::string(self->pw_name) + "\"/><allow user=\"" + alsoAdmit +
+                                       "\"/></policy>\n</busconfig>\n");
+            config = "--config-file=" + Path("bus.conf");
+        }
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0)
             return Fail("pipe");
         Child launcher;
         // The address, then the pid, on standard output.
-        launcher.Start({"dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"},
+        launcher.Start({"dbus-daemon", config, "--fork", "--print-address=1", "--print-pid=1"},
                        Path("dbus.log"), -1, fds[1]);
         close(fds[1]);
         const std::string text = ReadLines(fds[0], 2, 15000);

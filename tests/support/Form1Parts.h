@@ -140,11 +140,6 @@ public:
     decltype(TForm1::MoreTags)& MoreTags = Form.MoreTags;
     decltype(TForm1::MoreTags1)& MoreTags1 = Form.MoreTags1;
     decltype(TForm1::NumberTracks1)& NumberTracks1 = Form.NumberTracks1;
-    decltype(TForm1::CopyV1ToV2)& CopyV1ToV2 = Form.CopyV1ToV2;
-    decltype(TForm1::CopyV2ToV1)& CopyV2ToV1 = Form.CopyV2ToV1;
-    decltype(TForm1::ConvertTo23)& ConvertTo23 = Form.ConvertTo23;
-    decltype(TForm1::RemoveID3v1)& RemoveID3v1 = Form.RemoveID3v1;
-    decltype(TForm1::RemoveID3v2)& RemoveID3v2 = Form.RemoveID3v2;
     decltype(TForm1::AlsoWriteID3v1Item)& AlsoWriteID3v1Item = Form.AlsoWriteID3v1Item;
     decltype(TForm1::KeepMTimes)& KeepMTimes = Form.KeepMTimes;
     decltype(TForm1::FatSafeNames)& FatSafeNames = Form.FatSafeNames;

@@ -12,7 +12,8 @@ namespace {
 constexpr std::uint8_t kUnsynchronised = 0x80;
 constexpr std::uint8_t kExtendedHeader = 0x40; // 2.2: compressed
 constexpr std::uint8_t kFooter = 0x10;         // 2.4 only
-constexpr std::size_t kWindow = 1 << 20;       // the walk reads the tag in pieces of this size
+constexpr std::size_t kWindow = 1 << 20;       // the walk reads the tag in pieces of at most this size
+constexpr std::int64_t kPage = 4096;           // pieces end on a page of the file
 constexpr std::size_t kHead = 16;              // payload bytes shown to the chooser
 
 bool IsFrameIdChar(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
@@ -27,7 +28,12 @@ std::uint32_t BigEndian(const unsigned char* p, std::size_t n)
 
 // The bytes of the tag's image: all of it in memory (when kept, or when
 // unsynchronisation had to be undone), otherwise a window moved along the
-// file as the walk goes.
+// file as the walk goes. A window reads up to the end of the page the bytes
+// asked for end in; each further window right after the last one reads
+// twice as much (up to kWindow), and a window after a jump (over a frame
+// that was skipped, a picture) starts small again: the walk reads the pages
+// its frame headers lie in, not a skipped frame's bytes, and a tag that fits
+// in the caller's first read is read from there.
 class TagReader {
 public:
     TagReader(const ReadAtFn& readAt, std::int64_t end) : FReadAt(readAt), FEnd(end) {}
@@ -48,10 +54,14 @@ public:
         if (offset < FStart || offset + static_cast<std::int64_t>(count) > FStart + static_cast<std::int64_t>(FWindow.size())) {
             if (FWhole)
                 return {};
+            const bool onward = !FWindow.empty() && offset >= FStart
+                && offset <= FStart + static_cast<std::int64_t>(FWindow.size());
+            FAhead = onward ? std::min(kWindow, std::max(static_cast<std::size_t>(kPage), 2 * FWindow.size())) : 0;
             // No larger than what is left of the tag: a small tag is not
             // given (and zero-filled) a whole window.
-            FWindow.resize(static_cast<std::size_t>(
-                std::min<std::int64_t>(static_cast<std::int64_t>(std::max(count, kWindow)), FEnd - offset)));
+            const std::int64_t want = offset + static_cast<std::int64_t>(std::max(count, FAhead));
+            const std::int64_t until = std::min(FEnd, (want + kPage - 1) / kPage * kPage);
+            FWindow.resize(static_cast<std::size_t>(until - offset));
             FWindow.resize(FReadAt(FWindow.data(), FWindow.size(), offset));
             FStart = offset;
             if (FWindow.size() < count)
@@ -66,6 +76,7 @@ private:
     std::int64_t FEnd;
     std::string FWindow;
     std::int64_t FStart = 0;
+    std::size_t FAhead = 0; // what the next window reads beyond the bytes asked for
     bool FWhole = false;
 };
 
@@ -194,7 +205,10 @@ TRawTag ReadRawTag(const ReadAtFn& readAt, std::int64_t fileSize, const FrameUse
     tag.FramesBegin = pos;
 
     while (pos < end) {
-        const std::string header(reader.Get(pos, shape.HeaderBytes)); // a copy: the window moves
+        // The header and the first bytes of the payload, copied: the window
+        // moves (to where the frame ends, to load it).
+        const std::string lead(reader.Get(pos, shape.HeaderBytes + kHead));
+        const std::string_view header = std::string_view(lead).substr(0, shape.HeaderBytes);
         if (header.empty() || header[0] == '\0' || header.size() < shape.HeaderBytes)
             break; // padding, or too few bytes for a frame: the frames end here
         const auto* p = reinterpret_cast<const unsigned char*>(header.data());
@@ -223,8 +237,8 @@ TRawTag ReadRawTag(const ReadAtFn& readAt, std::int64_t fileSize, const FrameUse
         frame.Id = header.substr(0, shape.IdBytes);
         const auto flags = static_cast<std::uint16_t>(tag.Version == 2 ? 0 : BigEndian(p + 8, 2));
         const TFrameUse u = use({tag.Version, frame.Id, flags,
-                                 reader.Get(pos + static_cast<std::int64_t>(shape.HeaderBytes),
-                                            static_cast<std::size_t>(std::min<std::int64_t>(size, kHead)))});
+                                 std::string_view(lead).substr(shape.HeaderBytes,
+                                                               static_cast<std::size_t>(std::min<std::int64_t>(size, kHead)))});
         if (u != TFrameUse::Skip) {
             frame.Offset = pos;
             frame.Size = static_cast<std::uint32_t>(next - pos);

@@ -4,9 +4,11 @@
 // Frames are kept as the bytes they are stored as (frame header included),
 // so a frame nobody changes is written back exactly as it was read.
 //
-// The walk over the frames reads headers only, in large pieces, and keeps
-// nothing of the frames it is told to skip: a tag of a million frames costs
-// the time of reading it and the memory of the frames asked for. It follows
+// The walk over the frames reads the pages their headers lie in, in pieces
+// that grow while it goes on (up to 1 MiB) and start small again after a
+// frame it steps over, and keeps nothing of the frames it is told to skip:
+// a skipped picture is not read, and a tag of a million frames costs the
+// time of reading it and the memory of the frames asked for. It follows
 // what other readers accept:
 // - a 2.4 frame size that is not synchsafe (as iTunes wrote them) is taken
 //   as a plain number when the synchsafe reading would not end at a frame;

@@ -289,6 +289,23 @@ TTextTemplate::TTextTemplate(std::string_view templ) : FText(templ)
     }
 }
 
+bool TTextTemplate::ShowsTagFields() const
+{
+    for (const Piece& piece : FPieces) {
+        if (!piece.IsItem || piece.Options.Keyword < 0)
+            continue;
+        switch (kKeywords[piece.Options.Keyword].Value) {
+        case Key::Title: case Key::Artist: case Key::Album: case Key::Year: case Key::Comment: case Key::Genre:
+        case Key::Track: case Key::TrackTotal: case Key::Disc: case Key::DiscTotal: case Key::AlbumArtist:
+        case Key::Composer:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
 bool TTextTemplate::ParseItem(std::string_view item, Item& options, std::string& plain)
 {
     std::string_view content = item;

@@ -35,6 +35,11 @@ public:
     };
     const std::vector<Piece>& Pieces() const { return FPieces; }
 
+    // Whether an item shows a tag field (title to composer, the ones
+    // TMPEGAudio::Merged can fill): a template without one needs no ID3v2
+    // tag read.
+    bool ShowsTagFields() const;
+
     // Reads one item given with or without its two percent signs: false for
     // plain text (an empty or unknown keyword), with that text in `plain`.
     static bool ParseItem(std::string_view item, Item& options, std::string& plain);

@@ -177,8 +177,8 @@ int main(int argc, char** argv)
     int status = 0;
     for (int k = optind; k < argc; ++k) {
         const std::string path = argv[k];
-        // Said before the load settles it.
-        const std::string rollback = platform::rollback::Pending(path);
+        // Said before the load settles it; only the block shows it.
+        const std::string rollback = templ ? std::string() : platform::rollback::Pending(path);
         TMPEGAudio audio;
         if (parsed)
             audio.UseTemplate(parsed);
@@ -188,7 +188,7 @@ int main(int argc, char** argv)
         // in the load's own pass over the file.
         id3v2::TID3v2Tag v2;
         std::string v2Error;
-        if (!templ || !v1Only)
+        if (!templ || (!v1Only && parsed->ShowsTagFields()))
             audio.AlsoRead = [&](const TMPEGAudio::TReadAt& readAt, std::int64_t length) {
                 v2Error = id3v2::ReadID3v2(path, readAt, length, v2);
             };

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # trackmill-info over a corpus against its peers, whole processes, warm page
 # cache, rounds interleaved (every command once per round), ratios per round:
-#   -t '%T% %A% %D% %BR%'   against the floor (mpegaudio_floor_read: open,
-#                           fstat, 4 KiB at the start and at the end, close)
-#   the block (no -t)       against TagLib's probe of the same files
-#                           (mpegaudio_taglib_times --tags: FileRef with Fast
-#                           audio properties, title and artist printed)
+#   --tags v1 -t '%T% %A% %D% %BR%'
+#                           against the floor (mpegaudio_floor_read: open,
+#                           fstat, 4 KiB at the start and at the end, and
+#                           where a long ID3v2 tag ends, close)
+#   -t '%T% %A% %D% %BR%'   (ID3v2 values first) against TagLib's probe of
+#                           the same files (mpegaudio_taglib_times --tags:
+#                           FileRef with Fast audio properties, title and
+#                           artist printed)
+#   the block (no -t)       against TagLib's probe
 # With OTHER_INFO=PATH another trackmill-info (an earlier build) runs in the
 # same rounds.
 #
@@ -24,11 +28,12 @@ find "$corpus" -mindepth 1 \( -type d -name '.*' -prune \) -o -type f -iname '*.
 count=$(tr -cd '\0' <"$work/list" | wc -c)
 templ='%T% %A% %D% %BR%'
 
-names=("floor" "TagLib probe" "info -t" "info block")
-cmds=("$floor" "$taglib --tags" "$info -t" "$info")
+# A command ending in " -t" gets the template as its last option.
+names=("floor" "TagLib probe" "info v1 -t" "info -t" "info block")
+cmds=("$floor" "$taglib --tags" "$info --tags v1 -t" "$info -t" "$info")
 if [ -n "$other" ]; then
-  names+=("other info -t" "other info block")
-  cmds+=("$other -t" "$other")
+  names+=("other info v1 -t" "other info -t" "other info block")
+  cmds+=("$other --tags v1 -t" "$other -t" "$other")
 fi
 run() { # index
   local c=${cmds[$1]}
@@ -61,14 +66,16 @@ names = sys.argv[1].split("|")
 rows = [[int(x) / 1000 for x in l.split()] for l in sys.stdin if l.strip()]
 for k, name in enumerate(names):
     col = [r[k] for r in rows]
-    print("  %-18s best %7.1f ms  median %7.1f ms" % (name, min(col), statistics.median(col)))
+    print("  %-20s best %7.1f ms  median %7.1f ms" % (name, min(col), statistics.median(col)))
 def ratio(name, own, peer, goal):
     if own >= len(names):
         return
     v = [r[own] / r[peer] for r in rows]
-    print("  %-34s %.2f to %.2f (median %.2f; goal <= %s)" % (name, min(v), max(v), statistics.median(v), goal))
-ratio("info -t / floor", 2, 0, 1.3)
-ratio("info block / TagLib probe", 3, 1, 1.0)
-ratio("other info -t / floor", 4, 0, 1.3)
-ratio("other info block / TagLib probe", 5, 1, 1.0)
+    print("  %-38s %.2f to %.2f (median %.2f; goal <= %s)" % (name, min(v), max(v), statistics.median(v), goal))
+ratio("info --tags v1 -t / floor", 2, 0, 1.3)
+ratio("info -t / TagLib probe", 3, 1, 0.5)
+ratio("info block / TagLib probe", 4, 1, 1.0)
+ratio("other info --tags v1 -t / floor", 5, 0, 1.3)
+ratio("other info -t / TagLib probe", 6, 1, 0.5)
+ratio("other info block / TagLib probe", 7, 1, 1.0)
 ' "$(IFS='|'; echo "${names[*]}")"

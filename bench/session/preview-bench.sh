@@ -39,5 +39,8 @@ echo "10,000 files, $rounds rounds each, interleaved (ms)"
 echo "trackmill-tag --rename --dry-run: best $(best "${ours[@]}"), worst $(worst "${ours[@]}")"
 echo "trackmill-info -t:                best $(best "${peer[@]}"), worst $(worst "${peer[@]}")"
 awk -v a="$(best "${ours[@]}")" -v b="$(best "${peer[@]}")" 'BEGIN { printf "ratio of the best times: %.2f\n", a / b }'
+# The ratio within each round, where both ran at nearly the same moment.
+for ((r = 0; r < rounds; r++)); do echo "${ours[$r]} ${peer[$r]}"; done |
+  awk '{ v = $1 / $2; if (NR == 1 || v < lo) lo = v; if (NR == 1 || v > hi) hi = v } END { printf "ratio per round: %.2f to %.2f\n", lo, hi }'
 echo "trackmill-tag --from-name --dry-run: best $(best "${names[@]}"), worst $(worst "${names[@]}")"
 awk -v a="$(best "${names[@]}")" -v b="$(best "${ours[@]}")" 'BEGIN { printf "tags from names / rename preview: %.2f\n", a / b }'

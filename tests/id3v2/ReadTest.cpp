@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 using namespace tagbytes;
 using id3v2::TID3v2Tag;
 using testsupport::TempDir;
@@ -109,4 +112,59 @@ TEST(ID3v2Read, GenreTable)
     EXPECT_EQ(id3v2::GenreNumber("hard rock"), 79);
     EXPECT_EQ(id3v2::GenreNumber("Folklore"), 114);
     EXPECT_EQ(id3v2::GenreNumber("Synthwave"), -1);
+}
+
+// The walk reads the pages its frame headers lie in: a picture it skips is
+// not read, a tag within the caller's first 4 KiB needs nothing beyond it,
+// and a tag of many small frames is read in a few growing pieces. The
+// fields are those of the whole file either way.
+TEST(ID3v2Read, ReadsThePagesOfItsFramesNotWhatItSkips)
+{
+    const std::string picture = Frame(4, "APIC", std::string("\0image/jpeg\0\x03\0", 14) + std::string(2'000'000, '\xAB'));
+    const std::string picture3 = Frame(3, "APIC", std::string("\0image/jpeg\0\x03\0", 14) + std::string(2'000'000, '\xAB'));
+    std::string many;
+    for (int i = 0; i < 20'000; ++i)
+        many += Frame(3, "TXXX", Latin1("k" + std::to_string(i) + std::string(1, '\0') + "v"));
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string fields;
+        std::size_t mostBytes, mostReads; // beyond the first 4 KiB
+    };
+    const Case cases[] = {
+        {"2.4, text frames around a 2 MB picture",
+         Tag(4, {Frame(4, "TIT2", Latin1("Before")), picture, Frame(4, "TPE1", Latin1("After"))}, 300) + Audio(),
+         "4|Before|After||||||", 2 * 4096, 2},
+        {"2.3, the same", Tag(3, {Frame(3, "TIT2", Latin1("Before")), picture3, Frame(3, "TPE1", Latin1("After"))}, 300) + Audio(),
+         "3|Before|After||||||", 2 * 4096, 2},
+        {"2.3, a small tag, padding to just past 4 KiB", Tag(3, {Frame(3, "TIT2", Latin1("Small"))}, 4100) + Audio(),
+         "3|Small|||||||", 0, 0},
+        {"2.3, 20,000 small frames, then the title", Tag(3, {many, Frame(3, "TIT2", Latin1("Last"))}) + Audio(),
+         "3|Last|||||||", many.size() + 4096, 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::size_t bytes = 0, reads = 0;
+        const id3v2::TReadAt readAt = [&](void* buffer, std::size_t count, std::int64_t offset) -> std::size_t {
+            const auto at = static_cast<std::size_t>(offset);
+            const std::size_t n = at >= c.bytes.size() ? 0 : std::min(count, c.bytes.size() - at);
+            std::memcpy(buffer, c.bytes.data() + at, n);
+            // What the caller's first read of 4 KiB holds costs nothing.
+            if (at + n > 4096) {
+                bytes += at + n - std::max<std::size_t>(at, 4096);
+                ++reads;
+            }
+            return n;
+        };
+        TID3v2Tag tag;
+        ASSERT_EQ(id3v2::ReadID3v2("f.mp3", readAt, static_cast<std::int64_t>(c.bytes.size()), tag), "");
+        EXPECT_EQ(Fields(tag) + "|" + tag.Damage, c.fields);
+        EXPECT_LE(bytes, c.mostBytes);
+        EXPECT_LE(reads, c.mostReads);
+        TempDir dir;
+        WriteFile(dir / "f.mp3", c.bytes);
+        TID3v2Tag whole;
+        ASSERT_EQ(id3v2::ReadID3v2(dir / "f.mp3", whole), "");
+        EXPECT_EQ(Fields(whole), Fields(tag));
+    }
 }

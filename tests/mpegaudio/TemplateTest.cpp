@@ -141,6 +141,28 @@ TEST(FormatText, ATemplateParsedOnceServesManyObjects)
     EXPECT_EQ(a.FormattedText, "");
 }
 
+// A template shows tag fields exactly when the merged tags change its text:
+// one without them may skip reading the ID3v2 tag.
+TEST(FormatText, ATemplateSaysWhetherItShowsTagFields)
+{
+    TMPEGAudio plain, merged;
+    Fill(plain);
+    Fill(merged);
+    merged.Merged = TMergedTags{"MT", "MA", "MAlb", "2024", "MC", "MG", "MAA", "MCmp", 9u, 12u, 2u, 3u};
+    const std::pair<const char*, bool> cases[] = {
+        {"%T%", true}, {"%A,T%", true}, {"<%ALB%>", true}, {"%Y%", true}, {"%CMNT%", true}, {"%G%", true},
+        {"%TR,R,2,0%", true}, {"%TT%", true}, {"%DN%", true}, {"%DT%", true}, {"%AA%", true}, {"%CMP%", true},
+        {"%FN% %D% %BR%", false}, {"%GNR%|%FP%|%VL%|%L%|%FD%", false}, {"%65%%NL%%TB%", false},
+        {"%FOO% 100%% %T", false}, {"", false},
+    };
+    for (const auto& [text, shows] : cases) {
+        SCOPED_TRACE(text);
+        const TTextTemplate t(text);
+        EXPECT_EQ(t.ShowsTagFields(), shows);
+        EXPECT_EQ(plain.FormatText(t) != merged.FormatText(t), shows);
+    }
+}
+
 TEST(FormatText, TagTextsAreWindows1252AndWidthsCountCharacters)
 {
     TMPEGAudio a;

@@ -1,13 +1,12 @@
 // "Write ID3 Tag" with several entries selected: the boxes edited since the
 // selection (the tag panel's and the "More Tags" panel's) are written to
-// every selected file through the tag edit (session/TagEdit.h), each file in
-// one step, the files in groups synced together. Every field not edited keeps
+// every selected file by the session (TSession::WriteTags), all files in one
+// step, the files in groups synced together. Every field not edited keeps
 // its bytes. The files that could not be written are reported together once
 // all have been tried. The same run serves Number tracks and the tag
 // housekeeping of the Edit menu.
 #include "app/MoreTags.h"
 #include "app/Selection.h"
-#include "session/TagSteps.h"
 
 #include "platform/Dialogs.h"
 #include "session/TagEdit.h"
@@ -72,50 +71,25 @@ std::int64_t TForm1::WriteEditsToFiles(const std::vector<std::string>& paths, co
     TLongCommand::TRun run(LongCommand, progress);
     if (!run)
         return -1;
-    session::TTagKeeper keeper(Session->History, caption.toStdString());
-    if (!keeper.Keep(paths))
+    const session::TSession::TWritten result = Session->WriteTags(
+        paths,
+        [&](std::size_t i, const std::string& path) {
+            session::TSession::TFileEdit edit{editFor(i, path), options};
+            if (edit.Options.V2 == id3v2::TV2Action::Update && TMoreTags::HoldsV2Only(edit.Edits))
+                edit.Options.V2 = id3v2::TV2Action::Create;
+            return edit;
+        },
+        LongCommand, caption.toStdString());
+    if (result.Refused)
         return -1;
-    std::vector<std::string> failures;
-    std::int64_t written = 0;
-    bool stopped = false;
     const auto count = static_cast<std::int64_t>(paths.size());
-    {
-        // The files are written in groups synced together (id3v2/WriteGroup.h).
-        id3v2::TWriteGroup group([&](const std::string& path, const std::string& error) {
-            if (!error.empty()) {
-                failures.push_back(error);
-            } else {
-                keeper.Written(path);
-                ++written;
-            }
-        });
-        for (std::int64_t i = 0; i < count; ++i) {
-            if (!LongCommand.Step(i, count)) {
-                LongCommand.Finish(TLongCommand::StoppedText(i, count));
-                stopped = true;
-                break;
-            }
-            const std::string& path = paths[static_cast<std::size_t>(i)];
-            const session::TTagEdits edits = editFor(static_cast<std::size_t>(i), path);
-            session::TEditOptions each = options;
-            if (each.V2 == id3v2::TV2Action::Update && TMoreTags::HoldsV2Only(edits))
-                each.V2 = id3v2::TV2Action::Create;
-            if (each.KeepModificationTime) {
-                // A group does not give back modification times: this file alone.
-                if (std::string error = session::WriteTagEdit(path, edits, each); !error.empty()) {
-                    failures.push_back(std::move(error));
-                } else {
-                    keeper.Written(path);
-                    ++written;
-                }
-            } else if (std::string error = session::WriteTagEdit(path, edits, each, group); !error.empty()) {
-                failures.push_back(std::move(error));
-            }
-        }
-    }
-    // The count box says how many files took the fields.
-    if (!stopped && written > 0)
-        LongCommand.Finish(QStringLiteral("Written to %1 files").arg(TLongCommand::Count(written)));
+    // The count box says how many files took the fields, or where it stopped.
+    if (result.Done < count)
+        LongCommand.Finish(TLongCommand::StoppedText(result.Done, count));
+    else if (result.Written > 0)
+        LongCommand.Finish(QStringLiteral("Written to %1 files").arg(TLongCommand::Count(result.Written)));
+    const std::vector<std::string>& failures = result.Failures;
+    const std::int64_t written = result.Written;
     // The analyser follows its file, as after every write.
     if (!Analyser->FileName().empty())
         Analyser->ReadData();

@@ -84,7 +84,13 @@ std::string Format(const char* question, std::size_t count)
 
 } // namespace
 
-static void RunHousekeeping(TForm1& form, const THousekeeping& h)
+// The runs of the table's rows work on the window's own parts.
+struct TForm1::THousekeepingRuns {
+    static void Run(TForm1& form, const THousekeeping& h);
+    static void Convert(TForm1& form, int version);
+};
+
+void TForm1::THousekeepingRuns::Run(TForm1& form, const THousekeeping& h)
 {
     const std::vector<std::string> paths = form.SelectedPaths();
     if (paths.empty()) {
@@ -109,12 +115,12 @@ static void RunHousekeeping(TForm1& form, const THousekeeping& h)
         form.ListBox1Click(form.ListBox1);
 }
 
-void TForm1::CopyV1ToV2Click(QObject*) { RunHousekeeping(*this, kCopyV1ToV2); }
-void TForm1::CopyV2ToV1Click(QObject*) { RunHousekeeping(*this, kCopyV2ToV1); }
-void TForm1::RemoveID3v1Click(QObject*) { RunHousekeeping(*this, kRemoveV1); }
-void TForm1::RemoveID3v2Click(QObject*) { RunHousekeeping(*this, kRemoveV2); }
+void TForm1::CopyV1ToV2Click(QObject*) { THousekeepingRuns::Run(*this, kCopyV1ToV2); }
+void TForm1::CopyV2ToV1Click(QObject*) { THousekeepingRuns::Run(*this, kCopyV2ToV1); }
+void TForm1::RemoveID3v1Click(QObject*) { THousekeepingRuns::Run(*this, kRemoveV1); }
+void TForm1::RemoveID3v2Click(QObject*) { THousekeepingRuns::Run(*this, kRemoveV2); }
 
-static void Convert(TForm1& form, int version)
+void TForm1::THousekeepingRuns::Convert(TForm1& form, int version)
 {
     const std::vector<std::string> paths = form.SelectedPaths();
     if (paths.empty()) {
@@ -156,5 +162,5 @@ static void Convert(TForm1& form, int version)
         form.ListBox1Click(form.ListBox1);
 }
 
-void TForm1::ConvertTo23Click(QObject*) { Convert(*this, 3); }
-void TForm1::ConvertTo24Click(QObject*) { Convert(*this, 4); }
+void TForm1::ConvertTo23Click(QObject*) { THousekeepingRuns::Convert(*this, 3); }
+void TForm1::ConvertTo24Click(QObject*) { THousekeepingRuns::Convert(*this, 4); }

@@ -42,7 +42,7 @@ void TLongCommand::setWindow(QWidget* window)
 
 void TLongCommand::Cancel()
 {
-    if (!FRunning || FCancelled)
+    if (!FWork || FCancelled)
         return;
     FCancelled = true;
     if (FOnCancel)
@@ -51,7 +51,7 @@ void TLongCommand::Cancel()
 
 void TLongCommand::WhenIdle(std::function<void()> call)
 {
-    if (!FRunning && FQueue.empty()) {
+    if (!Running() && FQueue.empty()) {
         call();
         return;
     }
@@ -110,7 +110,7 @@ bool TLongCommand::Step(std::int64_t done, std::int64_t total)
 
 void TLongCommand::Begin(QString verb, std::function<void()> onCancel)
 {
-    FRunning = true;
+    FWork.emplace(*FBusy);
     FCancelled = false;
     FVerb = std::move(verb);
     FOnCancel = std::move(onCancel);
@@ -134,7 +134,7 @@ void TLongCommand::End()
         FCancelButton->hide();
     if (FEscape)
         FEscape->setEnabled(false);
-    FRunning = false;
+    FWork.reset();
     FOnCancel = nullptr;
     if (OnBusyChange)
         OnBusyChange();
@@ -155,7 +155,7 @@ void TLongCommand::RunQueued()
     if (FRunningQueued)
         return;
     FRunningQueued = true;
-    while (!FRunning && !FQueue.empty()) {
+    while (!Running() && !FQueue.empty()) {
         std::function<void()> call = std::move(FQueue.front());
         FQueue.pop_front();
         try {
@@ -171,7 +171,7 @@ void TLongCommand::RunQueued()
 
 TLongCommand::TRun::TRun(TLongCommand& state, QString verb, std::function<void()> onCancel) : FState(state)
 {
-    if (state.FRunning)
+    if (state.Running())
         return;
     FStarted = true;
     state.Begin(std::move(verb), std::move(onCancel));

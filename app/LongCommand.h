@@ -3,7 +3,8 @@
 // cancel.
 //
 // It is the session's job (session/Job.h) for the long operations of the
-// session. While a command runs:
+// session, and a command takes the session's busy state (TSession::Work)
+// for its whole run. While a command runs:
 //   - the window is told (OnBusyChange) at its start and end, and enables
 //     its commands from that (TForm1::UpdateCommands);
 //   - the progress box shows how far it is ("Reading 1,204 of 5,000 files",
@@ -31,6 +32,7 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QAbstractButton;
@@ -52,13 +54,16 @@ public:
     void setProgressBox(QLineEdit* box) { FProgressBox = box; }
     void setCancelButton(QAbstractButton* button);
     void setWindow(QWidget* window);
+    // The busy state a command takes (the session's, TSession::Work); until
+    // one is given, a state of its own.
+    void setBusy(session::TBusy& busy) { FBusy = &busy; }
     // Called when a command begins and when it has ended.
     std::function<void()> OnBusyChange;
 
-    bool Running() const { return FRunning; }
+    bool Running() const { return FBusy->Busy(); }
     // A command runs, or calls wait for the end of one: a call that must
     // keep its place after them goes through WhenIdle.
-    bool Busy() const { return FRunning || !FQueue.empty(); }
+    bool Busy() const { return Running() || !FQueue.empty(); }
     bool Cancelled() const override { return FCancelled; }
     // Asks the running command to stop (nothing when none runs).
     void Cancel();
@@ -117,7 +122,9 @@ private:
     QLineEdit* FProgressBox = nullptr;
     QAbstractButton* FCancelButton = nullptr;
     QAction* FEscape = nullptr;
-    bool FRunning = false;
+    session::TBusy FOwnBusy;
+    session::TBusy* FBusy = &FOwnBusy;
+    std::optional<session::TBusy::TWork> FWork;
     bool FCancelled = false;
     bool FRunningQueued = false;
     QString FVerb;

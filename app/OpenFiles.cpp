@@ -8,6 +8,7 @@
 #include "mpegaudio/PlaylistReader.h"
 #include "platform/Errors.h"
 #include "platform/Path.h"
+#include "session/FolderLoad.h"
 
 #include <QLineEdit>
 #include <QMetaObject>
@@ -34,25 +35,22 @@ std::vector<std::string> TForm1::EntriesOf(const std::string& path)
     if (platform::DirectoryExists(path)) {
         filescan::TFilesScan scanner;
         ScannerSettings(scanner);
-        scanner.setScanDir(path);
         scanner.OnProcess = [this](filescan::TFilesScan*, const std::string& dir, std::int32_t, std::int32_t) {
             CountLbl->setText(ScreenText(dir));
         };
-        std::vector<std::string> found;
-        scanner.OnEndProcess = [&](filescan::TFilesScan* sender, const std::vector<std::string>&, std::int32_t count,
-                                   std::int32_t) {
+        scanner.OnEndProcess = [this](filescan::TFilesScan* sender, const std::vector<std::string>&,
+                                      std::int32_t count, std::int32_t) {
             LongCommand.Finish(sender->Stopped() ? TLongCommand::StoppedText(count)
                                                  : QStringLiteral("Found %1 files").arg(count));
-            found = sender->TakeFilesList();
         };
         FInsertScan = &scanner;
         struct Forget {
             filescan::TFilesScan*& Scan;
             ~Forget() { Scan = nullptr; }
         } forget{FInsertScan};
-        scanner.Execute();
-        WarnTooDeepFolders(scanner.TooDeepFolders());
-        return found;
+        session::TFolderLoad load = session::LoadFolder(scanner, path, LongCommand);
+        WarnTooDeepFolders(load.TooDeep);
+        return std::move(load.Entries);
     }
     if (IsPlaylistName(path))
         return mpegaudio::ReadPlaylist(path);

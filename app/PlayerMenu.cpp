@@ -21,12 +21,21 @@ struct TPlayerItem {
 
 constexpr QKeyCombination CtrlShift(Qt::Key key) { return QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, key); }
 
-static const TPlayerItem kPlayerItems[] = {
+} // namespace
+
+// The table names the window's members, so it is the window's own.
+struct TForm1::TPlayerMenuTable {
+    static const TPlayerItem Rows[];
+};
+
+const TPlayerItem TForm1::TPlayerMenuTable::Rows[] = {
     {"NextTrack1", "&Next track", CtrlShift(Qt::Key_Right), &TForm1::NextTrack1Click, &TForm1::NextTrack1},
     {"PreviousTrack1", "&Previous track", CtrlShift(Qt::Key_Left), &TForm1::PreviousTrack1Click, &TForm1::PreviousTrack1},
     {"VolumeUp1", "Volume &up", CtrlShift(Qt::Key_Up), &TForm1::VolumeUp1Click, &TForm1::VolumeUp1},
     {"VolumeDown1", "Volume &down", CtrlShift(Qt::Key_Down), &TForm1::VolumeDown1Click, &TForm1::VolumeDown1},
 };
+
+namespace {
 
 const char* const kPlayerProperty = "playerWindow"; // on the items of the players listed
 
@@ -34,7 +43,7 @@ const char* const kPlayerProperty = "playerWindow"; // on the items of the playe
 
 void TForm1::FillPlayerMenu(QMenu* menu)
 {
-    for (const TPlayerItem& item : kPlayerItems) {
+    for (const TPlayerItem& item : TPlayerMenuTable::Rows) {
         QAction* action = menu->addAction(QString::fromUtf8(item.Caption));
         action->setObjectName(QString::fromUtf8(item.Name));
         action->setShortcut(QKeySequence(item.Shortcut));

@@ -5,6 +5,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
 #include "platform/File.h"
+#include "session/FolderLoad.h"
 #include "session/Totals.h"
 
 #include <QLineEdit>
@@ -19,14 +20,19 @@ void TForm1::ScanDirClick(QObject*)
 {
     if (LongCommand.Running() || !FolderDialog.Execute())
         return;
-    // Esc or Cancel stops the walk; what it found so far is listed.
+    // Esc or Cancel stops the walk at once; what it found so far is listed.
     TLongCommand::TRun run(LongCommand, QString(), [this] { FilesScan1.Stop(); });
     if (!run)
         return;
-    FilesScan1.setScanDir(FolderDialog.Text());
     FilesScan1.setFileMask("*.mp3");
-    FilesScan1.setScanOptions(filescan::soSpecifiedDir);
-    FilesScan1.Execute();
+    session::TFolderLoad load = session::LoadFolder(FilesScan1, FolderDialog.Text(), LongCommand);
+    // The scanner's list itself becomes the window's: a million paths are
+    // neither copied nor held twice.
+    Session->Replace(std::move(load.Entries), "Open directory");
+    ListBox1->setItemIndex(-1);
+    // Nothing is selected: the panel shows no file.
+    EmptyTagPanel();
+    WarnTooDeepFolders(load.TooDeep);
 }
 
 void TForm1::FilesScan1Process(filescan::TFilesScan*, const std::string& Dir, std::int32_t, std::int32_t)
@@ -39,13 +45,6 @@ void TForm1::FilesScan1EndProcess(filescan::TFilesScan* Sender, const std::vecto
 {
     LongCommand.Finish(Sender->Stopped() ? TLongCommand::StoppedText(FilesCount)
                                          : QStringLiteral("Found %1 files").arg(FilesCount));
-    // The scanner's list itself becomes the window's: a million paths are
-    // neither copied nor held twice.
-    Session->Replace(Sender->TakeFilesList(), "Open directory");
-    ListBox1->setItemIndex(-1);
-    // Nothing is selected: the panel shows no file.
-    EmptyTagPanel();
-    WarnTooDeepFolders(FilesScan1.TooDeepFolders());
 }
 
 void TForm1::WarnTooDeepFolders(std::int32_t deep)

@@ -4,7 +4,7 @@
 
 #include "mpegaudio/PlaylistReader.h"
 #include "platform/LineFile.h"
-#include "platform/Mounts.h"
+#include "session/PlaylistRead.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -24,22 +24,14 @@ void TForm1::Build1Click(QObject*)
     if (!run)
         return;
     // A stopped build writes nothing and keeps the last build's list.
-    auto audioList = std::make_unique<mpegaudio::TMPEGAudioList>();
-    std::vector<std::string> failures;
-    const int count = ListBox1->Count();
-    for (int i = 0; i < count; ++i) {
-        if (!LongCommand.Step(i, count)) {
-            LongCommand.Finish(TLongCommand::StoppedText(i, count));
-            return;
-        }
-        const std::string path = ListBox1->Get(i);
-        const mpegaudio::TMPEGAudio& entry = audioList->Items(audioList->AddFile(path));
-        if (!entry.IsValid()) {
-            const std::string reason = FileReason(path);
-            failures.push_back(path + ": " + (reason.empty() ? "no MPEG audio frame found" : reason));
-        }
+    session::TPlaylistRead read = session::ReadForPlaylist(Session->List, LongCommand,
+                                                           [](const std::string& path) { return FileReason(path); });
+    if (read.Stopped()) {
+        LongCommand.Finish(TLongCommand::StoppedText(read.Done, read.Count));
+        return;
     }
-    AudioList = std::move(audioList);
+    AudioList = std::move(read.Audio);
+    const std::vector<std::string>& failures = read.Failures;
     // The files are read: the playlist is written whole.
     LongCommand.Commit();
 
@@ -47,12 +39,7 @@ void TForm1::Build1Click(QObject*)
     // Without drive letters each written path loses the mount point of the
     // file system that holds it.
     const bool withDrive = ckDrive->isChecked();
-    std::vector<std::string> entries;
-    for (std::int32_t i = 0; i < AudioList->Count(); ++i) {
-        const mpegaudio::TMPEGAudio& entry = AudioList->Items(i);
-        if (entry.IsValid())
-            entries.push_back(withDrive ? entry.FileName() : platform::RemoveMountPoint(entry.FileName()));
-    }
+    const std::vector<std::string> entries = session::PlaylistEntries(*AudioList, withDrive);
     ReportLeftOut(failures, entries.empty() ? "No playlist was written." : "They are left out of the playlist.");
     if (entries.empty())
         return; // nothing to write, nothing to hand over

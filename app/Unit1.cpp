@@ -4,6 +4,7 @@
 #include "app/Selection.h"
 
 #include "platform/Errors.h"
+#include "session/FolderLoad.h"
 #include "platform/Charset.h"
 #include "widgets/FlatButton.h"
 #include "widgets/Maker.h"
@@ -117,16 +118,7 @@ TForm1::~TForm1()
 
 void TForm1::ScannerSettings(filescan::TFilesScan& scanner)
 {
-    scanner.setFileMask("*.mp3");
-    // Regular files only (links to them included): a folder or a device
-    // whose name matches is no MP3 file.
-    scanner.setAttributes(platform::faArchive);
-    scanner.setBuildList(true);
-    scanner.setSortedList(false);
-    scanner.setScanOptions(filescan::soSpecifiedDir);
-    scanner.setProcessMsg(true);
-    scanner.setRecursive(true);
-    scanner.setSizeNeeded(false); // the window shows the count only
+    session::ListScannerSettings(scanner);
 }
 
 void TForm1::Centre()
@@ -142,6 +134,7 @@ int TForm1::FHandlersRunning = 0;
 
 void TForm1::SetUpLongCommand()
 {
+    LongCommand.setBusy(Session->Work);
     LongCommand.setProgressBox(CountLbl);
     LongCommand.setCancelButton(CancelBtn);
     LongCommand.setWindow(this);
@@ -171,12 +164,6 @@ void TForm1::SetUpLongCommand()
 
 namespace {
 
-// What a command needs to be enabled.
-enum TNeeds {
-    nIdle,    // no long command runs (it changes the list or the files)
-    nEntries, // that, and entries in the list
-};
-
 void SetEnabled(QObject* control, bool enabled)
 {
     if (auto* action = qobject_cast<QAction*>(control))
@@ -189,8 +176,8 @@ void SetEnabled(QObject* control, bool enabled)
 
 void TForm1::UpdateCommands()
 {
-    const bool idle = !LongCommand.Running();
-    const bool entries = ListBox1->Count() > 0;
+    using TNeeds = session::TSession::TNeeds;
+    constexpr TNeeds nIdle = TNeeds::Idle, nEntries = TNeeds::Entries;
     // Selecting, scrolling, the tag boxes and the player panel stay enabled.
     const std::pair<QObject*, TNeeds> commands[] = {
         {Openlist1, nIdle},       {AddBtn, nIdle},         {ScanDir, nIdle},         {RxSpeedButton4, nIdle},
@@ -201,12 +188,12 @@ void TForm1::UpdateCommands()
         {WriteID, nEntries},      {TagsFromNames1, nEntries}, {CaseAndReplace1, nEntries},
     };
     for (const auto& [control, needs] : commands)
-        SetEnabled(control, idle && (needs == nIdle || entries));
+        SetEnabled(control, Session->Possible(needs));
     const std::string undo = Session->History.UndoCaption();
     const std::string redo = Session->History.RedoCaption();
-    Undo1->setEnabled(idle && !undo.empty());
+    Undo1->setEnabled(Session->CanUndo());
     Undo1->setText(undo.empty() ? QStringLiteral("&Undo") : QStringLiteral("&Undo ") + QString::fromStdString(undo));
-    Redo1->setEnabled(idle && !redo.empty());
+    Redo1->setEnabled(Session->CanRedo());
     Redo1->setText(redo.empty() ? QStringLiteral("Re&do") : QStringLiteral("Re&do ") + QString::fromStdString(redo));
 }
 

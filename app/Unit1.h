@@ -19,12 +19,14 @@
 //   PlaylistFiles.cpp   build, open, save as text, export to the player
 //   FileReports.cpp     the reasons of files not read or written
 //   WinampPanel.cpp     the player panel; Follow.cpp the list following it
+//   PlayerMenu.cpp      the "Player" submenu: its items, the players found
 //   AboutPage.cpp       the About page
 //   OpenFiles.cpp       files from the command line, a later launch, drops
 //   Unit1Settings.cpp   the settings kept between runs (a table)
 //   Unit1Keyboard.cpp   the Tab order, Delete in the list, Enter on buttons
 //   Unit1Resize.cpp     what each control does when the window is resized
-//   MoreTags*.cpp       the "More Tags" panel (MoreTagsWindow.cpp: where it is shown)
+//   MoreTags.h/.cpp     the "More Tags" panel; MoreTagsRead.cpp what it reads,
+//                       MoreTagsWindow.cpp where it is shown
 //   Housekeeping.cpp    Number tracks, copies and conversions of the tags
 //   ListBox.h/.cpp      the file list's view over the session's list
 //   LongCommand.h/.cpp  the one long command at a time, its progress, cancel
@@ -37,6 +39,9 @@
 //   HandOver.h/.cpp     files handed over by a later launch (D-Bus)
 //   Activation.h/.cpp   bringing the window to the front for such a launch
 //   CommandLine.h/.cpp  the program's command line; main.cpp the program
+//   EventPump.h/.cpp    the message pump of long work, over the event loop
+//   Unit1.qrc           the pictures (res/, resources/) built into the program
+//   CMakeLists.txt      the build; install.cmake what is installed where
 //
 // Every handler runs through Guarded(): an error that escapes it is shown in
 // the application's error box (platform::ShowErrorBox) and the program runs
@@ -140,6 +145,22 @@ public:
 
     // Runs one handler: an escaped error goes to the application's error box.
     static void Guarded(const std::function<void()>& handler);
+    // This is the first running copy of the program (a later one closes).
+    bool FirstCopy() const { return XJustOne1.OwnsMutex(); }
+
+private:
+    // Everything else is the window's own. Its tests reach it through
+    // tests/support's TForm1Parts; the panel of a selection is a part of the
+    // window; the layout, menu and settings tables (Unit1Layout.cpp,
+    // Unit1Menu.cpp, PlayerMenu.cpp, Unit1Settings.cpp) are tables of its
+    // members.
+    friend class TForm1Parts;
+    friend class TSelectionView;
+    struct TLayoutTable;
+    struct TMenuTable;
+    struct TPlayerMenuTable;
+    struct TSettingsTable;
+    struct THousekeepingRuns; // Housekeeping.cpp: the runs of its table
 
     // ---- Controls (names as in the layout, Unit1Layout.cpp) -------------
     QTabWidget* PageControl1 = nullptr;
@@ -295,8 +316,9 @@ public:
     // The file name of the last built playlist.
     std::string LastPlaylist;
     // The long command running, if any (folder load, Calculate, Build,
-    // Rename All, batch write): its progress and cancel, and the commands
-    // that wait for it. What changes the list from outside the window's own
+    // Rename All, batch write, files from outside): the session's operation
+    // takes it as its job, and it holds the session's busy state; its
+    // progress and cancel, and the commands that wait for it. What changes the list from outside the window's own
     // commands waits for it: hand-overs and drops through WhenIdle, Follow
     // by looking at Busy().
     TLongCommand LongCommand;
@@ -446,6 +468,7 @@ public:
     void SelectGenre(int position);
 
     // ---- Filling the tag boxes (TagPanel.cpp) -------------------------------
+public:
     // The five tag boxes and the genre box, as bits of a set.
     enum TTagBox : unsigned {
         tbTitle = 1u << 0,
@@ -467,6 +490,8 @@ public:
         QString GenreName;
         TTagBoxes Placeholders = 0;
     };
+
+private:
     // The fields as the tag edit's merged view gives them (session/ShownTags.h).
     static TTagFields FieldsOf(const session::TShownTags& shown);
     // The fields of the selected file: its ID3v2 tag's, each one it lacks
@@ -561,8 +586,11 @@ public:
     int MoreTagsDockedWidth() const { return FMoreTagsDockedWidth; }
     // Shows or hides the panel (the menu item follows).
     void ShowMoreTags(bool shown);
+public:
     // The screen area the panel's placement is fitted to (tests set it).
     static std::function<QRect(const QWidget&)> MoreTagsScreenHook;
+
+private:
     void MoreTags1Click(QObject* Sender);
     void NumberTracks1Click(QObject* Sender);
     void CopyV1ToV2Click(QObject* Sender);
@@ -622,7 +650,6 @@ private:
     // menu of items, the last patterns used; the rename of entries by the
     // pattern in effect: the preview of every file, then the renames as one
     // long command and one step.
-public:
     static constexpr int KeptPatterns = 10;
     // The pattern of the mode checked, or the box's own.
     QString PatternInEffect() const;
@@ -667,7 +694,9 @@ private:
     void KeepDesignLayout();    // Unit1Resize.cpp: at the first showing
     void FollowClientSize();    // the controls after a resize of the client area
 
-    // ListBox1Click while a load runs: run it again when that load ends.
+    // ListBox1Click while a load runs: run it again when that load ends, so
+    // the analyser holds the entry last selected. Not long work: the load
+    // of one file, which lets events in during its frame search.
     bool FSelecting = false;
     bool FReselect = false;
     std::vector<int> FMenuKeys;
@@ -699,6 +728,9 @@ private:
     bool FTagEdited = false;
     // Handlers running now (Guarded nests when one pumps messages or shows
     // a box): Follow selects only from a tick that interrupts no command.
+    // Long work is the session's busy state; this also covers the short
+    // commands that let events in: a question or file box, a playlist read
+    // by "Open...", the player being started.
     static int FHandlersRunning;
     // The launch: what a later copy hands over.
     std::vector<std::string> FLaunchPaths;

@@ -89,7 +89,14 @@ struct TControlDef {
 // In creation order: frames before what they surround, so the controls lie
 // on top of them. Each row: name, caption, click handler, member, kind,
 // parent, place and size, hint, look, picture.
-static const TControlDef kLayout[] = {
+} // namespace
+
+// The table names the window's members, so it is the window's own.
+struct TForm1::TLayoutTable {
+    static const TControlDef Rows[];
+};
+
+const TControlDef TForm1::TLayoutTable::Rows[] = {
     // Page "Main"
     {"Bevel4", "", nullptr, Store<&TForm1::Bevel4>, TKind::Bevel, pMain, 8, 268, 305, 109, "", sNone, nullptr},
     {"Label7", "Playlist Editor:", nullptr, Store<&TForm1::Label7>, TKind::Label, pMain, 8, 4, 82, 13, "", sBold, nullptr},
@@ -171,6 +178,8 @@ static const TControlDef kLayout[] = {
     {"Bevel3", "", nullptr, Store<&TForm1::Bevel3>, TKind::Bevel, pAbout, 12, 256, 297, 50, "", sNone, nullptr},
     {"Image1", "", &TForm1::Image1Click, Store<&TForm1::Image1>, TKind::Image, pAbout, 32, 264, 89, 32, "", sNone, nullptr},
 };
+
+namespace {
 
 // A text box that does not select its whole text when it gets the focus.
 class TEdit final : public QLineEdit {
@@ -376,7 +385,7 @@ void TForm1::CreateControls()
     PageControl1->addTab(TabSheet2, QStringLiteral("About and Credits"));
     PageControl1->setCurrentWidget(TabSheet1);
 
-    for (const TControlDef& def : kLayout) {
+    for (const TControlDef& def : TLayoutTable::Rows) {
         QWidget* parent = def.Parent == pMain ? TabSheet1 : def.Parent == pAbout ? TabSheet2 : client;
         QWidget* control = CreateControl(def, parent);
         control->setObjectName(QString::fromUtf8(def.Name));

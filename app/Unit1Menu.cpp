@@ -35,7 +35,14 @@ struct TMenuDef {
 constexpr QKeyCombination Ctrl(Qt::Key key) { return QKeyCombination(Qt::ControlModifier, key); }
 constexpr QKeyCombination kNone{};
 
-static const TMenuDef kMenu[] = {
+} // namespace
+
+// The table names the window's members, so it is the window's own.
+struct TForm1::TMenuTable {
+    static const TMenuDef Rows[];
+};
+
+const TMenuDef TForm1::TMenuTable::Rows[] = {
     {"FileMenu", "&File", Ctrl(Qt::Key_F), nullptr, &TForm1::FileMenu, eMenu},
     {"Openlist1", "&Add...", Ctrl(Qt::Key_O), &TForm1::Openlist1Click, &TForm1::Openlist1, eItem},
     {"ScanDir", "Open &directory...", Ctrl(Qt::Key_D), &TForm1::ScanDirClick, &TForm1::ScanDir, eItem},
@@ -86,7 +93,6 @@ static const TMenuDef kMenu[] = {
     {"About2", "Abo&ut", Ctrl(Qt::Key_U), &TForm1::About2Click, &TForm1::About2, eItem},
 };
 
-} // namespace
 
 // The character sets of ID3v1 texts as radio items of `menu`, the one in
 // use checked; each runs ID3v1CharsetClick.
@@ -110,7 +116,7 @@ void TForm1::CreateMenu()
     QMenu* current = nullptr;
     QActionGroup* radios = nullptr;
     std::vector<int> claimed;
-    for (const TMenuDef& def : kMenu) {
+    for (const TMenuDef& def : TMenuTable::Rows) {
         const QString caption = QString::fromUtf8(def.Caption);
         if (def.Entry != eRadio)
             radios = nullptr;

@@ -80,18 +80,24 @@ QVariant DialogFolder(const platform::FileDialogRequest& dialog)
     return QString::fromStdString(dialog.InitialDir);
 }
 
-QRect WindowGeometry(const TForm1& form)
-{
-    // Not shown yet: the geometry read at start stays.
-    if (!form.isVisible())
-        return form.KeptPlacement.Geometry;
-    QRect geometry = form.isMaximized() || form.isFullScreen() ? form.normalGeometry() : form.geometry();
-    // Without the "More Tags" panel beside it: the next start grows it again.
-    geometry.setWidth(geometry.width() - form.MoreTagsDockedWidth());
-    return geometry;
-}
+} // namespace
 
-const TSettingDef kSettings[] = {
+// The table names the window's members, so it is the window's own.
+struct TForm1::TSettingsTable {
+    static QRect WindowGeometry(const TForm1& form)
+    {
+        // Not shown yet: the geometry read at start stays.
+        if (!form.isVisible())
+            return form.KeptPlacement.Geometry;
+        QRect geometry = form.isMaximized() || form.isFullScreen() ? form.normalGeometry() : form.geometry();
+        // Without the "More Tags" panel beside it: the next start grows it again.
+        geometry.setWidth(geometry.width() - form.MoreTagsDockedWidth());
+        return geometry;
+    }
+    static const TSettingDef Rows[];
+};
+
+const TSettingDef TForm1::TSettingsTable::Rows[] = {
     {"Rename/Mode", QStringLiteral("ArtistTitle"),
      [](const TForm1& f) -> QVariant {
          return f.TitleRb->isChecked() ? "Title" : f.TitArtRb->isChecked() ? "ArtistTitle" : "Pattern";
@@ -327,14 +333,13 @@ const TSettingDef kSettings[] = {
      }},
 };
 
-} // namespace
 
 void TForm1::ReadSettings()
 {
     if (!FSettings)
         return;
     const std::map<QString, QVariant> stored = FSettings->Read();
-    for (const TSettingDef& def : kSettings) {
+    for (const TSettingDef& def : TSettingsTable::Rows) {
         const auto found = stored.find(QString::fromLatin1(def.Key));
         if (found == stored.end() || !def.Set(*this, found->second))
             def.Set(*this, def.Default);
@@ -345,7 +350,7 @@ void TForm1::WatchSettings()
 {
     if (!FSettings)
         return;
-    for (const TSettingDef& def : kSettings)
+    for (const TSettingDef& def : TSettingsTable::Rows)
         if (def.Watch)
             def.Watch(*this, [this] { Guarded([this] { WriteSettings(); }); });
 }
@@ -355,7 +360,7 @@ void TForm1::WriteSettings()
     if (!FSettings)
         return;
     std::vector<std::pair<QString, QVariant>> values;
-    for (const TSettingDef& def : kSettings)
+    for (const TSettingDef& def : TSettingsTable::Rows)
         values.emplace_back(QString::fromLatin1(def.Key), def.Get(*this));
     FSettings->Write(values);
 }

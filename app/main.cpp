@@ -103,7 +103,7 @@ int main(int argc, char* argv[])
         launch.HandOver = std::make_unique<THandOver>(platform::ExecutableFileName());
         TForm1 form(CreateDBusPlayerLink(), std::make_unique<vumeter::PulsePeakSource>(), TSettingsFile::UserFile(),
                     std::move(launch));
-        if (form.XJustOne1.OwnsMutex())
+        if (form.FirstCopy())
             form.show();
         result = QApplication::exec();
     }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace session {
@@ -30,6 +31,55 @@ public:
 
 private:
     bool FCancelled = false;
+};
+
+// The one long operation at a time. A command takes it for the whole of its
+// run (a TBusy::TWork), the questions after its last item included; a second
+// command asked to start meanwhile does not start. While it is taken, the
+// session offers no command that changes the list or the files
+// (TSession::Possible), and work that waits for quiet (a periodic
+// selection, files from outside) waits.
+class TBusy {
+public:
+    TBusy() = default;
+    TBusy(const TBusy&) = delete;
+    TBusy& operator=(const TBusy&) = delete;
+
+    bool Busy() const { return FBusy; }
+    // Called when the state is taken and when it is given back.
+    std::function<void()> OnChange;
+
+    class TWork {
+    public:
+        explicit TWork(TBusy& state) : FState(state)
+        {
+            if (state.FBusy)
+                return;
+            FTaken = true;
+            state.FBusy = true;
+            if (state.OnChange)
+                state.OnChange();
+        }
+        ~TWork()
+        {
+            if (!FTaken)
+                return;
+            FState.FBusy = false;
+            if (FState.OnChange)
+                FState.OnChange();
+        }
+        TWork(const TWork&) = delete;
+        TWork& operator=(const TWork&) = delete;
+        // Whether this work holds the state (false: another was running).
+        explicit operator bool() const { return FTaken; }
+
+    private:
+        TBusy& FState;
+        bool FTaken = false;
+    };
+
+private:
+    bool FBusy = false;
 };
 
 } // namespace session

@@ -3,6 +3,7 @@
 #include "session/ListSteps.h"
 #include "session/RenameRun.h"
 #include "session/Shuffle.h"
+#include "session/TagSteps.h"
 
 #include <algorithm>
 #include <memory>
@@ -173,6 +174,41 @@ TSession::TRenamed TSession::RenamePlanned(const TPlan& plan, TJob& job, const s
             OnMoved(move.From, move.To);
     const std::string named = counted ? caption + " (" + std::to_string(moves.size()) + " files)" : caption;
     History.Add(std::make_unique<TRenameStep>(List, named, std::move(moves), OnMoved, before, std::move(record.Folders)));
+    return result;
+}
+
+TSession::TWritten TSession::WriteTags(const std::vector<std::string>& paths, const TEditOf& editOf, TJob& job,
+                                      const std::string& caption)
+{
+    TWritten result;
+    TTagKeeper keeper(History, caption);
+    if (!keeper.Keep(paths)) {
+        result.Refused = true;
+        return result;
+    }
+    const auto count = static_cast<std::int64_t>(paths.size());
+    const auto written = [&](const std::string& path, const std::string& error) {
+        if (!error.empty()) {
+            result.Failures.push_back(error);
+        } else {
+            keeper.Written(path);
+            ++result.Written;
+        }
+    };
+    // The files are written in groups synced together (id3v2/WriteGroup.h);
+    // a group's files are reported when it is done.
+    id3v2::TWriteGroup group(written);
+    for (; result.Done < count && job.Step(result.Done, count); ++result.Done) {
+        const std::string& path = paths[static_cast<std::size_t>(result.Done)];
+        const TFileEdit edit = editOf(static_cast<std::size_t>(result.Done), path);
+        if (edit.Options.KeepModificationTime) {
+            // A group does not give back modification times: this file alone.
+            written(path, WriteTagEdit(path, edit.Edits, edit.Options));
+        } else if (std::string error = WriteTagEdit(path, edit.Edits, edit.Options, group); !error.empty()) {
+            result.Failures.push_back(std::move(error));
+        }
+    }
+    group.Finish();
     return result;
 }
 

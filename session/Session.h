@@ -9,6 +9,7 @@
 #include "session/List.h"
 #include "session/RenamePlan.h"
 #include "session/Renames.h"
+#include "session/TagEdit.h"
 
 #include <cstdint>
 #include <functional>
@@ -25,6 +26,19 @@ public:
 
     TList List;
     THistory History;
+    // The one long operation at a time (session/Job.h): a command takes it
+    // for its whole run.
+    TBusy Work;
+
+    // ---- What is possible now ----------------------------------------------
+    enum class TNeeds {
+        Idle,    // no long operation runs (the command changes the list or the files)
+        Entries, // that, and entries in the list
+    };
+    bool Busy() const { return Work.Busy(); }
+    bool Possible(TNeeds needs) const { return !Busy() && (needs == TNeeds::Idle || List.Count() > 0); }
+    bool CanUndo() const { return !Busy() && History.CanUndo(); }
+    bool CanRedo() const { return !Busy() && History.CanRedo(); }
 
     // ---- The list --------------------------------------------------------
     // Each makes a step named by its caption when it changes the list.
@@ -63,6 +77,27 @@ public:
     TRenamed RenamePlanned(const TPlan& plan, TJob& job, const std::string& caption, bool counted = true);
     // Called for every file moved, by a rename, its undo or its redo.
     TRenameStep::TMovedEvent OnMoved;
+
+    // ---- Tag writes to several files ----------------------------------------
+    struct TWritten {
+        std::vector<std::string> Failures; // "PATH: reason", one per file not written
+        std::int64_t Done = 0;             // files gone through (all unless stopped)
+        std::int64_t Written = 0;          // files that took the edit
+        bool Refused = false;              // the old tags were too large to keep and the user said no
+    };
+    // What one file of a write to several files takes, and how.
+    struct TFileEdit {
+        TTagEdits Edits;
+        TEditOptions Options;
+    };
+    using TEditOf = std::function<TFileEdit(std::size_t index, const std::string& path)>;
+    // Writes to each file of `paths` in turn the edit `editOf` gives for it
+    // (session/TagEdit.h), the files in groups synced together (one that
+    // keeps its modification time alone); each file's other fields keep
+    // their bytes. The job's Step runs before each file and may stop the
+    // command there (the files written stay written). One step, `caption`.
+    TWritten WriteTags(const std::vector<std::string>& paths, const TEditOf& editOf, TJob& job,
+                       const std::string& caption);
 
     // ---- Undo and redo -------------------------------------------------------
     TOutcome Undo() { return History.Undo(); }

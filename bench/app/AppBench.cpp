@@ -9,6 +9,7 @@
 #include "bench/filescan/FindRun.h"
 #include "app/EventPump.h"
 #include "app/Unit1.h"
+#include "Form1Parts.h"
 #include "platform/Pump.h"
 #include "RecordingLink.h"
 #include "FakePeakSource.h"
@@ -137,6 +138,7 @@ int RunLarge(int count, const char* keep)
     testsupport::ScriptedDialogs dialogs;
     platform::SetPumpHook(ThrottledEventPump());
     TForm1 form(std::make_unique<TRecordingLink>(), std::make_unique<vumeter::FakePeakSource>());
+    TForm1Parts parts(form);
     form.show();
     QCoreApplication::processEvents();
     const auto made = Clock::now();
@@ -188,22 +190,22 @@ int RunLarge(int count, const char* keep)
     dialogs.Folders = {tree.string()};
     const auto start = Clock::now();
     last = start;
-    form.ScanDirClick(&form);
+    parts.ScanDirClick(&form);
     const auto end = Clock::now();
     if (Seconds(end - last) > longestPause) {
         longestPause = Seconds(end - last);
         longestAt = end;
     }
-    form.ListBox1->repaint();
+    parts.ListBox1->repaint();
     const double load = Seconds(end - start);
     const long peakKiB = PeakMemoryKiB();
-    const int listed = form.ListBox1->Count();
-    const std::string countText = form.CountLbl->text().toStdString();
+    const int listed = parts.ListBox1->Count();
+    const std::string countText = parts.CountLbl->text().toStdString();
     platform::SetPumpHook(ThrottledEventPump());
 
     // The scanner alone, with the window's settings and the same pump, once
     // the list is empty again.
-    form.ListBox1->Clear();
+    parts.ListBox1->Clear();
     filescan::TFilesScan scanner;
     scanner.setFileMask("*.mp3");
     scanner.setAttributes(0);
@@ -218,11 +220,11 @@ int RunLarge(int count, const char* keep)
     std::vector<double> findTimes, loadTimes;
     for (int round = 0; round < 3; ++round) {
         findTimes.push_back(benchsupport::RunFindIname(tree.string()));
-        form.ListBox1->Clear();
+        parts.ListBox1->Clear();
         QCoreApplication::processEvents();
         dialogs.Folders = {tree.string()};
         const auto t0 = Clock::now();
-        form.ScanDirClick(&form);
+        parts.ScanDirClick(&form);
         loadTimes.push_back(Seconds(Clock::now() - t0));
     }
     std::vector<double> ratios;
@@ -269,6 +271,7 @@ int main(int argc, char* argv[])
     testsupport::ScriptedDialogs dialogs;
     platform::SetPumpHook(ThrottledEventPump());
     TForm1 form(std::make_unique<TRecordingLink>(), std::make_unique<vumeter::FakePeakSource>());
+    TForm1Parts parts(form);
     form.show();
 
     // ---- 2,000 MP3 files ----------------------------------------------------
@@ -279,16 +282,16 @@ int main(int argc, char* argv[])
         WriteBytes(path, Mp3Bytes(i));
         files.push_back(path.string());
     }
-    form.ListBox1->Assign(files);
+    parts.ListBox1->Assign(files);
     // The peer is a process of its own: its start (no file, the usage text)
     // is measured alone and taken off its time; the window's commands run here.
     const double peerStart = Best(20, [&] { RunPeer(peer, {}); });
     const double peerTime = Best(5, [&] { RunPeer(peer, files); }) - peerStart;
-    const double calculate = Best(5, [&] { form.CalculateBtn->click(); });
-    const std::string totals = form.CountLbl->text().toStdString();
+    const double calculate = Best(5, [&] { parts.CalculateBtn->click(); });
+    const std::string totals = parts.CountLbl->text().toStdString();
     const double build = Best(5, [&] {
         dialogs.SaveFiles = {(root / "list.m3u").string()};
-        form.Build1Click(&form);
+        parts.Build1Click(&form);
     });
 
     // ---- 100,000 entries -------------------------------------------------------
@@ -329,13 +332,13 @@ int main(int argc, char* argv[])
     const double load = Best(3, [&] {
         dialogs.Folders = {tree.string()};
         last = Clock::now();
-        form.ScanDirClick(&form);
+        parts.ScanDirClick(&form);
         longestPause = std::max(longestPause, Seconds(Clock::now() - last));
     });
     platform::SetPumpHook(ThrottledEventPump());
     const long peakKiB = PeakMemoryKiB();
-    const int listed = form.ListBox1->Count();
-    const std::string countText = form.CountLbl->text().toStdString();
+    const int listed = parts.ListBox1->Count();
+    const std::string countText = parts.CountLbl->text().toStdString();
 
     // Replacing 100,000 entries of the shown list at once, as the end of a
     // scan does (and painting it).
@@ -343,8 +346,8 @@ int main(int argc, char* argv[])
     for (int i = 0; i < 100000; ++i)
         hundredThousand.push_back((tree / ("folder " + std::to_string(i % 10)) / ("song " + std::to_string(i) + ".mp3")).string());
     const double replace = Best(5, [&] {
-        form.ListBox1->Assign(hundredThousand);
-        form.ListBox1->repaint();
+        parts.ListBox1->Assign(hundredThousand);
+        parts.ListBox1->repaint();
     });
 
     std::printf("2,000 MP3 files (%s)\n", totals.c_str());
@@ -360,7 +363,7 @@ int main(int argc, char* argv[])
     std::printf("  peak memory        %8.1f MB   (goal < 150)\n", peakKiB / 1024.0);
     std::printf("  replacing 100,000 shown entries %.1f ms\n", replace * 1000);
 
-    form.ListBox1->Clear();
+    parts.ListBox1->Clear();
     platform::SetPumpHook({});
     std::error_code ec;
     fs::remove_all(root, ec);

@@ -6,6 +6,7 @@
 // only an ID3v1 block (written in place). Prints the medians and the ratio.
 // Usage: app_batch_write_bench [path/to/trackmill-tag] [rounds]
 #include "app/Selection.h"
+#include "Form1Parts.h"
 #include "id3v2/ID3v2Tag.h"
 #include "platform/Pump.h"
 #include "RecordingLink.h"
@@ -52,30 +53,31 @@ int main(int argc, char* argv[])
     testsupport::ScriptedDialogs dialogs;
     platform::SetPumpHook([] { QCoreApplication::processEvents(); });
     TForm1 form(std::make_unique<TRecordingLink>(), std::make_unique<vumeter::FakePeakSource>());
+    TForm1Parts parts(form);
     form.show();
-    form.ListBox1->Assign(files);
+    parts.ListBox1->Assign(files);
 
     std::vector<double> own, peer;
     int failures = 0;
     for (int round = 0; round < rounds; ++round) {
         // A new selection, read to its end, then the artist box edited.
-        form.ListBox1->setItemIndex(0);
-        form.ListBox1->SelectRows([&] {
+        parts.ListBox1->setItemIndex(0);
+        parts.ListBox1->SelectRows([&] {
             std::vector<int> all(files.size());
             for (std::size_t i = 0; i < all.size(); ++i)
                 all[i] = static_cast<int>(i);
             return all;
         }(), 0);
-        form.ListBox1Click(form.ListBox1);
-        while (form.Selection->Reading())
+        parts.ListBox1Click(parts.ListBox1);
+        while (parts.Selection->Reading())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         const QString artist = QStringLiteral("Window artist %1").arg(round);
-        form.ArtistEdit->setText(artist);
-        emit form.ArtistEdit->textEdited(artist);
+        parts.ArtistEdit->setText(artist);
+        emit parts.ArtistEdit->textEdited(artist);
 
         dialogs.Replies = {platform::mrYes};
         const auto t0 = Clock::now();
-        form.WriteID->click();
+        parts.WriteID->click();
         const auto t1 = Clock::now();
         // Both kinds of files took the window's artist.
         id3v2::TID3v2Tag tag;

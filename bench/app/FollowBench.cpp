@@ -12,6 +12,7 @@
 #include "ScriptedDialogs.h"
 
 #include "app/Unit1.h"
+#include "Form1Parts.h"
 #include "platform/Process.h"
 #include "platform/Pump.h"
 #include "remote/DBusPlayerLink.h"
@@ -121,12 +122,13 @@ int main(int argc, char** argv)
     int rc = 0;
     {
         TForm1 form(CreateDBusPlayerLink(), std::make_unique<vumeter::PulsePeakSource>());
+        TForm1Parts parts(form);
         form.show();
         if (!QTest::qWaitForWindowExposed(&form, 5000))
             return 1;
-        form.ListBox1->Assign(files);
-        QTest::mouseClick(form.ckOn, Qt::LeftButton); // starts Audacious, the meter runs
-        if (!form.Remote->AmpFound() || !form.RxTimerList1Active()) {
+        parts.ListBox1->Assign(files);
+        QTest::mouseClick(parts.ckOn, Qt::LeftButton); // starts Audacious, the meter runs
+        if (!parts.Remote->AmpFound() || !parts.RxTimerList1Active()) {
             std::fprintf(stderr, "the player was not started\n");
             return 1;
         }
@@ -148,8 +150,8 @@ int main(int argc, char** argv)
         for (int r = 0; r < rounds; ++r)
             for (int half = 0; half < 2; ++half) {
                 const bool following = (r + half) % 2 == 1;
-                if (form.Follow1->isChecked() != following)
-                    form.Follow1->trigger();
+                if (parts.Follow1->isChecked() != following)
+                    parts.Follow1->trigger();
                 QTest::qWait(200);
                 for (const auto& [name, cpu] : Stretch(seconds, others))
                     (following ? on : off)[name].Values.push_back(cpu);
@@ -158,15 +160,15 @@ int main(int argc, char** argv)
         // Track changes: the time from Audacious's jump to the new entry until
         // the list has selected that file (the meter ticks every 50 ms, the
         // player is read 5 times a second).
-        if (!form.Follow1->isChecked())
-            form.Follow1->trigger();
+        if (!parts.Follow1->isChecked())
+            parts.Follow1->trigger();
         Figures latency;
         for (int i = 0; i < 20; ++i) {
-            const int next = form.ListBox1->ItemIndex() == 0 ? 1 : 0;
+            const int next = parts.ListBox1->ItemIndex() == 0 ? 1 : 0;
             QTest::qWait(100 + 37 * (i % 7)); // at varying points of the reading cycle
             const double t0 = Seconds(CLOCK_MONOTONIC);
             Aud("Jump", {static_cast<uint>(next)});
-            const bool followed = WaitUntil([&] { return form.ListBox1->ItemIndex() == next; }, 3000, [] {
+            const bool followed = WaitUntil([&] { return parts.ListBox1->ItemIndex() == next; }, 3000, [] {
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             });
             latency.Values.push_back(followed ? 1000 * (Seconds(CLOCK_MONOTONIC) - t0) : 3000);

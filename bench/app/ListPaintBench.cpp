@@ -7,6 +7,7 @@
 // than 1.2 times the short one.
 #include "BestOf.h"
 #include "app/Unit1.h"
+#include "Form1Parts.h"
 #include "RecordingLink.h"
 #include "FakePeakSource.h"
 
@@ -57,22 +58,23 @@ int main(int argc, char* argv[])
     // The design screen, so the list has its stored size and font.
     SetScreenMetricsHook([] { return TScreenMetrics{800, 600, 96}; });
     TForm1 form(std::make_unique<TRecordingLink>(), std::make_unique<vumeter::FakePeakSource>());
+    TForm1Parts parts(form);
     form.show();
     QCoreApplication::processEvents();
 
     const auto paint = [&](std::vector<std::string> entries) {
-        form.ListBox1->Assign(std::move(entries));
-        form.ListBox1->setItemIndex(0);
+        parts.ListBox1->Assign(std::move(entries));
+        parts.ListBox1->setItemIndex(0);
         QCoreApplication::processEvents();
         return Best(5, [&] {
             for (int i = 0; i < kRepaints; ++i)
-                form.ListBox1->viewport()->repaint();
+                parts.ListBox1->viewport()->repaint();
         });
     };
 
     // The part of an entry that a row shows whole, a few pixels to spare.
-    const QFontMetrics metrics(form.ListBox1->font());
-    const int rowWidth = form.ListBox1->viewport()->width() - 10;
+    const QFontMetrics metrics(parts.ListBox1->font());
+    const int rowWidth = parts.ListBox1->viewport()->width() - 10;
     const auto fitting = [&](const std::string& entry) {
         std::size_t length = 0;
         while (length < entry.size() &&
@@ -92,13 +94,13 @@ int main(int argc, char* argv[])
 
     const double perRepaint = 1000.0 / kRepaints;
     std::printf("painting the list (%d entries, %d rows shown), per repaint\n", kRows,
-                (form.ListBox1->viewport()->height() + form.ListBox1->ItemHeight() - 1) / form.ListBox1->ItemHeight());
+                (parts.ListBox1->viewport()->height() + parts.ListBox1->ItemHeight() - 1) / parts.ListBox1->ItemHeight());
     std::printf("  20 short entries          %8.3f ms   (%zu to %zu characters each)\n", shortTime * perRepaint,
                 shortEntries.front().size(), shortEntries.back().size());
     std::printf("  20 entries of 1 MB        %8.3f ms   %.2fx short (goal <= %.1f)\n", megabyteTime * perRepaint,
                 megabyteTime / shortTime, kGoal);
     std::printf("  one 10 MB entry, 19 short %8.3f ms   %.2fx short (goal <= %.1f)\n", tenTime * perRepaint,
                 tenTime / shortTime, kGoal);
-    form.ListBox1->Clear();
+    parts.ListBox1->Clear();
     return megabyteTime / shortTime <= kGoal && tenTime / shortTime <= kGoal ? 0 : 3;
 }

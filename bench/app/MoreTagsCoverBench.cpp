@@ -7,6 +7,7 @@
 // over the goal.
 #include "BestOf.h"
 #include "app/MoreTags.h"
+#include "Form1Parts.h"
 #include "app/Unit1.h"
 #include "RecordingLink.h"
 #include "FakePeakSource.h"
@@ -98,26 +99,27 @@ int main(int argc, char* argv[])
     SetScreenMetricsHook([] { return TScreenMetrics{800, 600, 96}; });
     TForm1::MoreTagsScreenHook = [](const QWidget&) { return QRect(0, 0, 1920, 1080); };
     TForm1 form(std::make_unique<TRecordingLink>(), std::make_unique<vumeter::FakePeakSource>());
+    TForm1Parts parts(form);
     form.show();
     QCoreApplication::processEvents();
-    form.MoreTags1->trigger();
+    parts.MoreTags1->trigger();
 
     const std::string cover = Cover();
     testsupport::TempDir dir;
     const std::string withPicture = dir / "picture.mp3", without = dir / "plain.mp3";
     testsupport::WriteFile(withPicture, FileBytes(cover));
     testsupport::WriteFile(without, FileBytes({}));
-    form.ListBox1->Assign({withPicture, without});
-    const int side = form.MoreTags->CoverImage->width();
+    parts.ListBox1->Assign({withPicture, without});
+    const int side = parts.MoreTags->CoverImage->width();
 
     const auto select = [&](int row) {
-        form.ListBox1->setItemIndex(row);
+        parts.ListBox1->setItemIndex(row);
         return benchsupport::Best(5, [&] {
             for (int i = 0; i < kRepeats; ++i) {
-                form.ListBox1Click(form.ListBox1);
-                while (form.MoreTags->Reading())
+                parts.ListBox1Click(parts.ListBox1);
+                while (parts.MoreTags->Reading())
                     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-                form.MoreTags->CoverImage->repaint();
+                parts.MoreTags->CoverImage->repaint();
             }
         });
     };
@@ -142,7 +144,7 @@ int main(int argc, char* argv[])
         pictureTimes.Add(picture);
         ratios.Add(picture / (d + plain));
     }
-    if (form.MoreTags->CoverImage->pixmap().isNull()) {
+    if (parts.MoreTags->CoverImage->pixmap().isNull()) {
         std::fprintf(stderr, "the panel painted no thumbnail\n");
         return 1;
     }
@@ -152,6 +154,6 @@ int main(int argc, char* argv[])
     std::printf("  panel fill, file without picture    %6.2f to %6.2f ms\n", plainTimes.Low * ms, plainTimes.High * ms);
     std::printf("  selection until thumbnail painted   %6.2f to %6.2f ms\n", pictureTimes.Low * ms, pictureTimes.High * ms);
     std::printf("  ratio to the two together           %6.2f to %6.2f (goal <= %.1f)\n", ratios.Low, ratios.High, kGoal);
-    form.ListBox1->Clear();
+    parts.ListBox1->Clear();
     return ratios.Low <= kGoal ? 0 : 3;
 }

@@ -6,6 +6,7 @@
 // tag and an ID3v1 block. Prints the medians and the ratio.
 // Usage: app_more_tags_cover_write_bench [path/to/trackmill-tag] [rounds]
 #include "app/MoreTags.h"
+#include "Form1Parts.h"
 #include "app/Selection.h"
 #include "id3v2/ID3v2Tag.h"
 #include "platform/Pump.h"
@@ -75,10 +76,11 @@ int main(int argc, char* argv[])
     platform::SetPumpHook([] { QCoreApplication::processEvents(); });
     TForm1::MoreTagsScreenHook = [](const QWidget&) { return QRect(0, 0, 1920, 1080); };
     TForm1 form(std::make_unique<TRecordingLink>(), std::make_unique<vumeter::FakePeakSource>());
+    TForm1Parts parts(form);
     form.show();
     QCoreApplication::processEvents();
-    form.MoreTags1->trigger();
-    form.ListBox1->Assign(files);
+    parts.MoreTags1->trigger();
+    parts.ListBox1->Assign(files);
 
     std::vector<double> own, peer;
     int failures = 0;
@@ -88,15 +90,15 @@ int main(int argc, char* argv[])
         Write(windowPicture, Picture(2 * round));
         Write(taggerPicture, Picture(2 * round + 1));
         // A new selection, read to its end by both panels.
-        form.ListBox1->setItemIndex(0);
-        form.ListBox1->SelectRows([&] {
+        parts.ListBox1->setItemIndex(0);
+        parts.ListBox1->SelectRows([&] {
             std::vector<int> all(files.size());
             for (std::size_t i = 0; i < all.size(); ++i)
                 all[i] = static_cast<int>(i);
             return all;
         }(), 0);
-        form.ListBox1Click(form.ListBox1);
-        while (form.Selection->Reading() || form.MoreTags->Reading())
+        parts.ListBox1Click(parts.ListBox1);
+        while (parts.Selection->Reading() || parts.MoreTags->Reading())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 
         // Which writer goes first alternates: the first after the other's
@@ -104,14 +106,14 @@ int main(int argc, char* argv[])
         const auto window = [&] {
             dialogs.Replies = {platform::mrYes};
             const auto t0 = Clock::now();
-            form.MoreTags->SetCoverFromFile(windowPicture.string());
-            form.WriteID->click();
+            parts.MoreTags->SetCoverFromFile(windowPicture.string());
+            parts.WriteID->click();
             own.push_back(Seconds(Clock::now() - t0));
             std::vector<id3v2::TPicture> pictures;
             if (!id3v2::ReadPictures(files[1], pictures).empty() || pictures.size() != 1 ||
                 pictures[0].Data != Picture(2 * round))
                 ++failures;
-            while (form.MoreTags->Reading())
+            while (parts.MoreTags->Reading())
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         };
         int status = 0;
@@ -126,8 +128,8 @@ int main(int argc, char* argv[])
         } else {
             taggerRun();
             // The window's files as the tagger left them.
-            form.ListBox1Click(form.ListBox1);
-            while (form.Selection->Reading() || form.MoreTags->Reading())
+            parts.ListBox1Click(parts.ListBox1);
+            while (parts.Selection->Reading() || parts.MoreTags->Reading())
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             window();
         }

@@ -6,6 +6,7 @@
 // Exits with 3 when the picture's file takes more than twice the time.
 #include "BestOf.h"
 #include "app/Unit1.h"
+#include "Form1Parts.h"
 #include "RecordingLink.h"
 #include "FakePeakSource.h"
 
@@ -87,6 +88,7 @@ int main(int argc, char* argv[])
     testsupport::ScriptedDialogs dialogs;
     SetScreenMetricsHook([] { return TScreenMetrics{800, 600, 96}; });
     TForm1 form(std::make_unique<TRecordingLink>(), std::make_unique<vumeter::FakePeakSource>());
+    TForm1Parts parts(form);
     form.show();
     QCoreApplication::processEvents();
 
@@ -94,19 +96,19 @@ int main(int argc, char* argv[])
     const std::string withPicture = dir / "picture.mp3", without = dir / "plain.mp3";
     testsupport::WriteFile(withPicture, FileBytes(600 * 1024));
     testsupport::WriteFile(without, FileBytes(0));
-    form.ListBox1->Assign({withPicture, without});
+    parts.ListBox1->Assign({withPicture, without});
 
     // Each run of the handler loads the file anew, as a click does.
     const auto selections = [&](int row) {
-        form.ListBox1->setItemIndex(row);
+        parts.ListBox1->setItemIndex(row);
         return Best(7, [&] {
             for (int i = 0; i < kSelections; ++i)
-                form.ListBox1Click(form.ListBox1);
+                parts.ListBox1Click(parts.ListBox1);
         });
     };
     const double pictureTime = selections(0);
     const double plainTime = selections(1);
-    if (form.TitleEdit->text() != QStringLiteral("A Title of Some Length")) {
+    if (parts.TitleEdit->text() != QStringLiteral("A Title of Some Length")) {
         std::fprintf(stderr, "the panel did not show the file's ID3v2 title\n");
         return 1;
     }
@@ -116,6 +118,6 @@ int main(int argc, char* argv[])
     std::printf("  ID3v2 tag without picture        %8.1f us\n", plainTime * perSelection);
     std::printf("  ID3v2 tag with a 600 KB picture  %8.1f us   %.2fx without (goal <= %.1f)\n",
                 pictureTime * perSelection, pictureTime / plainTime, kGoal);
-    form.ListBox1->Clear();
+    parts.ListBox1->Clear();
     return pictureTime / plainTime <= kGoal ? 0 : 3;
 }

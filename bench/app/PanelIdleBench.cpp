@@ -18,6 +18,7 @@
 #include "ScriptedDialogs.h"
 
 #include "app/Unit1.h"
+#include "Form1Parts.h"
 #include "remote/DBusPlayerLink.h"
 #include "vumeter/PulsePeakSource.h"
 #include "platform/Process.h"
@@ -144,9 +145,10 @@ struct Stretch {
 // Runs the event loop for `seconds` and measures what everyone spent.
 Stretch Measure(TForm1& form, double seconds, const std::map<std::string, pid_t>& others)
 {
+    TForm1Parts formParts(form);
     Stretch s;
     int ticks = 0;
-    const auto counter = QObject::connect(form.VuMeterTimer, &QTimer::timeout, [&] { ++ticks; });
+    const auto counter = QObject::connect(formParts.VuMeterTimer, &QTimer::timeout, [&] { ++ticks; });
     std::map<std::string, double> before;
     for (const auto& [name, pid] : others)
         before[name] = CpuSeconds(pid);
@@ -250,6 +252,7 @@ int main(int argc, char** argv)
     int rc = 0;
     {
         TForm1 form(CreateDBusPlayerLink(), std::make_unique<vumeter::PulsePeakSource>());
+        TForm1Parts formParts(form);
         form.show();
         if (!QTest::qWaitForWindowExposed(&form, 5000)) {
             std::fprintf(stderr, "the window was not shown\n");
@@ -303,24 +306,24 @@ int main(int argc, char** argv)
         Aud("Quit");
         WaitUntil([&] { return ProcessGone(player.Pid()); }, 8000, Pump);
         player.Stop();
-        form.ListBox1->Add(tone);
-        form.ListBox1->setItemIndex(0);
-        form.ListBox1Click(form.ListBox1);
-        QTest::mouseClick(form.Play, Qt::LeftButton); // checks "On": starts the player, the meter runs
+        formParts.ListBox1->Add(tone);
+        formParts.ListBox1->setItemIndex(0);
+        formParts.ListBox1Click(formParts.ListBox1);
+        QTest::mouseClick(formParts.Play, Qt::LeftButton); // checks "On": starts the player, the meter runs
         // The player plays, the meter meters and the position runs before
         // anything is measured (each can take seconds on a busy machine:
         // the first peaks of a null sink alone up to 2 s).
         const bool playing = WaitUntil([] { return Aud("Playing").toBool(); }, 30000, Pump);
-        const bool metering = playing && WaitUntil([&] { return form.LEDMeter1->Position() > 20; }, 20000, Pump);
-        const QString shown = form.Label4->text();
-        const bool running = metering && WaitUntil([&] { return form.Label4->text() != shown; }, 5000, Pump);
-        if (!playing || !metering || !running || !form.RxTimerList1Active()) {
+        const bool metering = playing && WaitUntil([&] { return formParts.LEDMeter1->Position() > 20; }, 20000, Pump);
+        const QString shown = formParts.Label4->text();
+        const bool running = metering && WaitUntil([&] { return formParts.Label4->text() != shown; }, 5000, Pump);
+        if (!playing || !metering || !running || !formParts.RxTimerList1Active()) {
             std::fprintf(stderr,
                          "not playing (%d), not metering (%d) or no running position (%d): \"On\" %d, meter timer %d, "
                          "caption \"%s\", meters %d / %d, %zu boxes%s%s\n",
-                         playing, metering, running, form.ckOn->isChecked(), form.RxTimerList1Active(),
-                         form.Label3->toolTip().toUtf8().constData(), form.LEDMeter1->Position(),
-                         form.LEDMeter2->Position(), dialogs.Boxes.size(), dialogs.Boxes.empty() ? "" : ": ",
+                         playing, metering, running, formParts.ckOn->isChecked(), formParts.RxTimerList1Active(),
+                         formParts.Label3->toolTip().toUtf8().constData(), formParts.LEDMeter1->Position(),
+                         formParts.LEDMeter2->Position(), dialogs.Boxes.size(), dialogs.Boxes.empty() ? "" : ": ",
                          dialogs.Boxes.empty() ? "" : dialogs.Boxes.front().Text.c_str());
             return 1;
         }
@@ -334,33 +337,33 @@ int main(int argc, char** argv)
         Report("Audacious playing, no client", alone);
         Report("Audacious playing, pavucontrol showing its peak meters (the peer)", pavucontrol);
         Report("meter on, Audacious playing", on);
-        std::printf("  position shown at the end: %s, meters %d / %d\n", form.Label4->text().toUtf8().constData(),
-                    form.LEDMeter1->Position(), form.LEDMeter2->Position());
+        std::printf("  position shown at the end: %s, meters %d / %d\n", formParts.Label4->text().toUtf8().constData(),
+                    formParts.LEDMeter1->Position(), formParts.LEDMeter2->Position());
 
         // The same stretch with only parts of the tick, to see where the
         // time goes: the window's own tick handler is replaced meanwhile.
-        QObject::disconnect(form.VuMeterTimer, &QTimer::timeout, &form, nullptr);
+        QObject::disconnect(formParts.VuMeterTimer, &QTimer::timeout, &form, nullptr);
         const struct Part {
             const char* Name;
             std::function<void()> Tick;
         } parts[] = {
             {"tick: nothing (the timer's wake-ups)", [] {}},
             {"tick: peaks to the meters", [&] {
-                 form.Vumeter1->ReadPeaks();
-                 form.LEDMeter1->setPosition(form.Vumeter1->LeftPeak());
-                 form.LEDMeter2->setPosition(form.Vumeter1->RightPeak());
+                 formParts.Vumeter1->ReadPeaks();
+                 formParts.LEDMeter1->setPosition(formParts.Vumeter1->LeftPeak());
+                 formParts.LEDMeter2->setPosition(formParts.Vumeter1->RightPeak());
              }},
-            {"tick: position query only", [&] { form.Remote->GetPosition(); }},
+            {"tick: position query only", [&] { formParts.Remote->GetPosition(); }},
             {"tick: a new text in the label (no query)", [&] {
                  static std::int32_t ms = 0;
-                 form.Label4->setText(QString::fromStdString(FormatMilliseconds(ms += 10, 0)));
+                 formParts.Label4->setText(QString::fromStdString(FormatMilliseconds(ms += 10, 0)));
              }},
             {"tick: position to the label", [&] {
-                 form.Label4->setText(QString::fromStdString(FormatMilliseconds(form.Remote->GetPosition(), 0)));
+                 formParts.Label4->setText(QString::fromStdString(FormatMilliseconds(formParts.Remote->GetPosition(), 0)));
              }},
         };
         for (const Part& part : parts) {
-            const auto c = QObject::connect(form.VuMeterTimer, &QTimer::timeout, &form, part.Tick);
+            const auto c = QObject::connect(formParts.VuMeterTimer, &QTimer::timeout, &form, part.Tick);
             Report(part.Name, Measure(form, seconds, {}));
             QObject::disconnect(c);
         }
@@ -368,19 +371,19 @@ int main(int argc, char** argv)
         // Process CPU of the parts of one tick (all threads of the process).
         const int n = 2000;
         std::printf("parts of a tick, process CPU per call (%d calls):\n", n);
-        std::printf("  GetPosition (player query)  %7.1f us\n", MicrosPerCall(n, [&] { form.Remote->GetPosition(); }));
-        std::printf("  ReadPeaks                   %7.1f us\n", MicrosPerCall(n, [&] { form.Vumeter1->ReadPeaks(); }));
+        std::printf("  GetPosition (player query)  %7.1f us\n", MicrosPerCall(n, [&] { formParts.Remote->GetPosition(); }));
+        std::printf("  ReadPeaks                   %7.1f us\n", MicrosPerCall(n, [&] { formParts.Vumeter1->ReadPeaks(); }));
         int flip = 0;
         std::printf("  Label4 text + repaint       %7.1f us\n", MicrosPerCall(200, [&] {
-                        form.Label4->setText(QString::number(++flip));
-                        form.Label4->repaint();
+                        formParts.Label4->setText(QString::number(++flip));
+                        formParts.Label4->repaint();
                     }));
         std::printf("  LED meter change + repaint  %7.1f us\n", MicrosPerCall(200, [&] {
-                        form.LEDMeter1->setPosition((++flip % 2) ? 10 : 90);
-                        form.LEDMeter1->repaint();
+                        formParts.LEDMeter1->setPosition((++flip % 2) ? 10 : 90);
+                        formParts.LEDMeter1->repaint();
                     }));
         // The window's own tick again, for what follows.
-        QObject::connect(form.VuMeterTimer, &QTimer::timeout, &form, [&] { form.VuMeterTimerTimer(form.VuMeterTimer); });
+        QObject::connect(formParts.VuMeterTimer, &QTimer::timeout, &form, [&] { formParts.VuMeterTimerTimer(formParts.VuMeterTimer); });
 
         // Frozen peers: the longest pause of the event loop.
         const pid_t audacious = others["audacious"], sound = ChildRunning("pulseaudio");
@@ -389,13 +392,13 @@ int main(int argc, char** argv)
         // "On" twice: unchecked (the frozen player is not found), checked
         // (a new player is started and waited for, within 10 s).
         const double playerFrozenOn = LongestPause(13, [&] {
-            QTest::mouseClick(form.ckOn, Qt::LeftButton);
-            QTest::mouseClick(form.ckOn, Qt::LeftButton);
+            QTest::mouseClick(formParts.ckOn, Qt::LeftButton);
+            QTest::mouseClick(formParts.ckOn, Qt::LeftButton);
         });
         kill(audacious, SIGCONT);
         kill(sound, SIGSTOP);
         const double soundFrozenTicks = LongestPause(2, {});
-        const double soundFrozenOn = LongestPause(3, [&] { QTest::mouseClick(form.ckOn, Qt::LeftButton); });
+        const double soundFrozenOn = LongestPause(3, [&] { QTest::mouseClick(formParts.ckOn, Qt::LeftButton); });
         kill(sound, SIGCONT);
         std::printf("longest pause of the event loop:\n");
         std::printf("  player frozen, meter on          %7.1f ms\n", playerFrozenTicks);
@@ -410,8 +413,8 @@ int main(int argc, char** argv)
         // for its answers with the loop running.
         double mpvFrozenTicks = 0, mpvFrozenClicks = 0;
         if (!platform::FindOnPath("mpv").empty()) {
-            if (form.ckOn->isChecked())
-                QTest::mouseClick(form.ckOn, Qt::LeftButton);
+            if (formParts.ckOn->isChecked())
+                QTest::mouseClick(formParts.ckOn, Qt::LeftButton);
             for (pid_t pid : ChildrenRunning("audacious"))
                 StopProcess(pid);
             WaitUntil([] { return !HasOwner(AudaciousName); }, 5000, Pump);
@@ -419,27 +422,27 @@ int main(int argc, char** argv)
             mpv.Start({"timeout", "120", "mpv", "--idle", "--no-terminal", "--force-window=no"}, session.Path("mpv.log"));
             const QString mpvName = QStringLiteral("org.mpris.MediaPlayer2.mpv");
             WaitUntil([&] { return HasOwner(mpvName); }, 10000, Pump);
-            QTest::mouseClick(form.ckOn, Qt::LeftButton); // attaches
-            form.ListBox1->setItemIndex(0);
-            form.ListBox1Click(form.ListBox1); // enables "Play"
-            QTest::mouseClick(form.Play, Qt::LeftButton);
+            QTest::mouseClick(formParts.ckOn, Qt::LeftButton); // attaches
+            formParts.ListBox1->setItemIndex(0);
+            formParts.ListBox1Click(formParts.ListBox1); // enables "Play"
+            QTest::mouseClick(formParts.Play, Qt::LeftButton);
             const bool mpvPlaying =
-                WaitUntil([&] { return form.Label4->text() > QStringLiteral("00:00:00.500"); }, 10000, Pump);
+                WaitUntil([&] { return formParts.Label4->text() > QStringLiteral("00:00:00.500"); }, 10000, Pump);
             const pid_t mpvPid = PidOf(mpvName);
-            if (!form.Remote->AmpFound() || !mpvPlaying || mpvPid <= 0) {
-                std::fprintf(stderr, "mpv was not driven (found %d, playing %d)\n", form.Remote->AmpFound(), mpvPlaying);
+            if (!formParts.Remote->AmpFound() || !mpvPlaying || mpvPid <= 0) {
+                std::fprintf(stderr, "mpv was not driven (found %d, playing %d)\n", formParts.Remote->AmpFound(), mpvPlaying);
                 return 1;
             }
             kill(mpvPid, SIGSTOP);
             mpvFrozenTicks = LongestPause(3, {});
             mpvFrozenClicks = LongestPause(3, [&] {
-                QTest::mouseClick(form.Play, Qt::LeftButton);
-                QTest::mouseClick(form.RxSpeedButton9, Qt::LeftButton);
-                QTest::mouseClick(form.RxSpeedButton10, Qt::LeftButton);
+                QTest::mouseClick(formParts.Play, Qt::LeftButton);
+                QTest::mouseClick(formParts.RxSpeedButton9, Qt::LeftButton);
+                QTest::mouseClick(formParts.RxSpeedButton10, Qt::LeftButton);
             });
             kill(mpvPid, SIGCONT);
-            if (form.ckOn->isChecked())
-                QTest::mouseClick(form.ckOn, Qt::LeftButton); // mpv runs on
+            if (formParts.ckOn->isChecked())
+                QTest::mouseClick(formParts.ckOn, Qt::LeftButton); // mpv runs on
             mpv.Stop();
             std::printf("  mpv frozen, meter on             %7.1f ms\n", mpvFrozenTicks);
             std::printf("  mpv frozen, Play, Stop, Play     %7.1f ms\n", mpvFrozenClicks);

@@ -40,11 +40,11 @@ struct FollowWindow : WindowHarness {
         }
         Outside = Dir / "other/four.mp3";
         appfixtures::WriteMp3(Outside, Tagged("four"));
-        Form->ListBox1->Assign(Files);
+        Parts->ListBox1->Assign(Files);
         Link->WindowExists = false; // "On" starts the player and finds it
         Link->OpenCommand = "\"/opt/player/winamp\" \"%1\"";
-        QTest::mouseClick(Form->ckOn, Qt::LeftButton);
-        Form->setRxTimerList1Active(false);            // ticks by hand
+        QTest::mouseClick(Parts->ckOn, Qt::LeftButton);
+        Parts->setRxTimerList1Active(false);            // ticks by hand
         Link->ClearRecords();
     }
     static appfixtures::Tag Tagged(const std::string& name)
@@ -55,13 +55,13 @@ struct FollowWindow : WindowHarness {
         return tag;
     }
     void Plays(const std::string& path) const { Link->PlayingFileReply = {TPlayingFileState::pfFile, path}; }
-    void Tick() const { Form->VuMeterTimerTimer(Form->VuMeterTimer); }
+    void Tick() const { Parts->VuMeterTimerTimer(Parts->VuMeterTimer); }
     void SetFollow(bool on) const
     {
-        if (Form->Follow1->isChecked() != on)
-            Form->Follow1->trigger();
+        if (Parts->Follow1->isChecked() != on)
+            Parts->Follow1->trigger();
     }
-    int Selected() const { return Form->ListBox1->ItemIndex(); }
+    int Selected() const { return Parts->ListBox1->ItemIndex(); }
     int PositionQueries() const
     {
         int n = 0;

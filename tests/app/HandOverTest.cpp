@@ -262,7 +262,7 @@ TEST_F(HandOver, LaterLaunchesGiveTheirFilesToTheFirstWindow)
         EXPECT_EQ(ended.Mapped, 0) << c.Name << ": and never shows a window";
         expected.insert(expected.end(), c.Added.begin(), c.Added.end());
         EXPECT_TRUE(WaitPumping([&] { return !w->Inserting() && w.Entries() == expected; })) << c.Name;
-        EXPECT_TRUE(WaitPumping([&] { return w->isActiveWindow(); })) << c.Name << ": the first window comes to the front";
+        EXPECT_TRUE(WaitPumping([&] { return w.Form->isActiveWindow(); })) << c.Name << ": the first window comes to the front";
         EXPECT_EQ(w->ListBox1->ItemIndex(), 0) << c.Name << ": the selection stays";
     }
 
@@ -279,7 +279,7 @@ TEST_F(HandOver, LaterLaunchesGiveTheirFilesToTheFirstWindow)
     EXPECT_EQ(ended.Mapped, 0);
     expected.push_back(file);
     EXPECT_TRUE(WaitPumping([&] { return !w->Inserting() && w.Entries() == expected; }));
-    EXPECT_TRUE(WaitPumping([&] { return w->isActiveWindow(); })) << "activated at the launch's time";
+    EXPECT_TRUE(WaitPumping([&] { return w.Form->isActiveWindow(); })) << "activated at the launch's time";
     EXPECT_TRUE(WaitPumping([&] {
         const auto messages = startup.Messages();
         return std::find(messages.begin(), messages.end(), "remove: ID=" + id) != messages.end();

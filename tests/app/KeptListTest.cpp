@@ -49,7 +49,7 @@ void KeptListTest::keptAndBack()
         // At close, whatever the timer says.
         w->ClearBtn->click();
         w->Session->Insert(-1, {"/music/d.mp3"}, "Add");
-        w->close();
+        w.Form->close();
         QCOMPARE(session::ReadKeptList(kept), (std::vector<std::string>{"/music/d.mp3"}));
     }
     // The next start: the kept list, then the files it was started with; the
@@ -74,7 +74,7 @@ void KeptListTest::theOptionOff()
         // Off: nothing is kept for the next run.
         w->KeepList1->trigger();
         QVERIFY(!w->KeepList1->isChecked());
-        w->close();
+        w.Form->close();
     }
     QVERIFY(session::ReadKeptList(kept).empty());
     // A window kept nothing anywhere without a place for it.

@@ -119,7 +119,7 @@ void KeysResizeTest::spaceAndEnterPressAFocusedButton()
     };
     for (const Case& c : cases) {
         WindowHarness w;
-        auto* button = w->findChild<QAbstractButton*>(c.Button);
+        auto* button = w.Form->findChild<QAbstractButton*>(c.Button);
         button->setFocus(Qt::TabFocusReason);
         QVERIFY2(QApplication::focusWidget() == button, c.Name);
         int clicks = 0;
@@ -142,7 +142,7 @@ void KeysResizeTest::spaceAndEnterPressAFocusedButton()
 void KeysResizeTest::listGrowsPanelsKeepTheirSizeAtTheRight()
 {
     WindowHarness w;
-    const QSize design = w->size();
+    const QSize design = w.Form->size();
     struct Case {
         const char* Name;
         QRect Design; // as laid out at the design size
@@ -173,10 +173,10 @@ void KeysResizeTest::listGrowsPanelsKeepTheirSizeAtTheRight()
     for (int step = 0; step < 3; ++step) {
         // Larger, then back to the design size, then larger once more.
         const int grow = step == 1 ? 0 : 1;
-        w->resize(design + QSize(dx, dy) * grow);
-        QCOMPARE(w->size(), design + QSize(dx, dy) * grow);
+        w.Form->resize(design + QSize(dx, dy) * grow);
+        QCOMPARE(w.Form->size(), design + QSize(dx, dy) * grow);
         for (const Case& c : cases) {
-            auto* control = w->findChild<QWidget*>(c.Name);
+            auto* control = w.Form->findChild<QWidget*>(c.Name);
             QVERIFY2(control, c.Name);
             const QRect expected(c.Design.x() + c.Dx * dx * grow, c.Design.y() + c.Dy * dy * grow,
                                  c.Design.width() + c.Dw * dx * grow, c.Design.height() + c.Dh * dy * grow);
@@ -185,7 +185,7 @@ void KeysResizeTest::listGrowsPanelsKeepTheirSizeAtTheRight()
     }
     // The panels end at the window's right edge as at the design size, and
     // the tab bar stays at the bottom of the grown page control.
-    QCOMPARE(w->centralWidget()->width() - w->Bevel5->geometry().right(), 567 - 560);
+    QCOMPARE(w.Form->centralWidget()->width() - w->Bevel5->geometry().right(), 567 - 560);
     const QRect tabs = w->PageControl1->tabBar()->geometry();
     QVERIFY(tabs.bottom() > w->PageControl1->height() - 30);
     QVERIFY(w->ListBox1->geometry().bottom() < w->CountLbl->geometry().top() + 2);
@@ -196,11 +196,11 @@ void KeysResizeTest::scaledWindowResizesFromItsScaledDesign()
     // On a larger screen the first showing scales the window; growing it
     // starts from there.
     WindowHarness w(TScreenMetrics{1024, 768, 96});
-    const QSize design = w->size();
+    const QSize design = w.Form->size();
     QVERIFY(design.width() > 567);
-    QCOMPARE(w->minimumSize(), design);
+    QCOMPARE(w.Form->minimumSize(), design);
     const QRect list = w->ListBox1->geometry(), tags = w->Bevel5->geometry(), count = w->CountLbl->geometry();
-    w->resize(design + QSize(100, 80));
+    w.Form->resize(design + QSize(100, 80));
     QCOMPARE(w->ListBox1->geometry(), list.adjusted(0, 0, 100, 80));
     QCOMPARE(w->CountLbl->geometry(), count.adjusted(0, 80, 100, 80));
     QCOMPARE(w->Bevel5->geometry(), tags.translated(100, 0));
@@ -209,11 +209,11 @@ void KeysResizeTest::scaledWindowResizesFromItsScaledDesign()
 void KeysResizeTest::designSizeIsTheMinimum()
 {
     WindowHarness w;
-    const QSize design = w->size();
-    QCOMPARE(w->minimumSize(), design);
+    const QSize design = w.Form->size();
+    QCOMPARE(w.Form->minimumSize(), design);
     QCOMPARE(design.width(), 567);
-    w->resize(300, 200);
-    QCOMPARE(w->size(), design);
+    w.Form->resize(300, 200);
+    QCOMPARE(w.Form->size(), design);
     QCOMPARE(w->ListBox1->geometry(), QRect(8, 24, 305, 217));
     QCOMPARE(w->Bevel1->geometry(), QRect(336, 312, 225, 97));
 }

@@ -99,7 +99,7 @@ void LongCommandTest::cancelAFolderLoad()
     } cases[] = {
         {"Esc", [](WindowHarness& w) { QTest::keyClick(w->ListBox1, Qt::Key_Escape); }},
         {"Cancel button", [](WindowHarness& w) { QTest::mouseClick(w->CancelBtn, Qt::LeftButton); }},
-        {"closing the window", [](WindowHarness& w) { w->close(); }},
+        {"closing the window", [](WindowHarness& w) { w.Form->close(); }},
     };
     for (const auto& c : cases) {
         TempDir dir;

@@ -113,9 +113,10 @@ std::string Kid3(const TempDir& dir, const std::string& path)
 }
 
 // Waits until the panel has shown what it reads.
-void WaitShown(const TForm1& form)
+void WaitShown(TForm1& form)
 {
-    QTRY_VERIFY_WITH_TIMEOUT(form.MoreTags && !form.MoreTags->Reading(), 10000);
+    TForm1Parts parts(form);
+    QTRY_VERIFY_WITH_TIMEOUT(parts.MoreTags && !parts.MoreTags->Reading(), 10000);
 }
 
 void ShowPanel(WindowHarness& w)
@@ -136,11 +137,12 @@ void TypeLyrics(QPlainTextEdit* box, const QString& text)
 }
 
 // The geometry of every control of the window's client area.
-std::map<QString, QRect> Layout(const TForm1& form)
+std::map<QString, QRect> Layout(TForm1& form)
 {
+    TForm1Parts parts(form);
     std::map<QString, QRect> places;
     for (QWidget* child : form.centralWidget()->findChildren<QWidget*>())
-        if (!child->objectName().isEmpty() && !form.MoreTags->isAncestorOf(child) && child != form.MoreTags)
+        if (!child->objectName().isEmpty() && !parts.MoreTags->isAncestorOf(child) && child != parts.MoreTags)
             places[child->objectName()] = child->geometry();
     return places;
 }
@@ -204,31 +206,31 @@ void MoreTagsTest::hiddenAtFirstThenBesideThePanelOrInAToolWindow()
     WindowHarness w;
     QVERIFY(!w->MoreTags1->isChecked());
     QVERIFY(!w->MoreTags); // nothing made until asked
-    const QSize before = w->size();
+    const QSize before = w.Form->size();
     std::map<QString, QRect> layout;
-    for (QWidget* child : w->centralWidget()->findChildren<QWidget*>())
+    for (QWidget* child : w.Form->centralWidget()->findChildren<QWidget*>())
         if (!child->objectName().isEmpty())
             layout[child->objectName()] = child->geometry();
 
     ShowPanel(w);
     QVERIFY(!w->MoreTags->isWindow());
     QCOMPARE(w->MoreTagsDockedWidth(), TMoreTags::DesignWidth);
-    QTRY_COMPARE(w->size(), QSize(before.width() + TMoreTags::DesignWidth, before.height()));
+    QTRY_COMPARE(w.Form->size(), QSize(before.width() + TMoreTags::DesignWidth, before.height()));
     QCOMPARE(Layout(*w.Form), layout); // nothing of the layout moved
-    QCOMPARE(w->MoreTags->geometry().left(), w->centralWidget()->width() - TMoreTags::DesignWidth);
+    QCOMPARE(w->MoreTags->geometry().left(), w.Form->centralWidget()->width() - TMoreTags::DesignWidth);
     QVERIFY(w->MoreTags->width() <= 320);
 
     w->MoreTags1->trigger();
     QVERIFY(!w->MoreTags->isVisible());
-    QTRY_COMPARE(w->size(), before);
+    QTRY_COMPARE(w.Form->size(), before);
     QCOMPARE(Layout(*w.Form), layout);
 
     // A screen where the grown window does not fit: a tool window beside it.
-    PanelScreen small(QRect(0, 0, w->frameGeometry().width() + 100, 1080));
+    PanelScreen small(QRect(0, 0, w.Form->frameGeometry().width() + 100, 1080));
     w->MoreTags1->trigger();
     QVERIFY(w->MoreTags->isWindow());
     QVERIFY(w->MoreTags->windowFlags().testFlag(Qt::Tool));
-    QCOMPARE(w->size(), before);
+    QCOMPARE(w.Form->size(), before);
     QCOMPARE(Layout(*w.Form), layout);
     // Closed by its frame: the menu item follows.
     w->MoreTags->close();
@@ -564,23 +566,23 @@ void MoreTagsTest::housekeepingEntriesEachUndone()
     const std::string v1 = tb::V1("V1 Title");
     const struct Case {
         const char* Name;
-        QAction* TForm1::*Item;
+        const char* Item; // the menu item, by its name
         std::string File;
         const char* Question; // part of it
         std::function<void(const std::string& path)> Check;
     } cases[] = {
-        {"copy ID3v1 to ID3v2", &TForm1::CopyV1ToV2, Audio() + v1, "Copy the ID3v1 tag to the ID3v2 tag in 1 file?",
+        {"copy ID3v1 to ID3v2", "CopyV1ToV2", Audio() + v1, "Copy the ID3v1 tag to the ID3v2 tag in 1 file?",
          [](const std::string& path) {
              id3v2::TID3v2Tag tag;
              QVERIFY(id3v2::ReadID3v2(path, tag).empty());
              QCOMPARE(tag.Title, std::string("V1 Title"));
          }},
-        {"copy ID3v2 to ID3v1", &TForm1::CopyV2ToV1, v24 + Audio(), "Copy the ID3v2 tag to the ID3v1 tag",
+        {"copy ID3v2 to ID3v1", "CopyV2ToV1", v24 + Audio(), "Copy the ID3v2 tag to the ID3v1 tag",
          [](const std::string& path) {
              const std::string bytes = ReadFile(path);
              QCOMPARE(bytes.substr(bytes.size() - 128, 11), std::string("TAGV2 Title"));
          }},
-        {"convert to 2.3: the frames it cannot hold listed", &TForm1::ConvertTo23, v24 + Audio(), "TDRL, TMOO",
+        {"convert to 2.3: the frames it cannot hold listed", "ConvertTo23", v24 + Audio(), "TDRL, TMOO",
          [](const std::string& path) {
              const std::string bytes = ReadFile(path);
              QCOMPARE(static_cast<int>(bytes[3]), 3);
@@ -589,9 +591,9 @@ void MoreTagsTest::housekeepingEntriesEachUndone()
              QVERIFY(id3v2::ReadID3v2(path, tag).empty());
              QCOMPARE(tag.Title, std::string("V2 Title"));
          }},
-        {"remove the ID3v1 block", &TForm1::RemoveID3v1, v24 + Audio() + v1, "Remove the ID3v1 block from 1 file?",
+        {"remove the ID3v1 block", "RemoveID3v1", v24 + Audio() + v1, "Remove the ID3v1 block from 1 file?",
          [v24](const std::string& path) { QCOMPARE(ReadFile(path), v24 + Audio()); }},
-        {"remove the ID3v2 tag", &TForm1::RemoveID3v2, v24 + Audio() + v1, "Remove the ID3v2 tag from 1 file?",
+        {"remove the ID3v2 tag", "RemoveID3v2", v24 + Audio() + v1, "Remove the ID3v2 tag from 1 file?",
          [v1](const std::string& path) { QCOMPARE(ReadFile(path), Audio() + v1); }},
     };
     for (const Case& c : cases) {
@@ -601,7 +603,7 @@ void MoreTagsTest::housekeepingEntriesEachUndone()
         WriteFile(path, c.File);
         w->ListBox1->Assign({path});
         w.ClickEntry(0);
-        (w.Form.get()->*c.Item)->trigger();
+        w.Form->findChild<QAction*>(QString::fromLatin1(c.Item))->trigger();
         QVERIFY2(!w.Dialogs.Boxes.empty(), c.Name);
         QVERIFY2(w.Dialogs.Boxes.back().Text.find(c.Question) != std::string::npos,
                  (std::string(c.Name) + ": " + w.Dialogs.Boxes.back().Text).c_str());

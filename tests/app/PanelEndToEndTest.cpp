@@ -10,6 +10,7 @@
 #include "ScriptedDialogs.h"
 
 #include "app/Unit1.h"
+#include "Form1Parts.h"
 #include "remote/DBusPlayerLink.h"
 #include "vumeter/PulsePeakSource.h"
 #include "platform/Process.h"
@@ -125,51 +126,52 @@ TEST_F(PanelEndToEnd, OnStartsThePlayerPlayPlaysQuitClosesIt)
     ASSERT_TRUE(platform::FileExists(tone));
     testsupport::ScriptedDialogs dialogs;
     TForm1 form(CreateDBusPlayerLink(), std::make_unique<vumeter::PulsePeakSource>());
-    ASSERT_TRUE(form.XJustOne1.OwnsMutex());
+    TForm1Parts parts(form);
+    ASSERT_TRUE(parts.XJustOne1.OwnsMutex());
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, 5000));
 
     // The file through "Add", then selected.
     dialogs.OpenFiles.push_back(tone);
-    QTest::mouseClick(form.AddBtn, Qt::LeftButton);
-    ASSERT_EQ(form.ListBox1->Items(), std::vector<std::string>{tone});
-    QTest::mouseClick(form.ListBox1->viewport(), Qt::LeftButton, {},
-                      form.ListBox1->visualRect(form.ListBox1->model()->index(0, 0)).center());
-    ASSERT_TRUE(form.Play->isEnabled());
+    QTest::mouseClick(parts.AddBtn, Qt::LeftButton);
+    ASSERT_EQ(parts.ListBox1->Items(), std::vector<std::string>{tone});
+    QTest::mouseClick(parts.ListBox1->viewport(), Qt::LeftButton, {},
+                      parts.ListBox1->visualRect(parts.ListBox1->model()->index(0, 0)).center());
+    ASSERT_TRUE(parts.Play->isEnabled());
     ASSERT_FALSE(HasOwner(AudaciousName));
 
     // "On" starts the registered player and finds it.
-    QTest::mouseClick(form.ckOn, Qt::LeftButton);
-    ASSERT_TRUE(form.ckOn->isChecked());
+    QTest::mouseClick(parts.ckOn, Qt::LeftButton);
+    ASSERT_TRUE(parts.ckOn->isChecked());
     ASSERT_TRUE(HasOwner(AudaciousName)) << "the player answers on the bus once started";
     const pid_t player = PidOf(AudaciousName);
     session->Adopt(player);
-    EXPECT_TRUE(form.Remote->AmpFound());
-    EXPECT_EQ(form.Remote->AmpWindow().Name, OwnerOf(AudaciousName));
-    EXPECT_TRUE(form.RxTimerList1Active());
-    EXPECT_FALSE(form.Play->isEnabled());
-    EXPECT_TRUE(WaitUntil([&] { return form.Label4->text() == QStringLiteral("00:00:00.000"); }, 3000, Pump));
+    EXPECT_TRUE(parts.Remote->AmpFound());
+    EXPECT_EQ(parts.Remote->AmpWindow().Name, OwnerOf(AudaciousName));
+    EXPECT_TRUE(parts.RxTimerList1Active());
+    EXPECT_FALSE(parts.Play->isEnabled());
+    EXPECT_TRUE(WaitUntil([&] { return parts.Label4->text() == QStringLiteral("00:00:00.000"); }, 3000, Pump));
 
     // "Play" (enabled again by a selection) plays the selected file in it.
-    QTest::mouseClick(form.ListBox1->viewport(), Qt::LeftButton, {},
-                      form.ListBox1->visualRect(form.ListBox1->model()->index(0, 0)).center());
-    ASSERT_TRUE(form.Play->isEnabled());
-    QTest::mouseClick(form.Play, Qt::LeftButton);
+    QTest::mouseClick(parts.ListBox1->viewport(), Qt::LeftButton, {},
+                      parts.ListBox1->visualRect(parts.ListBox1->model()->index(0, 0)).center());
+    ASSERT_TRUE(parts.Play->isEnabled());
+    QTest::mouseClick(parts.Play, Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([] { return Aud("Playing").toBool(); }, 15000, Pump)) << "the player plays";
     EXPECT_TRUE(WaitUntil([] { return QUrl(Aud("SongFilename", {Aud("Position").toUInt()}).toString()).toLocalFile().endsWith("tone.mp3"); }, 5000, Pump))
         << "the selected file";
 
     // The position label advances with the playing, the meters show the sine.
-    ASSERT_TRUE(WaitUntil([&] { return LabelMs(form.Label4) >= 300; }, 10000, Pump)) << form.Label4->text().toStdString();
-    const int first = LabelMs(form.Label4);
-    EXPECT_TRUE(WaitUntil([&] { return LabelMs(form.Label4) >= first + 500; }, 5000, Pump))
-        << "from " << first << " to " << form.Label4->text().toStdString();
-    EXPECT_TRUE(WaitUntil([&] { return form.LEDMeter1->Position() > 20 && form.LEDMeter2->Position() > 20; }, 8000, Pump))
-        << "meters " << form.LEDMeter1->Position() << " " << form.LEDMeter2->Position();
+    ASSERT_TRUE(WaitUntil([&] { return LabelMs(parts.Label4) >= 300; }, 10000, Pump)) << parts.Label4->text().toStdString();
+    const int first = LabelMs(parts.Label4);
+    EXPECT_TRUE(WaitUntil([&] { return LabelMs(parts.Label4) >= first + 500; }, 5000, Pump))
+        << "from " << first << " to " << parts.Label4->text().toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return parts.LEDMeter1->Position() > 20 && parts.LEDMeter2->Position() > 20; }, 8000, Pump))
+        << "meters " << parts.LEDMeter1->Position() << " " << parts.LEDMeter2->Position();
     EXPECT_TRUE(dialogs.Boxes.empty()) << dialogs.Boxes.front().Text;
 
     // "Quit": the window closes and asks the player to close.
-    QTest::mouseClick(form.RxSpeedButton1, Qt::LeftButton);
+    QTest::mouseClick(parts.RxSpeedButton1, Qt::LeftButton);
     EXPECT_FALSE(form.isVisible());
     EXPECT_TRUE(WaitUntil([] { return !HasOwner(AudaciousName); }, 5000, Pump)) << "the player left the bus";
     EXPECT_TRUE(WaitUntil([player] { return ProcessGone(player); }, 8000, Pump)) << "the player ended";
@@ -206,26 +208,27 @@ TEST_F(PanelEndToEnd, TogglesFitTheInterfaceAndFrozenPeersNeverHoldTheWindow)
     const std::string tone = MakeMp3(*session, "long.mp3", 120);
     testsupport::ScriptedDialogs dialogs;
     TForm1 form(CreateDBusPlayerLink(), std::make_unique<vumeter::PulsePeakSource>());
+    TForm1Parts parts(form);
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, 5000));
-    ASSERT_TRUE(form.RxSpeedButton5->isEnabled() && form.RxSpeedButton6->isEnabled()) << "no player found yet";
+    ASSERT_TRUE(parts.RxSpeedButton5->isEnabled() && parts.RxSpeedButton6->isEnabled()) << "no player found yet";
 
     // "On" starts Audacious in its GTK interface: no "PL" and "EQ" there.
-    QTest::mouseClick(form.ckOn, Qt::LeftButton);
-    ASSERT_TRUE(form.Remote->AmpFound());
+    QTest::mouseClick(parts.ckOn, Qt::LeftButton);
+    ASSERT_TRUE(parts.Remote->AmpFound());
     const pid_t player = PidOf(AudaciousName);
     session->Adopt(player);
     ASSERT_FALSE(Aud("PluginIsEnabled", {QStringLiteral("skins")}).toBool());
-    EXPECT_FALSE(form.RxSpeedButton5->isEnabled());
-    EXPECT_FALSE(form.RxSpeedButton6->isEnabled());
+    EXPECT_FALSE(parts.RxSpeedButton5->isEnabled());
+    EXPECT_FALSE(parts.RxSpeedButton6->isEnabled());
 
     // "Stay on Top" through the window manager; no window of the player opens.
     std::string window;
     ASSERT_TRUE(WaitUntil([&] { return !(window = PlayerWindow()).empty(); }, 10000, Pump));
     const auto windows = ClientWindows();
-    QTest::mouseClick(form.CheckBox1, Qt::LeftButton);
+    QTest::mouseClick(parts.CheckBox1, Qt::LeftButton);
     EXPECT_TRUE(WaitUntil([&] { return Above(window); }, 3000, Pump)) << "on top";
-    QTest::mouseClick(form.CheckBox1, Qt::LeftButton);
+    QTest::mouseClick(parts.CheckBox1, Qt::LeftButton);
     EXPECT_TRUE(WaitUntil([&] { return !Above(window); }, 3000, Pump)) << "no longer";
     EXPECT_EQ(ClientWindows(), windows);
 
@@ -233,39 +236,39 @@ TEST_F(PanelEndToEnd, TogglesFitTheInterfaceAndFrozenPeersNeverHoldTheWindow)
     Aud("Add", {QUrl::fromLocalFile(QString::fromStdString(tone)).toString()});
     ASSERT_TRUE(WaitUntil([] { return Aud("Length").toInt() >= 1; }, 5000, Pump));
     Aud("Play");
-    ASSERT_TRUE(WaitUntil([&] { return LabelMs(form.Label4) >= 500; }, 10000, Pump)) << form.Label4->text().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return LabelMs(parts.Label4) >= 500; }, 10000, Pump)) << parts.Label4->text().toStdString();
 
     // Switched to its classic interface meanwhile, it offers both windows.
     Aud("PluginEnable", {QStringLiteral("skins"), true});
-    EXPECT_TRUE(WaitUntil([&] { return form.RxSpeedButton5->isEnabled() && form.RxSpeedButton6->isEnabled(); }, 10000, Pump))
+    EXPECT_TRUE(WaitUntil([&] { return parts.RxSpeedButton5->isEnabled() && parts.RxSpeedButton6->isEnabled(); }, 10000, Pump))
         << "PL and EQ follow the player's interface";
 
     // The player and the sound server freeze: the ticks go on at their pace,
     // the position runs on from the last reading for at most 2 s, then stands.
     int ticks = 0;
-    QObject::connect(form.VuMeterTimer, &QTimer::timeout, &form, [&] { ++ticks; });
+    QObject::connect(parts.VuMeterTimer, &QTimer::timeout, &form, [&] { ++ticks; });
     kill(player, SIGSTOP);
     kill(pulse->Pid(), SIGSTOP);
-    const int frozenAt = LabelMs(form.Label4);
+    const int frozenAt = LabelMs(parts.Label4);
     bool handled = false;
     QTimer::singleShot(0, [&] { handled = true; });
     QTest::qWait(1000);
     EXPECT_TRUE(handled) << "a posted event is handled while the peers are frozen";
-    EXPECT_GE(ticks, 1000 / TForm1::MeterTickMs / 2) << "a tick that waited 250 ms would allow 4";
-    EXPECT_GT(LabelMs(form.Label4), frozenAt + 500) << "the position runs on";
+    EXPECT_GE(ticks, 1000 / TForm1Parts::MeterTickMs / 2) << "a tick that waited 250 ms would allow 4";
+    EXPECT_GT(LabelMs(parts.Label4), frozenAt + 500) << "the position runs on";
     QTest::qWait(1800);
-    const int standing = LabelMs(form.Label4);
+    const int standing = LabelMs(parts.Label4);
     QTest::qWait(300);
-    EXPECT_EQ(LabelMs(form.Label4), standing) << "and stands after 2 s";
+    EXPECT_EQ(LabelMs(parts.Label4), standing) << "and stands after 2 s";
     EXPECT_LE(standing, frozenAt + 2300);
 
     // "On" while both are frozen: closing the player it started and opening
     // the meter wait with the loop running, and give up within their
     // bounds; so does finding the player.
     dialogs.Boxes.clear();
-    EXPECT_TRUE(HandledWhile([&] { QTest::mouseClick(form.ckOn, Qt::LeftButton); }));
-    EXPECT_FALSE(form.ckOn->isChecked());
-    EXPECT_TRUE(HandledWhile([&] { EXPECT_FALSE(form.Remote->FindWinamp()) << "a frozen player does not answer"; }));
+    EXPECT_TRUE(HandledWhile([&] { QTest::mouseClick(parts.ckOn, Qt::LeftButton); }));
+    EXPECT_FALSE(parts.ckOn->isChecked());
+    EXPECT_TRUE(HandledWhile([&] { EXPECT_FALSE(parts.Remote->FindWinamp()) << "a frozen player does not answer"; }));
     ASSERT_EQ(dialogs.Boxes.size(), 1u);
     EXPECT_EQ(dialogs.Boxes.front().Text, "No Wave Devices to open");
 
@@ -285,21 +288,22 @@ TEST_F(PanelEndToEnd, FollowSelectsWhatThePlayerPlays)
     const std::string three = MakeMp3(*session, "three.mp3", 60);
     testsupport::ScriptedDialogs dialogs;
     TForm1 form(CreateDBusPlayerLink(), std::make_unique<vumeter::PulsePeakSource>());
+    TForm1Parts parts(form);
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, 5000));
-    form.ListBox1->Assign({one, two});
-    form.Follow1->trigger();
-    ASSERT_TRUE(form.Follow1->isChecked());
+    parts.ListBox1->Assign({one, two});
+    parts.Follow1->trigger();
+    ASSERT_TRUE(parts.Follow1->isChecked());
     ASSERT_TRUE(WaitUntil([] { return !HasOwner(AudaciousName); }, 5000, Pump)) << "left over from a test before";
-    QTest::mouseClick(form.ckOn, Qt::LeftButton); // starts the player
-    ASSERT_TRUE(form.Remote->AmpFound());
+    QTest::mouseClick(parts.ckOn, Qt::LeftButton); // starts the player
+    ASSERT_TRUE(parts.Remote->AmpFound());
     const pid_t player = PidOf(AudaciousName);
     session->Adopt(player);
     Aud("Clear");
     // An empty playlist: nothing to follow, the list and the box stay.
-    EXPECT_TRUE(WaitUntil([&] { return form.Remote->PlayingFile().State == TPlayingFileState::pfNone; }, 5000, Pump));
-    EXPECT_EQ(form.ListBox1->ItemIndex(), -1);
-    EXPECT_TRUE(form.Follow1->isChecked());
+    EXPECT_TRUE(WaitUntil([&] { return parts.Remote->PlayingFile().State == TPlayingFileState::pfNone; }, 5000, Pump));
+    EXPECT_EQ(parts.ListBox1->ItemIndex(), -1);
+    EXPECT_TRUE(parts.Follow1->isChecked());
     for (const std::string& file : {one, two, three})
         Aud("Add", {QUrl::fromLocalFile(QString::fromStdString(file)).toString()});
     ASSERT_TRUE(WaitUntil([] { return Aud("Length").toInt() >= 3; }, 5000, Pump));
@@ -318,13 +322,13 @@ TEST_F(PanelEndToEnd, FollowSelectsWhatThePlayerPlays)
     for (const Step& s : steps) {
         Aud("Jump", {s.Entry});
         Aud("Play");
-        EXPECT_TRUE(WaitUntil([&] { return form.ListBox1->ItemIndex() == s.Selected; }, 5000, Pump)) << s.Name;
+        EXPECT_TRUE(WaitUntil([&] { return parts.ListBox1->ItemIndex() == s.Selected; }, 5000, Pump)) << s.Name;
         // A file without a tag shows its file name as its title.
-        EXPECT_TRUE((form.TitleEdit->text() + form.TitleEdit->placeholderText()).contains(QString::fromStdString(s.Title))) << s.Name << ": "
-            << form.TitleEdit->text().toStdString();
+        EXPECT_TRUE((parts.TitleEdit->text() + parts.TitleEdit->placeholderText()).contains(QString::fromStdString(s.Title))) << s.Name << ": "
+            << parts.TitleEdit->text().toStdString();
     }
-    EXPECT_EQ(form.ListBox1->Items(), (std::vector<std::string>{one, two, three}));
-    EXPECT_TRUE(form.Follow1->isChecked());
+    EXPECT_EQ(parts.ListBox1->Items(), (std::vector<std::string>{one, two, three}));
+    EXPECT_TRUE(parts.Follow1->isChecked());
     EXPECT_TRUE(dialogs.Boxes.empty()) << dialogs.Boxes.front().Text;
     Aud("Stop");
 }

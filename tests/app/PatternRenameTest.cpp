@@ -235,16 +235,16 @@ void PatternRenameTest::lastPatternsKeptInTheSettings()
         w->ListBox1->Assign({dir / "m/a.mp3"});
         w->ListBox1->setItemIndex(0);
         // Eleven patterns used; the first falls out.
-        for (int i = 0; i <= TForm1::KeptPatterns; ++i) {
+        for (int i = 0; i <= TForm1Parts::KeptPatterns; ++i) {
             SetPattern(w, QStringLiteral("%T% ") + QString::number(i));
             w->RenameOneBtn->click();
         }
-        QCOMPARE(w->RecentPatterns().size(), TForm1::KeptPatterns);
+        QCOMPARE(w->RecentPatterns().size(), TForm1Parts::KeptPatterns);
         QCOMPARE(w->RecentPatterns().front(), QString("%T% 10"));
         SetPattern(w, "%ALB%/%TR,R,2,0% %T%");
     }
     WindowHarness again(std::make_unique<TSettingsFile>(QString::fromStdString(conf)));
-    QCOMPARE(again->RecentPatterns().size(), TForm1::KeptPatterns);
+    QCOMPARE(again->RecentPatterns().size(), TForm1Parts::KeptPatterns);
     QCOMPARE(again->RecentPatterns().front(), QString("%T% 10"));
     QCOMPARE(again->RecentPatterns().back(), QString("%T% 1"));
     QCOMPARE(again->PatternBox->currentText(), QString("%ALB%/%TR,R,2,0% %T%"));

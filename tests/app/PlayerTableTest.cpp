@@ -13,6 +13,7 @@
 #include "ScriptedDialogs.h"
 
 #include "app/Unit1.h"
+#include "Form1Parts.h"
 #include "platform/Process.h"
 #include "platform/Pump.h"
 #include "remote/DBusPlayerLink.h"
@@ -214,18 +215,18 @@ protected:
         auto form = std::make_unique<TForm1>(CreateDBusPlayerLink(), std::make_unique<vumeter::PulsePeakSource>());
         form->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get(), 5000));
-        form->ListBox1->Assign(files);
+        TForm1Parts(*form).ListBox1->Assign(files);
         Select(*form, 0);
         return form;
     }
     static void Select(TForm1& form, int entry)
     {
-        QTest::mouseClick(form.ListBox1->viewport(), Qt::LeftButton, {},
-                          form.ListBox1->visualRect(form.ListBox1->model()->index(entry, 0)).center());
+        QTest::mouseClick(TForm1Parts(form).ListBox1->viewport(), Qt::LeftButton, {},
+                          TForm1Parts(form).ListBox1->visualRect(TForm1Parts(form).ListBox1->model()->index(entry, 0)).center());
     }
-    static std::string Caption(const TForm1& form) { return form.Label3->text().toStdString(); }
+    static std::string Caption(TForm1& form) { return TForm1Parts(form).Label3->text().toStdString(); }
     // The whole caption (the label may cut it to the panel's frame).
-    static std::string Tip(const TForm1& form) { return form.Label3->toolTip().toStdString(); }
+    static std::string Tip(TForm1& form) { return TForm1Parts(form).Label3->toolTip().toStdString(); }
 
     // The user's copy of VLC's entry (`systemEntry`), made the default
     // later: its Exec line, run as `uid` (nobody) with a HOME, runtime folder
@@ -296,12 +297,12 @@ TEST_F(PlayerTable, MpvFromItsDesktopEntry)
     ChoosePlayer("mpv.desktop");
     testsupport::ScriptedDialogs dialogs;
     auto form = Window({longTone, shortTone});
-    form->Follow1->trigger();
+    TForm1Parts(*form).Follow1->trigger();
     ASSERT_TRUE(MpvNames().isEmpty());
 
     // "On" starts it: one mpv, idle, nothing playing.
-    QTest::mouseClick(form->ckOn, Qt::LeftButton);
-    ASSERT_TRUE(form->Remote->AmpFound()) << (dialogs.Boxes.empty() ? "" : dialogs.Boxes.front().Text);
+    QTest::mouseClick(TForm1Parts(*form).ckOn, Qt::LeftButton);
+    ASSERT_TRUE(TForm1Parts(*form).Remote->AmpFound()) << (dialogs.Boxes.empty() ? "" : dialogs.Boxes.front().Text);
     ASSERT_EQ(MpvNames().size(), 1);
     const QString mpv = MpvNames().front();
     const pid_t pid = PidOf(mpv);
@@ -311,39 +312,39 @@ TEST_F(PlayerTable, MpvFromItsDesktopEntry)
 
     // "Play" plays the selected file in that mpv; Follow keeps it selected.
     Select(*form, 0);
-    QTest::mouseClick(form->Play, Qt::LeftButton);
+    QTest::mouseClick(TForm1Parts(*form).Play, Qt::LeftButton);
     EXPECT_TRUE(WaitUntil([&] { return TrackFile(mpv) == longTone; }, 5000, Pump)) << TrackFile(mpv);
     EXPECT_TRUE(WaitUntil([&] { return PositionMs(mpv) > 300; }, 8000, Pump)) << "it plays";
     EXPECT_TRUE(WaitUntil([&] { return Caption(*form) == "Player: mpv \u2014 long tone.mp3"; }, 3000, Pump))
         << Caption(*form); // mpv's title of an untagged file: its name
     // A double click on another entry: the same mpv plays it.
     Select(*form, 1); // the first click of a double click selects
-    QTest::mouseDClick(form->ListBox1->viewport(), Qt::LeftButton, {},
-                       form->ListBox1->visualRect(form->ListBox1->model()->index(1, 0)).center());
+    QTest::mouseDClick(TForm1Parts(*form).ListBox1->viewport(), Qt::LeftButton, {},
+                       TForm1Parts(*form).ListBox1->visualRect(TForm1Parts(*form).ListBox1->model()->index(1, 0)).center());
     EXPECT_TRUE(WaitUntil([&] { return TrackFile(mpv) == shortTone; }, 5000, Pump)) << TrackFile(mpv);
     EXPECT_EQ(MpvNames(), QStringList{mpv}) << "never a second mpv";
-    EXPECT_TRUE(WaitUntil([&] { return form->ListBox1->ItemIndex() == 1; }, 3000, Pump)) << "followed";
+    EXPECT_TRUE(WaitUntil([&] { return TForm1Parts(*form).ListBox1->ItemIndex() == 1; }, 3000, Pump)) << "followed";
 
     // The short file ends and mpv quits with its list: "On" unchecks itself,
     // no box, Follow stays on; one click starts it again.
     ASSERT_TRUE(WaitUntil([&] { return !HasOwner(mpv); }, 10000, Pump)) << "mpv quits when its list ends";
-    EXPECT_TRUE(WaitUntil([&] { return !form->ckOn->isChecked(); }, 3000, Pump));
-    EXPECT_FALSE(form->RxTimerList1Active());
+    EXPECT_TRUE(WaitUntil([&] { return !TForm1Parts(*form).ckOn->isChecked(); }, 3000, Pump));
+    EXPECT_FALSE(TForm1Parts(*form).RxTimerList1Active());
     EXPECT_EQ(Caption(*form), "Winamp remote control:");
-    EXPECT_TRUE(form->Follow1->isChecked());
+    EXPECT_TRUE(TForm1Parts(*form).Follow1->isChecked());
     EXPECT_TRUE(dialogs.Boxes.empty()) << dialogs.Boxes.front().Text;
-    QTest::mouseClick(form->ckOn, Qt::LeftButton);
-    ASSERT_TRUE(form->Remote->AmpFound());
+    QTest::mouseClick(TForm1Parts(*form).ckOn, Qt::LeftButton);
+    ASSERT_TRUE(TForm1Parts(*form).Remote->AmpFound());
     ASSERT_EQ(MpvNames().size(), 1);
     session->Adopt(PidOf(MpvNames().front()));
     EXPECT_TRUE(WaitUntil([&] { return Caption(*form) == "Player: mpv (nothing playing)"; }, 5000, Pump));
     QTest::qWait(500); // idle readings: nothing to follow, and no box
-    EXPECT_TRUE(form->Follow1->isChecked());
+    EXPECT_TRUE(TForm1Parts(*form).Follow1->isChecked());
     EXPECT_TRUE(dialogs.Boxes.empty()) << dialogs.Boxes.front().Text;
 
     // "Quit" closes the mpv this program started.
     const QString again = MpvNames().front();
-    QTest::mouseClick(form->RxSpeedButton1, Qt::LeftButton);
+    QTest::mouseClick(TForm1Parts(*form).RxSpeedButton1, Qt::LeftButton);
     EXPECT_TRUE(WaitUntil([&] { return !HasOwner(again); }, 5000, Pump)) << "closed with the window";
 }
 
@@ -365,39 +366,39 @@ TEST_F(PlayerTable, MpvTheUserStarted)
     testsupport::ScriptedDialogs dialogs;
     auto form = Window({longTone});
 
-    QTest::mouseClick(form->ckOn, Qt::LeftButton);
-    ASSERT_TRUE(form->Remote->AmpFound());
-    EXPECT_EQ(form->Remote->AmpWindow().Name, OwnerOf(mpv)) << "attached, not started";
+    QTest::mouseClick(TForm1Parts(*form).ckOn, Qt::LeftButton);
+    ASSERT_TRUE(TForm1Parts(*form).Remote->AmpFound());
+    EXPECT_EQ(TForm1Parts(*form).Remote->AmpWindow().Name, OwnerOf(mpv)) << "attached, not started";
     EXPECT_EQ(MpvNames(), QStringList{mpv});
     Select(*form, 0);
-    QTest::mouseClick(form->Play, Qt::LeftButton);
+    QTest::mouseClick(TForm1Parts(*form).Play, Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] { return TrackFile(mpv) == longTone && PositionMs(mpv) > 300; }, 8000, Pump));
 
     // Stop: mpv-mpris empties the list; Play plays the file again.
-    QTest::mouseClick(form->RxSpeedButton9, Qt::LeftButton);
+    QTest::mouseClick(TForm1Parts(*form).RxSpeedButton9, Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] { return TrackFile(mpv).empty(); }, 3000, Pump)) << "its list is empty";
     EXPECT_TRUE(WaitUntil([&] { return Caption(*form) == "Player: mpv (nothing playing)"; }, 3000, Pump))
         << Caption(*form);
-    QTest::mouseClick(form->RxSpeedButton10, Qt::LeftButton);
+    QTest::mouseClick(TForm1Parts(*form).RxSpeedButton10, Qt::LeftButton);
     EXPECT_TRUE(WaitUntil([&] { return TrackFile(mpv) == longTone && PositionMs(mpv) > 300; }, 8000, Pump))
         << "played again: " << TrackFile(mpv);
 
     // Frozen: posted events are handled, the ticks go on.
     int ticks = 0;
-    QObject::connect(form->VuMeterTimer, &QTimer::timeout, form.get(), [&] { ++ticks; });
+    QObject::connect(TForm1Parts(*form).VuMeterTimer, &QTimer::timeout, form.get(), [&] { ++ticks; });
     kill(pid, SIGSTOP);
     bool handled = false;
     QTimer::singleShot(0, [&] { handled = true; });
-    QTest::mouseClick(form->RxSpeedButton8, Qt::LeftButton); // a command to the frozen player
+    QTest::mouseClick(TForm1Parts(*form).RxSpeedButton8, Qt::LeftButton); // a command to the frozen player
     QTest::qWait(1000);
     kill(pid, SIGCONT);
     EXPECT_TRUE(handled) << "a posted event is handled while the player is frozen";
-    EXPECT_GE(ticks, 1000 / TForm1::MeterTickMs / 2);
-    EXPECT_TRUE(form->ckOn->isChecked());
+    EXPECT_GE(ticks, 1000 / TForm1Parts::MeterTickMs / 2);
+    EXPECT_TRUE(TForm1Parts(*form).ckOn->isChecked());
 
     // Unchecking "On", then "Quit": the user's mpv runs on.
-    QTest::mouseClick(form->ckOn, Qt::LeftButton);
-    QTest::mouseClick(form->RxSpeedButton1, Qt::LeftButton);
+    QTest::mouseClick(TForm1Parts(*form).ckOn, Qt::LeftButton);
+    QTest::mouseClick(TForm1Parts(*form).RxSpeedButton1, Qt::LeftButton);
     QTest::qWait(300);
     EXPECT_TRUE(HasOwner(mpv)) << "left running";
     EXPECT_FALSE(ProcessGone(pid));
@@ -417,40 +418,40 @@ TEST_F(PlayerTable, AudaciousAttachedThenStartedAgain)
     testsupport::ScriptedDialogs dialogs;
     auto form = Window({longTone});
 
-    QTest::mouseClick(form->ckOn, Qt::LeftButton);
-    ASSERT_TRUE(form->Remote->AmpFound());
+    QTest::mouseClick(TForm1Parts(*form).ckOn, Qt::LeftButton);
+    ASSERT_TRUE(TForm1Parts(*form).Remote->AmpFound());
     EXPECT_EQ(ParentOf(PidOf(AudaciousName)), user.Pid()) << "attached, not started";
     Select(*form, 0);
-    QTest::mouseClick(form->Play, Qt::LeftButton);
+    QTest::mouseClick(TForm1Parts(*form).Play, Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([] { return Aud("Playing").toBool() && AudaciousFile() == longTone; }, 8000, Pump));
     // Audacious's title of an untagged file, after the artist it guesses
     // from the folders.
     EXPECT_TRUE(WaitUntil(
-        [&] { return form->Label3->toolTip().startsWith(QStringLiteral("Player: Audacious \u2014 ")) &&
-                     form->Label3->toolTip().endsWith(QStringLiteral("long tone")); },
+        [&] { return TForm1Parts(*form).Label3->toolTip().startsWith(QStringLiteral("Player: Audacious \u2014 ")) &&
+                     TForm1Parts(*form).Label3->toolTip().endsWith(QStringLiteral("long tone")); },
         3000, Pump))
         << Caption(*form);
-    QTest::mouseClick(form->RxSpeedButton9, Qt::LeftButton);
+    QTest::mouseClick(TForm1Parts(*form).RxSpeedButton9, Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([] { return Aud("Stopped").toBool(); }, 3000, Pump));
     EXPECT_TRUE(WaitUntil([&] { return Caption(*form) == "Player: Audacious (nothing playing)"; }, 3000, Pump));
-    QTest::mouseClick(form->RxSpeedButton10, Qt::LeftButton);
+    QTest::mouseClick(TForm1Parts(*form).RxSpeedButton10, Qt::LeftButton);
     EXPECT_TRUE(WaitUntil([] { return Aud("Playing").toBool() && AudaciousFile() == longTone; }, 5000, Pump));
 
     // It quits by itself: "On" unchecks, no box.
     Aud("Quit");
     ASSERT_TRUE(WaitUntil([] { return !HasOwner(AudaciousName); }, 5000, Pump));
-    EXPECT_TRUE(WaitUntil([&] { return !form->ckOn->isChecked(); }, 3000, Pump));
-    EXPECT_FALSE(form->RxTimerList1Active());
+    EXPECT_TRUE(WaitUntil([&] { return !TForm1Parts(*form).ckOn->isChecked(); }, 3000, Pump));
+    EXPECT_FALSE(TForm1Parts(*form).RxTimerList1Active());
     EXPECT_EQ(Caption(*form), "Winamp remote control:");
     user.Stop();
 
     // One click starts it from its desktop entry; "Quit" closes that one.
-    QTest::mouseClick(form->ckOn, Qt::LeftButton);
-    ASSERT_TRUE(form->Remote->AmpFound()) << (dialogs.Boxes.empty() ? "" : dialogs.Boxes.front().Text);
+    QTest::mouseClick(TForm1Parts(*form).ckOn, Qt::LeftButton);
+    ASSERT_TRUE(TForm1Parts(*form).Remote->AmpFound()) << (dialogs.Boxes.empty() ? "" : dialogs.Boxes.front().Text);
     const pid_t started = PidOf(AudaciousName);
     session->Adopt(started);
 
-    QTest::mouseClick(form->RxSpeedButton1, Qt::LeftButton);
+    QTest::mouseClick(TForm1Parts(*form).RxSpeedButton1, Qt::LeftButton);
     EXPECT_TRUE(WaitUntil([] { return !HasOwner(AudaciousName); }, 5000, Pump)) << "closed with the window";
     EXPECT_TRUE(dialogs.Boxes.empty()) << dialogs.Boxes.front().Text;
 }
@@ -479,11 +480,11 @@ TEST_F(PlayerTable, VlcFromItsDesktopEntry)
     testsupport::ScriptedDialogs dialogs;
     const std::string tagged = MakeMp3(*session, "tagged.mp3", 60, "Ann", "First");
     auto form = Window({tagged, shortTone});
-    form->Follow1->trigger();
+    TForm1Parts(*form).Follow1->trigger();
 
     // "On" starts it, as nobody: one VLC, nothing playing.
-    QTest::mouseClick(form->ckOn, Qt::LeftButton);
-    ASSERT_TRUE(form->Remote->AmpFound()) << (dialogs.Boxes.empty() ? "" : dialogs.Boxes.front().Text);
+    QTest::mouseClick(TForm1Parts(*form).ckOn, Qt::LeftButton);
+    ASSERT_TRUE(TForm1Parts(*form).Remote->AmpFound()) << (dialogs.Boxes.empty() ? "" : dialogs.Boxes.front().Text);
     ASSERT_EQ(VlcNames().size(), 1) << VlcNames().join(QLatin1Char(' ')).toStdString();
     const QString vlc = VlcNames().front();
     const pid_t pid = PidOf(vlc);
@@ -496,24 +497,24 @@ TEST_F(PlayerTable, VlcFromItsDesktopEntry)
     // "Play" plays the selected file in that VLC, heard on the null sink;
     // the caption has its tag as VLC read it.
     Select(*form, 0);
-    QTest::mouseClick(form->Play, Qt::LeftButton);
+    QTest::mouseClick(TForm1Parts(*form).Play, Qt::LeftButton);
     EXPECT_TRUE(WaitUntil([&] { return TrackFile(vlc) == tagged && PositionMs(vlc) > 300; }, 8000, Pump))
         << TrackFile(vlc);
     EXPECT_TRUE(WaitUntil([&] { return Tip(*form) == "Player: VLC media player \u2014 Ann \u2013 First"; }, 3000, Pump))
         << Tip(*form);
     EXPECT_EQ(VlcNames(), QStringList{vlc});
     EXPECT_EQ(startCount(), 1) << "never a second VLC";
-    EXPECT_TRUE(WaitUntil([&] { return form->LEDMeter1->Position() > 20 && form->LEDMeter2->Position() > 20; }, 8000,
+    EXPECT_TRUE(WaitUntil([&] { return TForm1Parts(*form).LEDMeter1->Position() > 20 && TForm1Parts(*form).LEDMeter2->Position() > 20; }, 8000,
                           Pump))
-        << "meters " << form->LEDMeter1->Position() << " " << form->LEDMeter2->Position();
+        << "meters " << TForm1Parts(*form).LEDMeter1->Position() << " " << TForm1Parts(*form).LEDMeter2->Position();
 
     // Stop, then Play.
-    QTest::mouseClick(form->RxSpeedButton9, Qt::LeftButton);
+    QTest::mouseClick(TForm1Parts(*form).RxSpeedButton9, Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] { return PlaybackStatus(vlc) == QLatin1String("Stopped"); }, 3000, Pump));
     EXPECT_TRUE(WaitUntil([&] { return Tip(*form) == "Player: VLC media player \u2014 Ann \u2013 First (stopped)"; },
                           3000, Pump))
         << Tip(*form);
-    QTest::mouseClick(form->RxSpeedButton10, Qt::LeftButton);
+    QTest::mouseClick(TForm1Parts(*form).RxSpeedButton10, Qt::LeftButton);
     EXPECT_TRUE(WaitUntil(
         [&] { return PlaybackStatus(vlc) == QLatin1String("Playing") && TrackFile(vlc) == tagged && PositionMs(vlc) > 300; },
         8000, Pump))
@@ -523,30 +524,30 @@ TEST_F(PlayerTable, VlcFromItsDesktopEntry)
     // out its list (idle, the window's list kept) opens no box.
     Ask(vlc, MprisPath, QStringLiteral("org.mpris.MediaPlayer2.Player"), QStringLiteral("OpenUri"),
         {QUrl::fromLocalFile(QString::fromStdString(shortTone)).toString()});
-    EXPECT_TRUE(WaitUntil([&] { return form->ListBox1->ItemIndex() == 1; }, 5000, Pump)) << "followed";
+    EXPECT_TRUE(WaitUntil([&] { return TForm1Parts(*form).ListBox1->ItemIndex() == 1; }, 5000, Pump)) << "followed";
     EXPECT_TRUE(WaitUntil([&] { return PlaybackStatus(vlc) == QLatin1String("Stopped"); }, 10000, Pump))
         << "the short file ends";
     QTest::qWait(500);
-    EXPECT_TRUE(form->Follow1->isChecked());
-    EXPECT_TRUE(form->ckOn->isChecked());
+    EXPECT_TRUE(TForm1Parts(*form).Follow1->isChecked());
+    EXPECT_TRUE(TForm1Parts(*form).ckOn->isChecked());
     EXPECT_EQ(startCount(), 1);
     EXPECT_TRUE(dialogs.Boxes.empty()) << dialogs.Boxes.front().Text;
 
     // VLC quits by itself: "On" unchecks, no box; one click starts it again.
     Ask(vlc, MprisPath, QStringLiteral("org.mpris.MediaPlayer2"), QStringLiteral("Quit"));
     ASSERT_TRUE(WaitUntil([&] { return !HasOwner(vlc); }, 5000, Pump));
-    EXPECT_TRUE(WaitUntil([&] { return !form->ckOn->isChecked(); }, 3000, Pump));
-    EXPECT_FALSE(form->RxTimerList1Active());
+    EXPECT_TRUE(WaitUntil([&] { return !TForm1Parts(*form).ckOn->isChecked(); }, 3000, Pump));
+    EXPECT_FALSE(TForm1Parts(*form).RxTimerList1Active());
     EXPECT_EQ(Caption(*form), "Winamp remote control:");
-    QTest::mouseClick(form->ckOn, Qt::LeftButton);
-    ASSERT_TRUE(form->Remote->AmpFound()) << (dialogs.Boxes.empty() ? "" : dialogs.Boxes.front().Text);
+    QTest::mouseClick(TForm1Parts(*form).ckOn, Qt::LeftButton);
+    ASSERT_TRUE(TForm1Parts(*form).Remote->AmpFound()) << (dialogs.Boxes.empty() ? "" : dialogs.Boxes.front().Text);
     ASSERT_EQ(VlcNames().size(), 1);
     const QString again = VlcNames().front();
     session->Adopt(PidOf(again));
     EXPECT_EQ(startCount(), 2);
 
     // "Quit" closes the VLC this program started.
-    QTest::mouseClick(form->RxSpeedButton1, Qt::LeftButton);
+    QTest::mouseClick(TForm1Parts(*form).RxSpeedButton1, Qt::LeftButton);
     EXPECT_TRUE(WaitUntil([&] { return !HasOwner(again); }, 5000, Pump)) << "closed with the window";
     EXPECT_TRUE(dialogs.Boxes.empty()) << dialogs.Boxes.front().Text;
 }
@@ -578,9 +579,9 @@ TEST_F(PlayerTable, TwoPlayersTheChoiceDrives)
     testsupport::ScriptedDialogs dialogs;
     auto form = Window({first});
 
-    QTest::mouseClick(form->ckOn, Qt::LeftButton); // the user's player for MP3 files first
-    ASSERT_EQ(form->Remote->AmpWindow().Name, OwnerOf(AudaciousName));
-    QMenu* menu = form->Player1->menu();
+    QTest::mouseClick(TForm1Parts(*form).ckOn, Qt::LeftButton); // the user's player for MP3 files first
+    ASSERT_EQ(TForm1Parts(*form).Remote->AmpWindow().Name, OwnerOf(AudaciousName));
+    QMenu* menu = TForm1Parts(*form).Player1->menu();
     emit menu->aboutToShow();
     std::map<std::string, QAction*> items;
     for (QAction* a : menu->actions())
@@ -592,27 +593,27 @@ TEST_F(PlayerTable, TwoPlayersTheChoiceDrives)
 
     // mpv chosen: driven, Audacious left alone.
     items["mpv"]->trigger();
-    EXPECT_EQ(form->Remote->AmpWindow().Name, OwnerOf(mpvName));
+    EXPECT_EQ(TForm1Parts(*form).Remote->AmpWindow().Name, OwnerOf(mpvName));
     EXPECT_TRUE(WaitUntil([&] { return Caption(*form) == "Player: mpv \u2014 Ann \u2013 First (paused)"; }, 3000, Pump))
         << Caption(*form);
-    QTest::mouseClick(form->RxSpeedButton10, Qt::LeftButton);
+    QTest::mouseClick(TForm1Parts(*form).RxSpeedButton10, Qt::LeftButton);
     EXPECT_TRUE(WaitUntil([] { return Playerctl("mpv", {"status"}) == "Playing"; }, 3000, Pump));
     EXPECT_EQ(Aud("Status").toString(), QStringLiteral("stopped"));
-    form->NextTrack1->trigger();
+    TForm1Parts(*form).NextTrack1->trigger();
     EXPECT_TRUE(WaitUntil([] { return Playerctl("mpv", {"metadata", "xesam:title"}) == "Second"; }, 3000, Pump));
     EXPECT_TRUE(WaitUntil([&] { return Caption(*form) == "Player: mpv \u2014 Bob \u2013 Second"; }, 1000, Pump))
         << "within a reading: " << Caption(*form);
     form->activateWindow(); // the keys reach the window's shortcuts once it is active
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get(), 5000));
-    form->ListBox1->setFocus();
-    QTest::keyClick(form->ListBox1, Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier); // previous
+    TForm1Parts(*form).ListBox1->setFocus();
+    QTest::keyClick(TForm1Parts(*form).ListBox1, Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier); // previous
     EXPECT_TRUE(WaitUntil([] { return Playerctl("mpv", {"metadata", "xesam:title"}) == "First"; }, 3000, Pump));
     const double volume = std::stod(Playerctl("mpv", {"volume"}));
-    QTest::keyClick(form->ListBox1, Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(TForm1Parts(*form).ListBox1, Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(WaitUntil([&] { return std::abs(std::stod(Playerctl("mpv", {"volume"})) - (volume - 0.05)) < 0.001; },
                           3000, Pump))
         << Playerctl("mpv", {"volume"});
-    form->VolumeUp1->trigger();
+    TForm1Parts(*form).VolumeUp1->trigger();
     EXPECT_TRUE(WaitUntil([&] { return std::abs(std::stod(Playerctl("mpv", {"volume"})) - volume) < 0.001; }, 3000, Pump));
 
     // Audacious chosen again: next and volume reach it, mpv plays on.
@@ -620,19 +621,19 @@ TEST_F(PlayerTable, TwoPlayersTheChoiceDrives)
     for (QAction* a : menu->actions())
         if (a->text() == QLatin1String("Audacious"))
             a->trigger();
-    EXPECT_EQ(form->Remote->AmpWindow().Name, OwnerOf(AudaciousName));
+    EXPECT_EQ(TForm1Parts(*form).Remote->AmpWindow().Name, OwnerOf(AudaciousName));
     const std::string mpvTitle = Playerctl("mpv", {"metadata", "xesam:title"});
-    ASSERT_TRUE(form->NextTrack1->isEnabled());
-    form->NextTrack1->trigger();
+    ASSERT_TRUE(TForm1Parts(*form).NextTrack1->isEnabled());
+    TForm1Parts(*form).NextTrack1->trigger();
     EXPECT_TRUE(WaitUntil([] { return Aud("Position").toUInt() == 1; }, 3000, Pump)) << Aud("Position").toUInt();
     const int level = Aud("Volume").toInt();
-    form->VolumeDown1->trigger();
+    TForm1Parts(*form).VolumeDown1->trigger();
     EXPECT_TRUE(WaitUntil([&] { return Aud("Volume").toInt() == std::max(0, level - 5); }, 3000, Pump))
         << Aud("Volume").toInt() << " from " << level;
     EXPECT_EQ(Playerctl("mpv", {"metadata", "xesam:title"}), mpvTitle);
     EXPECT_EQ(Playerctl("mpv", {"status"}), "Playing");
     EXPECT_TRUE(dialogs.Boxes.empty()) << dialogs.Boxes.front().Text;
-    QTest::mouseClick(form->RxSpeedButton1, Qt::LeftButton); // neither was started here: both run on
+    QTest::mouseClick(TForm1Parts(*form).RxSpeedButton1, Qt::LeftButton); // neither was started here: both run on
     EXPECT_TRUE(HasOwner(AudaciousName) && HasOwner(mpvName));
     mpv.Stop();
     audacious.Stop();
@@ -662,9 +663,9 @@ TEST_F(PlayerTable, AStartThatFailsIsSaidOnce)
         ChoosePlayer("broken.desktop");
         testsupport::ScriptedDialogs dialogs;
         auto form = Window({shortTone});
-        QTest::mouseClick(form->ckOn, Qt::LeftButton);
-        EXPECT_FALSE(form->ckOn->isChecked()) << c.Name;
-        EXPECT_FALSE(form->RxTimerList1Active()) << c.Name;
+        QTest::mouseClick(TForm1Parts(*form).ckOn, Qt::LeftButton);
+        EXPECT_FALSE(TForm1Parts(*form).ckOn->isChecked()) << c.Name;
+        EXPECT_FALSE(TForm1Parts(*form).RxTimerList1Active()) << c.Name;
         ASSERT_EQ(dialogs.Boxes.size(), 1u) << c.Name;
         EXPECT_EQ(dialogs.Boxes[0].Text, std::string("The player could not be started.\n\nCommand: ") + c.Command +
                                              "\n\n" + c.Reason)

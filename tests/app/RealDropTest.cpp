@@ -89,7 +89,7 @@ void RealDropTest::fromAnotherWindowOntoAnEntry()
     source.setGeometry(10, 10, 120, 80);
     source.show();
     QVERIFY(QTest::qWaitForWindowExposed(&source));
-    QVERIFY(!w->frameGeometry().intersects(source.frameGeometry()));
+    QVERIFY(!w.Form->frameGeometry().intersects(source.frameGeometry()));
 
     Hand hand;
     const QPoint from = source.mapToGlobal(QPoint(60, 40));

@@ -52,7 +52,7 @@ std::vector<std::string> Warnings(const WindowHarness& w)
 bool CentredAtDesignSize(const WindowHarness& w)
 {
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    return w->size() == w->minimumSize() && (w->frameGeometry().center() - screen.center()).manhattanLength() <= 2;
+    return w.Form->size() == w.Form->minimumSize() && (w.Form->frameGeometry().center() - screen.center()).manhattanLength() <= 2;
 }
 
 } // namespace
@@ -105,8 +105,8 @@ void SettingsTest::writtenAndReadBackByANewWindow()
         w.Dialogs.Folders.push_back(dir / "Scan");
         w->ScanDirClick(w->ScanDir);
         QCOMPARE(w.Dialogs.FolderStarts.front(), std::string()); // no folder at first
-        w->setGeometry(40, 30, 650, 480);
-        w->close();
+        w.Form->setGeometry(40, 30, 650, 480);
+        w.Form->close();
         QVERIFY(w.Dialogs.Boxes.empty());
     }
     const std::string written = ReadFile(conf);
@@ -123,7 +123,7 @@ void SettingsTest::writtenAndReadBackByANewWindow()
     QVERIFY(!w->TitArtRb->isChecked());
     QVERIFY(!w->ckDrive->isChecked());
     QCOMPARE(w->PageControl1->currentWidget(), w->TabSheet2);
-    QCOMPARE(w->geometry(), QRect(40, 30, 650, 480));
+    QCOMPARE(w.Form->geometry(), QRect(40, 30, 650, 480));
     QCOMPARE(platform::TagCharset(), 4);
     QVERIFY(w->ID3v1Charset->menu()->actions().at(4)->isChecked());
     QVERIFY(w->AlsoWriteID3v2->isChecked());
@@ -207,7 +207,7 @@ void SettingsTest::malformedFileKeptOnceAndReplacedSilently()
             // does the close.
             QTest::mouseClick(w->TitleRb, Qt::LeftButton);
             QVERIFY2(ReadFile(conf).find("Mode=Title") != std::string::npos, c.Name);
-            w->close();
+            w.Form->close();
             QVERIFY2(w.Dialogs.Boxes.empty(), c.Name);
             QVERIFY2(!w->Settings()->FailureReported(), c.Name);
         }
@@ -227,7 +227,7 @@ void ExpectOneReport(WindowHarness& w, const std::string& conf)
     QTest::mouseClick(w->TitleRb, Qt::LeftButton);
     QVERIFY(w->Settings()->FailureReported());
     w->ListBox1->Add("/music/a.mp3");
-    w->close();
+    w.Form->close();
     const auto warnings = Warnings(w);
     QCOMPARE(warnings.size(), std::size_t(1));
     QVERIFY(warnings[0].find(conf) != std::string::npos);
@@ -302,7 +302,7 @@ void SettingsTest::keptGeometryFitsTheMinimumAndTheScreen()
     QSize design;
     {
         WindowHarness w(FileAt(conf));
-        design = w->minimumSize();
+        design = w.Form->minimumSize();
     }
     QCOMPARE(design.width(), 567);
     struct Case {
@@ -321,17 +321,17 @@ void SettingsTest::keptGeometryFitsTheMinimumAndTheScreen()
     for (const Case& c : cases) {
         WriteFile(conf, std::string("[Window]\nGeometry=") + c.Geometry + "\n");
         WindowHarness w(FileAt(conf));
-        const QRect frame = w->frameGeometry();
+        const QRect frame = w.Form->frameGeometry();
         QVERIFY2(screen.contains(frame), c.Name);
         if (c.Size.isValid())
-            QVERIFY2(w->size() == c.Size, c.Name);
+            QVERIFY2(w.Form->size() == c.Size, c.Name);
         else // as large as the screen, frame included
             QVERIFY2(frame.size() == screen.size(), c.Name);
         if (c.Place.x() >= 0)
-            QVERIFY2(w->geometry().topLeft() == c.Place, c.Name);
+            QVERIFY2(w.Form->geometry().topLeft() == c.Place, c.Name);
         if (c.Place.x() == -2)
             QVERIFY2((frame.center() - screen.center()).manhattanLength() <= 2, c.Name);
-        QCOMPARE(w->minimumSize(), design);
+        QCOMPARE(w.Form->minimumSize(), design);
     }
 }
 

@@ -74,11 +74,11 @@ struct Panel : WindowHarness {
             Files.push_back(Dir / name);
             appfixtures::WriteMp3(Files.back(), 10 * appfixtures::kFrame128);
         }
-        Form->ListBox1->Assign(Files);
+        Parts->ListBox1->Assign(Files);
         Link->WindowExists = false;
         Link->OpenCommand = kOpenCommand;
     }
-    void ClickOn() const { QTest::mouseClick(Form->ckOn, Qt::LeftButton); }
+    void ClickOn() const { QTest::mouseClick(Parts->ckOn, Qt::LeftButton); }
     void Click(QAbstractButton* button) const { QTest::mouseClick(button, Qt::LeftButton); }
     // "On" clicked while no player runs: the player is started and found.
     // With `meter` false the meter is stopped again, so its position queries
@@ -86,9 +86,9 @@ struct Panel : WindowHarness {
     void StartPlayer(bool meter = false)
     {
         ClickOn();
-        QVERIFY(Form->Remote->AmpFound());
+        QVERIFY(Parts->Remote->AmpFound());
         if (!meter)
-            Form->setRxTimerList1Active(false);
+            Parts->setRxTimerList1Active(false);
         Link->ClearRecords();
     }
 };
@@ -283,7 +283,7 @@ void WinampPanelTest::onDisablesPlayAndTheTimerFollowsTheClicks()
     QVERIFY(!v->RxTimerList1Active());
     QVERIFY(v.Link->StartedPrograms.empty());
     QVERIFY(v->Remote->AmpFound());
-    QVERIFY(v->VuMeterTimer->interval() == TForm1::MeterTickMs && !v->VuMeterTimer->isSingleShot());
+    QVERIFY(v->VuMeterTimer->interval() == TForm1Parts::MeterTickMs && !v->VuMeterTimer->isSingleShot());
 }
 
 void WinampPanelTest::mixerFailuresAreShownOnEveryClick()
@@ -554,7 +554,7 @@ void WinampPanelTest::meterTickPaintsOnlyWhatChanged()
         w.Link->PositionReply = 1000;
         w.StartPlayer(true);
         w->ckOn->setFocus();
-        QTest::qWait(3 * TForm1::MeterTickMs); // the first values shown
+        QTest::qWait(3 * TForm1Parts::MeterTickMs); // the first values shown
         int ticks = 0;
         bool high = false;
         QObject::connect(w->VuMeterTimer, &QTimer::timeout, w.Form.get(), [&] {
@@ -562,7 +562,7 @@ void WinampPanelTest::meterTickPaintsOnlyWhatChanged()
             if (c.Changing) { // for the next tick
                 high = !high;
                 w.Peaks->Values = {high ? 18000 : 3600, high ? 3600 : 18000};
-                w.Link->PositionReply += TForm1::MeterTickMs;
+                w.Link->PositionReply += TForm1Parts::MeterTickMs;
             }
         });
         PaintCounter paints;
@@ -580,7 +580,7 @@ void WinampPanelTest::meterTickPaintsOnlyWhatChanged()
         // give or take the tick in flight), every second one the text.
         QVERIFY2(ledLeft >= ticks - 2 && ledLeft <= ticks + 1, qPrintable(counts));
         QVERIFY2(ledRight >= ticks - 2 && ledRight <= ticks + 1, qPrintable(counts));
-        QVERIFY2(label >= ticks / TForm1::PositionEveryTicks - 1 && label <= ticks / TForm1::PositionEveryTicks + 1,
+        QVERIFY2(label >= ticks / TForm1Parts::PositionEveryTicks - 1 && label <= ticks / TForm1Parts::PositionEveryTicks + 1,
                  qPrintable(counts));
     }
 }
@@ -623,7 +623,7 @@ void WinampPanelTest::closeAsksAFoundPlayerToClose()
         // Never found: nothing is sent.
         Panel w;
         w.Link->WindowExists = true;
-        w->close();
+        w.Form->close();
         QVERIFY(w.Link->WindowExists);
         QVERIFY(w.Link->Calls.empty());
     }
@@ -634,7 +634,7 @@ void WinampPanelTest::closeAsksAFoundPlayerToClose()
         w->ckOn->setChecked(false);
         const TWindowHandle found = w->Remote->AmpWindow();
         QTest::keyClick(w.Form.get(), Qt::Key_X, Qt::ControlModifier); // "&Close"
-        QVERIFY(!w->isVisible());
+        QVERIFY(!w.Form->isVisible());
         QVERIFY(!w.Link->WindowExists);
         QCOMPARE(w.Link->Messages, (std::vector<TLinkMessage>{{found, WM_CLOSE, 0, 0}}));
     }
@@ -643,7 +643,7 @@ void WinampPanelTest::closeAsksAFoundPlayerToClose()
         Panel w;
         w.StartPlayer();
         w.Click(w->RxSpeedButton1);
-        QVERIFY(!w->isVisible());
+        QVERIFY(!w.Form->isVisible());
         QVERIFY(!w.Link->WindowExists);
     }
     {
@@ -653,7 +653,7 @@ void WinampPanelTest::closeAsksAFoundPlayerToClose()
         w.ClickOn();
         QVERIFY(w->Remote->AmpFound());
         w.Click(w->RxSpeedButton1);
-        QVERIFY(!w->isVisible());
+        QVERIFY(!w.Form->isVisible());
         QVERIFY(w.Link->WindowExists);
         QVERIFY(w.Link->StartedPrograms.empty());
     }
@@ -779,7 +779,7 @@ void WinampPanelTest::playerMenuListsAndChoosesPlayers()
     w.Link->PlayersReply.clear();
     emit menu->aboutToShow();
     QVERIFY(choices().isEmpty());
-    QVERIFY(w->findChild<QAction*>(QStringLiteral("NoPlayer1")));
+    QVERIFY(w.Form->findChild<QAction*>(QStringLiteral("NoPlayer1")));
 }
 
 QTEST_MAIN(WinampPanelTest)

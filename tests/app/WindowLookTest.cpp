@@ -116,7 +116,7 @@ void WindowLookTest::noCaptionClipsAtAnyScale()
 {
     for (const Scale& s : kScales) {
         WindowHarness w(s.Screen);
-        for (QWidget* control : w->findChildren<QWidget*>()) {
+        for (QWidget* control : w.Form->findChildren<QWidget*>()) {
             auto* label = qobject_cast<QLabel*>(control);
             const bool caption = (label && !label->text().isEmpty() && !label->wordWrap()) ||
                                  qobject_cast<QCheckBox*>(control) || qobject_cast<QRadioButton*>(control);

@@ -73,7 +73,7 @@ void WindowTest::storedLayout()
         {"SecretPanel1", {12, 8, 297, 177}},  {"Image1", {32, 264, 89, 32}},
     };
     for (const Case& c : cases) {
-        auto* control = w->findChild<QWidget*>(QString::fromLatin1(c.Name));
+        auto* control = w.Form->findChild<QWidget*>(QString::fromLatin1(c.Name));
         QVERIFY2(control, c.Name);
         QCOMPARE(control->geometry(), c.Rect);
     }
@@ -87,15 +87,15 @@ void WindowTest::storedLayout()
                  {"Label6", {400, 2}, 1},      {"Label5", {344, 180}, 1},     {"Label9", {344, 262}, 1},
                  {"Label3", {344, 304}, 1}};
     for (const auto& g : grown) {
-        auto* control = w->findChild<QWidget*>(QString::fromLatin1(g.Name));
+        auto* control = w.Form->findChild<QWidget*>(QString::fromLatin1(g.Name));
         QVERIFY2(control, g.Name);
         QCOMPARE(control->pos(), g.Place);
         QVERIFY2(control->width() >= g.MinWidth && control->width() >= control->sizeHint().width(), g.Name);
     }
     // The window's controls of the right part lie on the client area.
-    QCOMPARE(w->TitleEdit->parentWidget(), w->centralWidget());
-    QCOMPARE(w->centralWidget()->size(), QSize(567, 414));
-    QVERIFY(w->windowTitle().startsWith("Trackmill - "));
+    QCOMPARE(w->TitleEdit->parentWidget(), w.Form->centralWidget());
+    QCOMPARE(w.Form->centralWidget()->size(), QSize(567, 414));
+    QVERIFY(w.Form->windowTitle().startsWith("Trackmill - "));
     QCOMPARE(w->PageControl1->tabPosition(), QTabWidget::South);
     QCOMPARE(w->PageControl1->currentWidget(), w->TabSheet1);
     QCOMPARE(w->PageControl1->tabText(1), QString("About and Credits"));
@@ -131,7 +131,7 @@ void WindowTest::storedLayout()
     QCOMPARE(w->CountLbl->palette().color(QPalette::Text), QColor(255, 255, 0));
     QCOMPARE(w->Play->palette().color(QPalette::ButtonText), QColor(Qt::blue));
     // Fonts: Liberation Sans, 11 pixels.
-    QCOMPARE(w->font().family(), QString("Liberation Sans"));
+    QCOMPARE(w.Form->font().family(), QString("Liberation Sans"));
     QCOMPARE(w->TitleEdit->font().pixelSize(), 11);
     // The eight flat buttons carry a 16 x 16 picture and its greyed twin.
     for (widgets::TFlatButton* b : {w->RxSpeedButton3, w->DeleteBtn, w->RenameOneBtn, w->AddBtn, w->ShuffleBtn,
@@ -169,7 +169,7 @@ void WindowTest::menuEntries()
           {"&Follow", ""}, {"Pla&yer", ""}, {"&Keep the list between runs", ""}}},
         {"Hel&p", {{"Abo&ut", "Ctrl+U"}}},
     };
-    const QList<QAction*> bar = w->menuBar()->actions();
+    const QList<QAction*> bar = w.Form->menuBar()->actions();
     QCOMPARE(bar.size(), qsizetype(std::size(menus)));
     for (std::size_t m = 0; m < std::size(menus); ++m) {
         QCOMPARE(bar[m]->text(), QString(menus[m].Caption));
@@ -214,7 +214,7 @@ void WindowTest::editingKeysStayWithTheTextBoxes()
         // Ctrl+X cuts it (the window stays), Ctrl+V pastes it back twice.
         QTest::keyClick(c.Focus, Qt::Key_X, Qt::ControlModifier);
         QVERIFY2(c.Text->text().isEmpty() && clipboard->text() == before, c.Name);
-        QVERIFY2(w->isVisible(), c.Name);
+        QVERIFY2(w.Form->isVisible(), c.Name);
         QTest::keyClick(c.Focus, Qt::Key_V, Qt::ControlModifier);
         QTest::keyClick(c.Focus, Qt::Key_V, Qt::ControlModifier);
         QVERIFY2(c.Text->text() == before + before, c.Name);
@@ -252,7 +252,7 @@ void WindowTest::menuKeysWorkOutsideTextBoxes()
     // Ctrl+X closes the window, from a button too.
     w->CalculateBtn->setFocus();
     QTest::keyClick(w->CalculateBtn, Qt::Key_X, Qt::ControlModifier);
-    QVERIFY(!w->isVisible());
+    QVERIFY(!w.Form->isVisible());
 }
 
 void WindowTest::menuOwnKeysDoNothing()
@@ -340,7 +340,7 @@ void WindowTest::errorsGoToTheErrorBoxAndTheProgramRunsOn()
     w.Dialogs.OpenFiles = {"/b.mp3"};
     QTest::mouseClick(w->AddBtn, Qt::LeftButton);
     QCOMPARE(w.Entries(), (std::vector<std::string>{"a.mp3", "/b.mp3"}));
-    QVERIFY(w->isVisible());
+    QVERIFY(w.Form->isVisible());
 }
 
 void WindowTest::folderChooserPrompt()

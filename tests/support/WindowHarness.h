@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/Unit1.h"
+#include "Form1Parts.h"
 #include "RecordingLink.h"
 #include "FakePeakSource.h"
 
@@ -34,6 +35,8 @@ struct WindowHarness {
     TRecordingLink* Link = nullptr;
     vumeter::FakePeakSource* Peaks = nullptr;
     std::unique_ptr<TForm1> Form;
+    // The window's controls and entry points (w->TitleEdit, w->ListBox1Click).
+    std::unique_ptr<TForm1Parts> Parts;
 
     // A window that keeps its settings in `settings` (none by default), and
     // was started with `launch` (no paths, no hand-over by default).
@@ -48,24 +51,25 @@ struct WindowHarness {
         auto peaks = std::make_unique<vumeter::FakePeakSource>();
         Peaks = peaks.get();
         Form = std::make_unique<TForm1>(std::move(link), std::move(peaks), std::move(settings), std::move(launch));
+        Parts = std::make_unique<TForm1Parts>(*Form);
         Form->show();
         Form->activateWindow();
         (void)QTest::qWaitForWindowActive(Form.get(), 2000);
     }
-    TForm1* operator->() const { return Form.get(); }
+    TForm1Parts* operator->() const { return Parts.get(); }
 
     // The centre of an entry of the file list, in its viewport.
     QPoint EntryPoint(int row) const
     {
-        return Form->ListBox1->visualRect(Form->ListBox1->model()->index(row, 0)).center();
+        return Parts->ListBox1->visualRect(Parts->ListBox1->model()->index(row, 0)).center();
     }
     // Selects an entry as the user does, with a mouse click (Shift or Ctrl
     // held for an extended selection).
     void ClickEntry(int row, Qt::KeyboardModifiers modifiers = {}) const
     {
-        QTest::mouseClick(Form->ListBox1->viewport(), Qt::LeftButton, modifiers, EntryPoint(row));
+        QTest::mouseClick(Parts->ListBox1->viewport(), Qt::LeftButton, modifiers, EntryPoint(row));
     }
-    std::vector<std::string> Entries() const { return Form->ListBox1->Items(); }
+    std::vector<std::string> Entries() const { return Parts->ListBox1->Items(); }
     // Texts of the error boxes shown so far.
     std::vector<std::string> Errors() const { return Texts(platform::TMsgDlgType::mtError); }
     // Texts of the warning boxes shown so far.

@@ -332,7 +332,7 @@ void TForm1::CaseAndReplace1Click(QObject*)
         return;
     platform::FieldChangeRequest ask;
     ask.Title = "Case and Replace";
-    ask.Fields = {"title", "artist", "album", "comment", "genre", "year", "track", "all"};
+    ask.Fields = {"title", "artist", "album", "comment", "genre", "album-artist", "composer", "year", "track", "disc", "all"};
     ask.Cases = {"title", "sentence", "lower", "upper"};
     ask.Field = FFieldChange.Field.empty() ? "title" : FFieldChange.Field;
     ask.Case = FFieldChange.Case.empty() ? "title" : FFieldChange.Case;

@@ -19,7 +19,8 @@ const TFieldName kFields[] = {
     {"title", "TITLE", &TTagEdits::Title, true},       {"artist", "ARTIST", &TTagEdits::Artist, true},
     {"album", "ALBUM", &TTagEdits::Album, true},       {"year", "YEAR", &TTagEdits::Year, false},
     {"comment", "COMMENT", &TTagEdits::Comment, true}, {"track", "TRACK", &TTagEdits::Track, false},
-    {"genre", "GENRE", &TTagEdits::Genre, true},
+    {"genre", "GENRE", &TTagEdits::Genre, true},       {"album-artist", "ALBUMARTIST", &TTagEdits::AlbumArtist, true},
+    {"composer", "COMPOSER", &TTagEdits::Composer, true}, {"disc", "DISC", &TTagEdits::Disc, false},
 };
 
 const TFieldName* ByKeyword(std::string_view keyword)
@@ -67,6 +68,17 @@ void Change(TFieldRow& row, std::string_view keyword, const std::string& old, co
     row.Changes.push_back({std::string(keyword), old, value});
 }
 
+// A field's text as the edit would replace it: a number pair whole as the
+// ID3v2 tag stores it ("3/12", not the "3" a name shows), else as shown.
+std::optional<std::string> StoredValue(const TPresentTags& tags, std::string_view keyword)
+{
+    if (keyword == "TRACK" && !tags.V2.Track.empty())
+        return tags.V2.Track;
+    if (keyword == "DISC")
+        return tags.V2.Disc.empty() ? std::nullopt : std::optional<std::string>(tags.V2.Disc);
+    return ShownValue(tags, keyword);
+}
+
 // Every chosen field with a value, changed by `change` ("" or why not in
 // `error`).
 template <class ChangeText>
@@ -75,7 +87,7 @@ TFieldPlan PlanTexts(const std::vector<std::string>& paths, const std::vector<st
 {
     return Plan(paths, progress, [&](TFieldRow& row, const TPresentTags& tags) {
         for (const std::string& keyword : keywords) {
-            const std::optional<std::string> old = ShownValue(tags, keyword);
+            const std::optional<std::string> old = StoredValue(tags, keyword);
             if (!old)
                 continue;
             std::string error;
@@ -92,8 +104,38 @@ TFieldPlan PlanTexts(const std::vector<std::string>& paths, const std::vector<st
             row.Reason = "the track \"" + row.Edits.Track.Text() + "\" would be no track number (N or N/TOTAL)";
             row.Changes.clear();
             row.Edits = {};
+        } else if (row.Edits.Disc.Changed() && !ValidTrack(row.Edits.Disc)) {
+            row.Reason = "the disc \"" + row.Edits.Disc.Text() + "\" would be no disc number (N or N/TOTAL)";
+            row.Changes.clear();
+            row.Edits = {};
         }
     });
+}
+
+// A number and total read from a name ("" where the name gives none) as
+// the field's new "N" or "N/TOTAL", the stored number or total kept where
+// the name gives only the other; false with the row's reason when that is
+// no number pair.
+bool PairFromName(TFieldRow& row, std::string_view keyword, const std::string& old, std::string number,
+                  std::string total)
+{
+    if (number.empty() && total.empty())
+        return true;
+    const std::optional<TNumberPair> pair = ParseNumberPair(old);
+    if (number.empty())
+        number = pair ? std::to_string(pair->Number) : std::string();
+    if (total.empty() && pair && pair->Total)
+        total = std::to_string(*pair->Total);
+    const std::string value = total.empty() ? number : number + "/" + total;
+    if (!ParseNumberPair(value)) {
+        row.Reason = "the " + std::string(ByKeyword(keyword)->Name) + " \"" + value +
+                     "\" would be no number (N or N/TOTAL)";
+        row.Changes.clear();
+        row.Edits = {};
+        return false;
+    }
+    Change(row, keyword, old, value);
+    return true;
 }
 
 std::string Quoted(const std::string& text)
@@ -142,12 +184,16 @@ TFieldPlan PlanFromNames(const std::vector<std::string>& paths, const TPattern& 
             row.Reason = match.Reason;
             return;
         }
-        std::string track, total;
+        std::string track, total, disc, discs;
         for (const auto& [keyword, value] : match.Fields) {
             if (keyword == "TRACK")
                 track = value;
             else if (keyword == "TRACKTOTAL")
                 total = value;
+            else if (keyword == "DISC")
+                disc = value;
+            else if (keyword == "DISCTOTAL")
+                discs = value;
             else if (ByKeyword(keyword))
                 Change(row, keyword, ShownValue(tags, keyword).value_or(""), value);
             else {
@@ -157,24 +203,11 @@ TFieldPlan PlanFromNames(const std::vector<std::string>& paths, const TPattern& 
                 return;
             }
         }
-        if (track.empty() && total.empty())
-            return;
-        // The track as stored, its number or total kept where the name gives
-        // only the other.
-        const std::string old = tags.V2.Track.empty() ? ShownValue(tags, "TRACK").value_or("") : tags.V2.Track;
-        const std::optional<TNumberPair> pair = ParseNumberPair(old);
-        if (track.empty())
-            track = pair ? std::to_string(pair->Number) : std::string();
-        if (total.empty() && pair && pair->Total)
-            total = std::to_string(*pair->Total);
-        const std::string value = total.empty() ? track : track + "/" + total;
-        if (!ValidTrack(TFieldEdit::Set(value))) {
-            row.Reason = "the track \"" + value + "\" would be no track number (N or N/TOTAL)";
-            row.Changes.clear();
-            row.Edits = {};
-            return;
-        }
-        Change(row, "TRACK", old, value);
+        // The track as stored (ID3v2's "N/TOTAL", else ID3v1's number).
+        const std::string oldTrack =
+            tags.V2.Track.empty() ? ShownValue(tags, "TRACK").value_or("") : tags.V2.Track;
+        if (PairFromName(row, "TRACK", oldTrack, track, total))
+            PairFromName(row, "DISC", tags.V2.Disc, disc, discs);
     });
 }
 

@@ -36,8 +36,9 @@ struct TFieldPlan {
 };
 
 // The fields a name is given by: "title", "artist", "album", "year",
-// "comment", "track", "genre", or "all" (the text fields: title, artist,
-// album, comment, genre). False for another name.
+// "comment", "track", "genre", "album-artist", "composer", "disc", or "all"
+// (the text fields: title, artist, album, comment, genre, album-artist,
+// composer). False for another name.
 bool ParseFieldName(std::string_view name, std::vector<std::string>& keywords);
 // "title" for "TITLE".
 std::string FieldName(std::string_view keyword);

@@ -7,7 +7,6 @@
 #include "platform/Errors.h"
 #include "id3v1/Block.h"
 
-
 namespace session {
 
 namespace {
@@ -91,6 +90,11 @@ const TTagItem kTagItems[] = {
     {"GENRE", GenreOf},
     {"GENRENR", GenreNumberOf},
     {"TRACK", TrackOf},
+    {"TRACKTOTAL", [](const TTagTexts& t) { return NumberPart(t.V2.Track, true); }},
+    {"DISC", [](const TTagTexts& t) { return NumberPart(t.V2.Disc, false); }},
+    {"DISCTOTAL", [](const TTagTexts& t) { return NumberPart(t.V2.Disc, true); }},
+    {"ALBUMARTIST", [](const TTagTexts& t) { return t.V2.AlbumArtist; }},
+    {"COMPOSER", [](const TTagTexts& t) { return t.V2.Composer; }},
 };
 
 const TTagItem* FindTagItem(std::string_view keyword)

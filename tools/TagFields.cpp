@@ -50,7 +50,7 @@ TParsed Parse(const TTagFields& o)
         if (!SplitField(o.Argument, field, mode) || !session::ParseFieldName(field, p.Keywords) ||
             !session::ParseCaseMode(mode, p.Mode))
             p.Error = "--case: FIELD=title|sentence|lower|upper, FIELD one of title, artist, album, year, comment, "
-                      "track, genre, all; not " + o.Argument;
+                      "track, genre, album-artist, composer, disc, all; not " + o.Argument;
         break;
     }
     case TTagFields::TKind::Replace: {
@@ -58,7 +58,7 @@ TParsed Parse(const TTagFields& o)
         if (!SplitField(o.Argument, field, rest) || !session::ParseFieldName(field, p.Keywords) ||
             rest.find('=') == std::string::npos) {
             p.Error = "--replace: FIELD=FIND=REPLACEMENT, FIELD one of title, artist, album, year, comment, track, "
-                      "genre, all; not " + o.Argument;
+                      "genre, album-artist, composer, disc, all; not " + o.Argument;
             break;
         }
         p.Replace = {rest.substr(0, rest.find('=')), rest.substr(rest.find('=') + 1), o.Regex};

@@ -68,6 +68,23 @@ TEST(FieldsTool, FromNames)
     EXPECT_EQ(run.output, "trackmill-tag: " + b + ": ambiguous: the pattern matches the name in more than one way\n");
     run = Tag(dir, {"--from-name", "%T% [%BR%]", b});
     EXPECT_EQ(run.status, 2);
+
+    // The album fields: album artist and composer as texts, the disc as a
+    // number pair that keeps the total it had.
+    const std::string d = m + "/Various/Bach/2-05 Air.mp3";
+    WriteFile(d, Mp3({{"TPOS", "1/3"}, {"TRCK", "5/9"}}));
+    run = Tag(dir, {"--from-name", "%AA%/%CMP%/%DN%-%TR% %T%", d});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(Field(d, "ALBUMARTIST"), "Various");
+    EXPECT_EQ(Field(d, "COMPOSER"), "Bach");
+    EXPECT_EQ(Field(d, "DISC"), "2");
+    EXPECT_EQ(Field(d, "DISCTOTAL"), "3");
+    EXPECT_EQ(Field(d, "TRACKTOTAL"), "9");
+    // A replace in a number pair works on the whole pair: its total stays.
+    run = Tag(dir, {"--replace", "track=5=6", d});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(Field(d, "TRACK"), "6");
+    EXPECT_EQ(Field(d, "TRACKTOTAL"), "9");
 }
 
 TEST(FieldsTool, CaseAndReplace)
@@ -98,7 +115,7 @@ TEST(FieldsTool, CaseAndReplace)
     } bad[] = {
         {{"--case", "title=shout", a},
          "trackmill-tag: --case: FIELD=title|sentence|lower|upper, FIELD one of title, artist, album, year, comment, "
-         "track, genre, all; not title=shout\n"},
+         "track, genre, album-artist, composer, disc, all; not title=shout\n"},
         {{"--replace", "title=a(b=x", "--regex", a},
          "trackmill-tag: --replace: the regular expression is not valid (U_REGEX_MISMATCHED_PAREN at position 4)\n"},
         {{"--replace", "title==x", a}, "trackmill-tag: --replace: the text to find is empty\n"},

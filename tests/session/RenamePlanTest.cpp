@@ -372,7 +372,10 @@ TEST(FileValues, TagsAsTheWindowShowsThem)
     v1[126] = 5;                             // ID3v1.1 track
     const std::string both = dir / "both.mp3", onlyV1 = dir / "v1.mp3";
     WriteFile(both, tagbytes::Tag(4, {tagbytes::Frame(4, "TIT2", tagbytes::Utf8("V2 Tïtle")),
-                                      tagbytes::Frame(4, "TRCK", tagbytes::Utf8("03/12"))}) +
+                                      tagbytes::Frame(4, "TRCK", tagbytes::Utf8("03/12")),
+                                      tagbytes::Frame(4, "TPOS", tagbytes::Utf8("2/3")),
+                                      tagbytes::Frame(4, "TPE2", tagbytes::Utf8("Various")),
+                                      tagbytes::Frame(4, "TCOM", tagbytes::Utf8("Bach"))}) +
                         tagbytes::Audio() + v1);
     WriteFile(onlyV1, tagbytes::Audio() + v1);
 
@@ -387,16 +390,28 @@ TEST(FileValues, TagsAsTheWindowShowsThem)
     EXPECT_EQ(values->Value("GENRE"), "Rock");
     EXPECT_EQ(values->Value("ALBUM"), std::nullopt);
     EXPECT_EQ(values->Value("BITRATE"), "128");
+    // The album fields, which only an ID3v2 tag holds.
+    EXPECT_EQ(values->Value("TRACKTOTAL"), "12");
+    EXPECT_EQ(values->Value("DISC"), "2");
+    EXPECT_EQ(values->Value("DISCTOTAL"), "3");
+    EXPECT_EQ(values->Value("ALBUMARTIST"), "Various");
+    EXPECT_EQ(values->Value("COMPOSER"), "Bach");
     values = read(onlyV1, error);
     ASSERT_TRUE(values) << error;
     EXPECT_EQ(values->Value("TITLE"), "V1 Title");
     EXPECT_EQ(values->Value("TRACK"), "5");
+    EXPECT_EQ(values->Value("ALBUMARTIST"), std::nullopt);
+    EXPECT_EQ(values->Value("TRACKTOTAL"), std::nullopt);
 
     EXPECT_EQ(read(dir / "none.mp3", error), nullptr);
     EXPECT_EQ(error, "File not found");
     const auto plan = session::PlanRenames({both, onlyV1}, pattern, {}, read);
     EXPECT_EQ(plan.Rows[0].New, dir / "3 V1 Artisté V2 Tïtle Rock [128].mp3");
     EXPECT_EQ(plan.Rows[1].New, dir / "5 V1 Artisté V1 Title Rock [128].mp3");
+    const auto album = session::PlanRenames({both, onlyV1}, Pattern("%AA%/%DN%-%TR,R,2,0% of %TT% %T%"), {},
+                                            session::FileValuesReader(Pattern("%AA%")));
+    EXPECT_EQ(album.Rows[0].New, dir / "Various/2-03 of 12 V2 Tïtle.mp3");
+    EXPECT_EQ(album.Rows[1].New, "");
 }
 
 // Through the session: the list follows, one step takes it all back (the

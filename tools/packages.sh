@@ -20,7 +20,7 @@ TRACKMILL_TEST_PACKAGES="lame twolame python3-mutagen eyed3 kid3-cli mpg123 dbus
 # cover them); without a display tools/start-window.sh runs it on Xvfb with
 # openbox and a session bus of its own.
 TRACKMILL_RUN_PACKAGES="libqt6widgets6 libqt6gui6 libqt6dbus6 libpulse0 libtag1v5 libicu72 fonts-liberation fonts-wqy-microhei
-  xvfb xauth openbox dbus dbus-daemon lame xdg-utils file"
+  xvfb xauth openbox x11-utils dbus dbus-daemon lame xdg-utils file"
 
 trackmill_ensure_packages() {
   local missing=() p

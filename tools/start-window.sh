@@ -30,6 +30,13 @@ if [ "$1" = "--on-virtual-screen" ]; then
   if command -v openbox >/dev/null; then
     openbox --sm-disable >/dev/null 2>&1 &
     pids+=($!)
+    # The window manager must own the screen before the window asks to be
+    # shown: a request that comes while it starts can be lost, and the
+    # window then never appears.
+    for _ in $(seq 100); do
+      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+      sleep 0.05
+    done
   fi
   QT_QPA_PLATFORM=xcb "$PROGRAM" "$@" &
   program_pid=$!

@@ -128,8 +128,8 @@ bool PairFromName(TFieldRow& row, std::string_view keyword, const std::string& o
         total = std::to_string(*pair->Total);
     const std::string value = total.empty() ? number : number + "/" + total;
     if (!ParseNumberPair(value)) {
-        row.Reason = "the " + std::string(ByKeyword(keyword)->Name) + " \"" + value +
-                     "\" would be no number (N or N/TOTAL)";
+        const std::string name(ByKeyword(keyword)->Name);
+        row.Reason = "the " + name + " \"" + value + "\" would be no " + name + " number (N or N/TOTAL)";
         row.Changes.clear();
         row.Edits = {};
         return false;

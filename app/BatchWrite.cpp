@@ -17,18 +17,10 @@ void TForm1::WriteSelectedTags()
 {
     if (LongCommand.Running())
         return;
-    const TTagBoxes edited = EditedTagBoxes();
-    const bool more = MoreTags && MoreTagsShown() && MoreTags->Edited();
-    if (!edited && !more) {
-        CountLbl->setText(QStringLiteral("Nothing to write"));
+    TTagBoxes edited = 0;
+    bool more = false;
+    if (!EditsToWrite(edited, more))
         return;
-    }
-    if (more) {
-        if (const std::string reason = MoreTags->CheckEdits(); !reason.empty()) {
-            platform::CurrentDialogs().MessageBox("Warning", reason, platform::TMsgDlgType::mtWarning, platform::mbOK);
-            return;
-        }
-    }
     const session::TTagEdits edits = TagEdits(edited);
     const std::vector<std::string> paths = SelectedPaths();
     const std::int64_t written = WriteEditsToFiles(

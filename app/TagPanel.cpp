@@ -294,25 +294,34 @@ void TForm1::EmptyTagPanel()
     FollowMoreTags();
 }
 
+bool TForm1::EditsToWrite(TTagBoxes& edited, bool& more)
+{
+    edited = EditedTagBoxes();
+    // The "More Tags" panel's edits go with the same write.
+    more = MoreTags && MoreTagsShown() && MoreTags->Edited();
+    if (!edited && !more) {
+        CountLbl->setText(QStringLiteral("Nothing to write"));
+        return false;
+    }
+    if (more) {
+        if (const std::string reason = MoreTags->CheckEdits(); !reason.empty()) {
+            platform::CurrentDialogs().MessageBox("Warning", reason, platform::TMsgDlgType::mtWarning, platform::mbOK);
+            return false;
+        }
+    }
+    return true;
+}
+
 void TForm1::WriteIDClick(QObject*)
 {
     if (ListBox1->SelCount() > 1) {
         WriteSelectedTags();
         return;
     }
-    const TTagBoxes edited = EditedTagBoxes();
-    // The "More Tags" panel's edits go with the same write.
-    const bool more = MoreTags && MoreTagsShown() && MoreTags->Edited();
-    if (!edited && !more) {
-        CountLbl->setText(QStringLiteral("Nothing to write"));
+    TTagBoxes edited = 0;
+    bool more = false;
+    if (!EditsToWrite(edited, more))
         return;
-    }
-    if (more) {
-        if (const std::string reason = MoreTags->CheckEdits(); !reason.empty()) {
-            platform::CurrentDialogs().MessageBox("Warning", reason, platform::TMsgDlgType::mtWarning, platform::mbOK);
-            return;
-        }
-    }
     session::TTagEdits edits = TagEdits(edited);
     if (platform::CurrentDialogs().MessageBox("Confirm", "Are you sure you want to write TAG to this file?",
                                              platform::TMsgDlgType::mtConfirmation,

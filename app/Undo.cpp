@@ -23,14 +23,7 @@ void TForm1::Undo1Click(QObject*)
     if (!Session->History.CanUndo() || LongCommand.Busy())
         return;
     Remote->Stop();
-    const session::TOutcome outcome = Session->Undo();
-    // The panel shows the file as it is now.
-    if (!Analyser->FileName().empty())
-        Analyser->ReadData();
-    if (ListBox1->ItemIndex() >= 0)
-        ListBox1Click(ListBox1);
-    ShowListCount();
-    Report(outcome);
+    ShowHistoryOutcome(Session->Undo());
 }
 
 void TForm1::Redo1Click(QObject*)
@@ -38,7 +31,11 @@ void TForm1::Redo1Click(QObject*)
     if (!Session->History.CanRedo() || LongCommand.Busy())
         return;
     Remote->Stop();
-    const session::TOutcome outcome = Session->Redo();
+    ShowHistoryOutcome(Session->Redo());
+}
+
+void TForm1::ShowHistoryOutcome(const session::TOutcome& outcome)
+{
     if (!Analyser->FileName().empty())
         Analyser->ReadData();
     if (ListBox1->ItemIndex() >= 0)

@@ -353,6 +353,9 @@ private:
     void Delete1Click(QObject* Sender);
     void Undo1Click(QObject* Sender);
     void Redo1Click(QObject* Sender);
+    // After an undo or a redo: the panel and the count show the files and
+    // the list as they are now; what could not be done is said.
+    void ShowHistoryOutcome(const session::TOutcome& outcome);
     void ClearBtnClick(QObject* Sender);
     void Close2Click(QObject* Sender);
     void RxSpeedButton1Click(QObject* Sender);
@@ -524,6 +527,10 @@ private:
     // and each locked box that keeps a text of its own differing from the
     // file's. None: "Write ID3 Tag" writes nothing ("Nothing to write").
     TTagBoxes EditedTagBoxes() const;
+    // The boxes a write sets and whether the "More Tags" panel adds edits
+    // (checked): false when there is nothing to write ("Nothing to write" in
+    // the count box) or the panel's edits are refused (said in a warning).
+    bool EditsToWrite(TTagBoxes& edited, bool& more);
     // The edit the boxes of `boxes` make, and how it is written (the Edit
     // menu's ID3v2 options).
     session::TTagEdits TagEdits(TTagBoxes boxes) const;
